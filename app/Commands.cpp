@@ -1,0 +1,17 @@
+#include "app/Commands.h"
+
+namespace shoal::app {
+
+namespace {
+int g_ExitCode = 0;  // the process's exit status, set once by the command that ran
+}
+
+int ExitCode() { return g_ExitCode; }
+void SetExitCode(int code) { g_ExitCode = code; }
+
+// Each job adds its subcommand here (the functions live beside the job's code).
+void RegisterCommands(CLI::App& cli) {
+  (void)cli;
+}
+
+}  // namespace shoal::app

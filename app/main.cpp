@@ -1,0 +1,21 @@
+// The shoal command line: one program, one subcommand per job.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "app/Commands.h"
+#include "shoal/BuildSettings.h"
+
+int main(int argc, char** argv) {
+  CLI::App cli{"shoal: the native client shell of a Lua-scripted fish-shooting game.\n"
+               "Runs the shell, builds and serves content sets, and runs a reference game server."};
+  cli.set_version_flag("--version", std::string("shoal ") + SHOAL_BUILD_VERSION);
+  cli.require_subcommand(1);
+  shoal::app::RegisterCommands(cli);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
+  }
+  return shoal::app::ExitCode();
+}

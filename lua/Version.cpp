@@ -1,0 +1,7 @@
+#include "lua/Version.h"
+
+#include <lua.hpp>
+
+namespace shoal::lua {
+const char* LuaVersionText() { return LUA_VERSION; }
+}
