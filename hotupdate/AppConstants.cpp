@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 #include "engine/core/App.h"
+#include "engine/core/Log.h"
+#include "scriptapi/LCC.h"
 #include "shoal/BuildSettings.h"
 
 namespace shoal {

@@ -1,4 +1,5 @@
 // LCC: build configuration and device.
+#include "engine/core/Log.h"
 #include "hotupdate/AppConstants.h"
 #include "scriptapi/LCC.h"
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/App.h"
 #include "engine/scene/Scene.h"
+#include "resources/ResourceManager.h"
 
 namespace shoal {
 
@@ -22,5 +23,9 @@ void AppFacade::AddManager(const std::string& typeName, engine::Object* obj) {
   // A null object would hold the name forever without a manager behind it.
   if (obj) m_Managers.try_emplace(typeName, engine::Ref<engine::Object>(obj));
 }
+
+ResourceManager* AppFacade::resourceManager() { return Instance().GetManager<ResourceManager>("ResourceManager"); }
+
+ResourceManager* LuaHelper::GetResManager() { return AppFacade::resourceManager(); }
 
 }  // namespace shoal
