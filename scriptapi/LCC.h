@@ -17,6 +17,13 @@ using NativeResult = std::variant<std::monostate, std::string, int32_t>;
 class LCC {
  public:
   // ---- build configuration and device (LCC_Config.cpp) ----
+  // The channel code from the Android side ("0" when it reports none); none when the call fails.
+  static std::optional<std::string> GetQDCode();
+  static std::string GetIDFA();  // always empty
+  static bool UseLocalServer();
+  static int32_t UseLocalHotUpdateServer();
+  static std::string LocalServerAddress();
+  static bool GetDebugTag();
 
   // ---- game-server session; text, time and encryption (LCC_Net.cpp) ----
   // The session operations throw std::runtime_error when the session is gone (the app is quitting);
@@ -45,6 +52,11 @@ class LCC {
   // ---- template objects, assets and loading (LCC_Loading.cpp) ----
 
   // ---- Android side (LCC_Native.cpp) ----
+  // Sends a JSON command to the Android side through the native bridge; never throws for Android
+  // failures (they are logged and yield nothing).
+  static NativeResult CallNative(const std::string& jsonStr);
+  // Whether the Android class "com.umeng.commonsdk.UMConfigure" loads; the lookup's error is thrown.
+  static bool HasUmengSDK();
 };
 
 }  // namespace shoal
