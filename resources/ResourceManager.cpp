@@ -7,6 +7,7 @@
 #include "engine/bundle/AssetBundle.h"
 #include "engine/bundle/AssetBundleManifest.h"
 #include "engine/core/App.h"
+#include "engine/platform/Preferences.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Graphic.h"
@@ -96,6 +97,12 @@ void ResourceManager::Initialize(const std::string& manifestName, std::function<
 
 void ResourceManager::Initialize(const std::string& manifestName) {
   ShowResourceView(false);
+  // The preference "ResourceView": 1 shows the debug view, 2 with its detail list.
+  int setting = engine::Preferences::Current().GetInt("ResourceView", 0);
+  if (setting >= 1) {
+    ShowResourceView(true);
+    if (setting >= 2) gameObject()->GetComponent<ResourceView>()->m_ShowDetail = true;
+  }
   auto manifest = AssetManager::Load<engine::AssetBundleManifest>(
       manifestName, "AssetBundleManifest", ResourceType::AssetBundleManifest, AssetCache::ShortTime, LoadSource::Auto);
   if (!manifest) return;
@@ -115,6 +122,7 @@ void ResourceManager::ShowResourceView(bool show) {
   auto* view = gameObject()->GetComponent<ResourceView>();
   if (!view) view = gameObject()->AddComponent<ResourceView>();
   view->SetEnabled(show);
+  view->m_Show = show;
 }
 
 bool ResourceManager::IsShowResourceView() const {
