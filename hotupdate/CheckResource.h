@@ -4,6 +4,7 @@
 //
 // The product keeps the file tables and endpoints in statics. Here they live in one
 // CheckResource::Statics per App; the static accessors reach the app current on the calling thread.
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,7 @@
 namespace engine {
 class Text;
 class Slider;
+class AssetBundle;
 }  // namespace engine
 
 namespace shoal {
@@ -44,6 +46,8 @@ class CheckResource : public engine::Component {
     // The loading screen's status line and bar, handed over by the start-up component.
     engine::Ref<engine::Text> text_Debug;
     engine::Ref<engine::Slider> bar;
+    // The opened script archives stay loaded: LuaFileData shares their bytes.
+    std::vector<std::shared_ptr<engine::AssetBundle>> scriptBundles;
   };
   static Statics& statics();
 
@@ -67,6 +71,14 @@ class CheckResource : public engine::Component {
   static bool IsPreviewMode();
   std::string GetQDCodeBySource();
   std::unordered_map<std::string, engine::Bytes>& GetLuaFileData() { return LuaFileData(); }
+
+  // Percent of the bar for verifying, downloading, unpacking and the final step.
+  static constexpr float ProgressRatio[4] = {50, 30, 10, 10};
+
+  // Decodes the script archive `name` held in LocalFileData and adds its scripts to LuaFileData:
+  // a script already there keeps its first bytes (the second is logged); bytes that do not open as
+  // a bundle leave that archive's scripts missing, with an error in the log.
+  static void UnpackScripts(const std::string& name);
 
   // ---- the check ----
   // Stepwise; the caller awaits it and then reads breakInitGame.

@@ -1,0 +1,39 @@
+-- The demo game's entry module: shows the entry points, the engine log and the "rapidjson" module.
+local rapidjson = require "rapidjson"
+local util = require "demo.util"
+
+-- Top-level code runs before the shell has bound anything: Main.Instance is still empty here.
+print("demo main loaded, Main.Instance is " .. (Main.Instance == nil and "empty" or "set"))
+
+local frames, steps = 0, 0
+
+function start()
+  print("demo start, Main.Instance is " .. (Main.Instance == nil and "empty" or "set"))
+  print("demo channel " .. tostring(LCC.GetQDCode()) .. ", debug build " .. tostring(LCC.GetDebugTag()))
+
+  local record = { name = "shoal", fish = { 3, 5, 8 }, boss = { hp = 1200, alive = true }, speed = 2.5 }
+  local text = rapidjson.encode(record, { sort_keys = true })
+  local back = rapidjson.decode(text)
+  print("demo rapidjson " .. text)
+  print("demo rapidjson round trip " .. (util.same(record, back) and "ok" or "FAILED"))
+end
+
+function update()
+  frames = frames + 1
+  if frames % 30 == 0 then
+    print(string.format("demo update %d frames, FixedUpdate %d steps", frames, steps))
+  end
+end
+
+function FixedUpdate()
+  steps = steps + 1
+end
+
+function nativeCallBack(json)
+  local msg = rapidjson.decode(json)
+  print("demo nativeCallBack " .. json .. (msg and msg.cmd and (" (cmd " .. tostring(msg.cmd) .. ")") or ""))
+end
+
+function socketState(state)
+  print("demo socketState " .. state)
+end

@@ -1,0 +1,31 @@
+#include "startup/AppFacade.h"
+
+#include "engine/core/App.h"
+#include "engine/scene/Scene.h"
+#include "resources/ResourceManager.h"
+
+namespace shoal {
+
+AppFacade& AppFacade::Instance() { return engine::App::Current()->Get<AppFacade>(); }
+
+engine::SceneObject* AppFacade::AppGameManager() {
+  if (!m_GameManager) {
+    engine::Scene& scene = engine::App::Current()->scene();
+    engine::SceneObject* found = scene.Find(kGameManagerName);
+    if (!found) found = scene.FindIncludingInactive(kGameManagerName);
+    m_GameManager = found;
+  }
+  return m_GameManager.get();
+}
+
+void AppFacade::AddManager(const std::string& typeName, engine::Object* obj) {
+  engine::LogInfo("!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!! " + typeName);
+  // A null object would hold the name forever without a manager behind it.
+  if (obj) m_Managers.try_emplace(typeName, engine::Ref<engine::Object>(obj));
+}
+
+ResourceManager* AppFacade::resourceManager() { return Instance().GetManager<ResourceManager>("ResourceManager"); }
+
+ResourceManager* LuaHelper::GetResManager() { return AppFacade::resourceManager(); }
+
+}  // namespace shoal

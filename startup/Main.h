@@ -1,0 +1,147 @@
+#pragma once
+// The start-up component on the first scene's start-up object. It brings the application up in a
+// fixed order (configuration, consent gate, crash reporter and channel, resource check, scripts) and
+// then drives the scripts: `update` every frame, `FixedUpdate` every physics step, the session's
+// events, the script environment's maintenance and the back key.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/core/Object.h"
+#include "engine/scene/Component.h"
+#include "engine/tasks/Task.h"
+
+namespace engine {
+class Text;
+class Slider;
+class Button;
+class Node;
+class SceneObject;
+}  // namespace engine
+
+namespace shoal {
+
+namespace lua {
+class LuaEnv;
+}
+
+class CheckResource;
+
+class Main : public engine::Component {
+ public:
+  const char* TypeName() const override { return "Main"; }
+
+  // The entry points' delegate types, in the five call shapes scripts are bound to.
+  using startDelegate = std::function<void()>;
+  using updateDelegate = std::function<void()>;
+  using FixUpdateDelegate = std::function<void()>;
+  using FishGoPath = std::function<void(engine::Node*, const std::string&)>;
+  using socketStateDelegate = std::function<void(const std::string&)>;
+  using socketSendedDelegate = std::function<void(int64_t)>;
+  using reloginDelegate = std::function<void()>;
+  using DownLoadTimeOut = std::function<void()>;
+  using socketReciveDelegate = std::function<void(const std::string&)>;
+  using enterHallDelegate = std::function<void()>;
+  using enterGameDelegate = std::function<void()>;
+  using startShootDelegate = std::function<void()>;
+  using stopShootDelegate = std::function<void()>;
+  using bulletHitDelegate = std::function<void(const std::string&)>;
+  using platformDelegate = std::function<void(const std::string&)>;
+  using onApplicationFocusDelegate = std::function<void(bool)>;
+  using onApplicationPauseDelegate = std::function<void(bool)>;
+  using NativeCallBack = std::function<void(const std::string&)>;
+
+  // Per-app statics.
+  struct Statics {
+    engine::Ref<Main> Instance;
+    // Template name -> instantiated object: the script API's cache of template objects.
+    std::unordered_map<std::string, engine::Ref<engine::SceneObject>> PrefabsInstance;
+    // Development start (`shoal run --scripts`): LuaFileData is filled by the caller and the
+    // resource check is skipped.
+    bool skipResourceCheck = false;
+  };
+  static Statics& statics();
+  // The running Main: empty until just before the scripts' `start` is called.
+  static Main* Instance();
+  static std::unordered_map<std::string, engine::Ref<engine::SceneObject>>& PrefabsInstance() {
+    return statics().PrefabsInstance;
+  }
+
+  Main();
+  ~Main() override;
+
+  // ---- scene contract ----
+  engine::Ref<engine::Text> text_Debug;    // status line of the loading screen
+  engine::Ref<engine::Text> text_Channel;  // version label
+  engine::Ref<engine::Slider> bar;
+  engine::Ref<engine::SceneObject> obj_go;  // "Canvas/Load"
+  engine::Ref<engine::SceneObject> xieyiObj, type1, type2, yinsiView, yinsiView2;
+  engine::Ref<engine::Button> btn, btn1, btn2, btn3, yinsi, yonghu, viewBtn, viewBtn1, viewBtn2;
+
+  bool btnBool = false;
+  std::unique_ptr<lua::LuaEnv> luaMainEnv;
+
+  // ---- entry points (empty when the scripts do not define the global) ----
+  startDelegate startCB;
+  updateDelegate updateCB;
+  FixUpdateDelegate fixUpdateCB;
+  FishGoPath fishGoPath;
+  socketStateDelegate socketStateCB;
+  socketSendedDelegate socketSendedCB;
+  reloginDelegate reloginCB;
+  DownLoadTimeOut timeoutFun;
+  socketReciveDelegate socketReciveCB;
+  enterHallDelegate enterHallCB;
+  enterGameDelegate enterGameCB;
+  startShootDelegate startShootCB;
+  stopShootDelegate stopShootCB;
+  bulletHitDelegate bulletHitCB;
+  platformDelegate platformCB;
+  onApplicationFocusDelegate focusCB;
+  onApplicationPauseDelegate pauseCB;
+  NativeCallBack nativeCallBack;
+
+  bool stopgc = false;  // suspends the environment's periodic maintenance
+  float gccd = 5;       // seconds to the next maintenance step
+  static constexpr float kGcInterval = 5;
+  double backButtonPressTime = 0;
+  double doubleClickTimeThreshold = 0.5;
+
+  // ---- engine calls ----
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void FixedUpdate() override;
+  void OnApplicationQuit() override;
+
+  // ---- own operations ----
+  void InitBar();
+  void InitBtn();
+  engine::Task Btngo();
+  void SetProgress(float progress);
+  engine::Task DelayedGetDeviceIDAction(float seconds);
+  void HandleDoubleClick();
+
+  // The start routine: consent, crash reporter, channel, resource check, scripts.
+  engine::Task StartRoutine();
+  // Creates the environment, registers the loader and "rapidjson", runs "require 'main'" as chunk
+  // "chunk" and binds the entry points. False (logged) when `main` fails.
+  bool StartScripts();
+
+  // The start routine's progress, for tests and the terminal display.
+  enum class Stage { Created, WaitingForConsent, CheckingResources, Stopped, ScriptsFailed, Running };
+  Stage stage() const { return m_Stage; }
+
+ private:
+  void FrameStep();
+  void BindEntryPoints();
+  void OnAgree();
+  static void SetPanelShown(engine::SceneObject* panel, bool shown);
+
+  Stage m_Stage = Stage::Created;
+  bool m_Duplicate = false;  // a second start-up object: destroyed at creation
+};
+
+}  // namespace shoal
