@@ -53,7 +53,8 @@ void BM_CachedAssetAsyncRequest(benchmark::State& state) {
     h->Unload();
     benchmark::DoNotOptimize(h);
   }
-  if (calls != static_cast<int>(state.iterations())) state.SkipWithError("callback did not run inside the request");
+  if (calls != static_cast<int>(state.iterations()))
+    state.SkipWithError("callback did not run inside the request");
   state.counters["cached"] = count;
 }
 BENCHMARK(BM_CachedAssetAsyncRequest)->Arg(10)->Arg(1000)->Arg(10000);

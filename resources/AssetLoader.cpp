@@ -56,12 +56,14 @@ void AssetLoader::Start(const std::string& path, ResourceType assetType, std::fu
   ResourceManager* rm = ResourceManager::mono();
   if (!rm) return;
   // No asset name is passed on: the request selects the bundle's first asset.
-  m_LoadingTask = rm->LoadAssetAsync(path, {}, assetType, std::move(completion), delay, cache, source, priority);
+  m_LoadingTask =
+      rm->LoadAssetAsync(path, {}, assetType, std::move(completion), delay, cache, source, priority);
   if (!call->superseded) SetLoadDone(call->loadDone);
 }
 
-void AssetLoader::Load(const std::string& path, const std::string& name, ResourceType assetType, AnyCallback onFinish,
-                       float delay, AssetCache cache, LoadSource source, LoadPriority priority) {
+void AssetLoader::Load(const std::string& path, const std::string& name, ResourceType assetType,
+                       AnyCallback onFinish, float delay, AssetCache cache, LoadSource source,
+                       LoadPriority priority) {
   (void)name;
   Start(
       path, assetType,
@@ -72,8 +74,8 @@ void AssetLoader::Load(const std::string& path, const std::string& name, Resourc
 }
 
 void AssetLoader::Load(const std::string& path, const std::string& name, ResourceType assetType,
-                       std::shared_ptr<ScriptFunction> onFinish, float delay, AssetCache cache, LoadSource source,
-                       LoadPriority priority) {
+                       std::shared_ptr<ScriptFunction> onFinish, float delay, AssetCache cache,
+                       LoadSource source, LoadPriority priority) {
   (void)name;
   std::string realPath = ResourceManager::GetRealPath(path);
   Start(

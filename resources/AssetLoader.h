@@ -37,8 +37,9 @@ class AssetLoader {
             LoadPriority priority = LoadPriority::Normal);
   // The script function is called with the loaded asset (none when it could not be loaded).
   void Load(const std::string& path, const std::string& name, ResourceType assetType,
-            std::shared_ptr<ScriptFunction> onFinish, float delay = 0, AssetCache cache = AssetCache::ShortTime,
-            LoadSource source = LoadSource::Auto, LoadPriority priority = LoadPriority::Normal);
+            std::shared_ptr<ScriptFunction> onFinish, float delay = 0,
+            AssetCache cache = AssetCache::ShortTime, LoadSource source = LoadSource::Auto,
+            LoadPriority priority = LoadPriority::Normal);
   template <class T>
   void Load(const std::string& path, const std::string& name, ResourceType assetType,
             std::function<void(std::shared_ptr<T>)> onFinish, float delay = 0,

@@ -15,9 +15,13 @@ namespace shoal {
 engine::AssetType ToAssetType(ResourceType type);
 
 namespace {
-double Now() { return engine::App::Current()->time().time; }
+double Now() {
+  return engine::App::Current()->time().time;
+}
 
-bool EndsWithAb(const std::string& p) { return p.size() >= 3 && p.compare(p.size() - 3, 3, ".ab") == 0; }
+bool EndsWithAb(const std::string& p) {
+  return p.size() >= 3 && p.compare(p.size() - 3, 3, ".ab") == 0;
+}
 }  // namespace
 
 AssetManager::Statics::Statics() {
@@ -26,7 +30,9 @@ AssetManager::Statics::Statics() {
   m_Cache.SetIdleHook([](AssetTask* t) { AssetManager::OnUnheld(t); });
 }
 
-AssetManager::Statics& AssetManager::statics() { return engine::App::Current()->Get<Statics>(); }
+AssetManager::Statics& AssetManager::statics() {
+  return engine::App::Current()->Get<Statics>();
+}
 
 std::string AssetManager::CheckPathExtension(const std::string& path) {
   if (path == "datas" || EndsWithAb(path)) return path;
@@ -50,10 +56,17 @@ void AssetManager::OnUnheld(AssetTask* t) {
   } else {
     t->lastUseTime = Now();
     switch (t->cache) {
-      case AssetCache::None: due = -std::numeric_limits<double>::infinity(); break;
-      case AssetCache::ShortTime: due = t->lastUseTime + SHORT_CACHE_TIME; break;
-      case AssetCache::LongTime: due = t->lastUseTime + LONG_CACHE_TIME; break;
-      default: return;  // Scene and Persistant: only OnEnterScene, Unload or a forced sweep
+      case AssetCache::None:
+        due = -std::numeric_limits<double>::infinity();
+        break;
+      case AssetCache::ShortTime:
+        due = t->lastUseTime + SHORT_CACHE_TIME;
+        break;
+      case AssetCache::LongTime:
+        due = t->lastUseTime + LONG_CACHE_TIME;
+        break;
+      default:
+        return;  // Scene and Persistant: only OnEnterScene, Unload or a forced sweep
     }
   }
   t->m_ExpiryPos = s.m_Expiring.emplace(due, t);
@@ -84,13 +97,14 @@ AssetTask* AssetManager::FindTask(const std::string& path, const std::string& na
 }
 
 std::shared_ptr<engine::Asset> AssetManager::Load(const std::string& path, const std::string& name,
-                                                  ResourceType assetType, AssetCache cache, LoadSource source) {
+                                                  ResourceType assetType, AssetCache cache,
+                                                  LoadSource source) {
   LoadTaskRPtr h = LoadTask(path, name, assetType, cache, source);
   return h ? h->resource().as<engine::Asset>() : nullptr;
 }
 
-LoadTaskRPtr AssetManager::LoadTask(const std::string& pathIn, const std::string& name, ResourceType assetType,
-                                    AssetCache cache, LoadSource source) {
+LoadTaskRPtr AssetManager::LoadTask(const std::string& pathIn, const std::string& name,
+                                    ResourceType assetType, AssetCache cache, LoadSource source) {
   auto& s = statics();
   std::string path = CheckPathExtension(pathIn);
   if (AssetTask* cached = FindCache(path, name, source)) {
@@ -135,9 +149,9 @@ LoadTaskRPtr AssetManager::LoadTask(const std::string& pathIn, const std::string
   return LoadTaskR::Make(task, nullptr, true);
 }
 
-LoadTaskRPtr AssetManager::LoadAsync(const std::string& pathIn, const std::string& name, ResourceType assetType,
-                                     const FinishPtr& onFinish, AssetCache cache, LoadSource source,
-                                     LoadPriority priority) {
+LoadTaskRPtr AssetManager::LoadAsync(const std::string& pathIn, const std::string& name,
+                                     ResourceType assetType, const FinishPtr& onFinish, AssetCache cache,
+                                     LoadSource source, LoadPriority priority) {
   auto& s = statics();
   std::string path = CheckPathExtension(pathIn);
   if (AssetTask* cached = FindCache(path, name, source)) {
@@ -182,7 +196,9 @@ bool AssetManager::Unload(const std::string& path, const std::string& name, Load
   return true;
 }
 
-void AssetManager::Update() { UpdateTaskes(); }
+void AssetManager::Update() {
+  UpdateTaskes();
+}
 
 void AssetManager::UpdateTaskes() {
   auto& s = statics();
@@ -219,7 +235,8 @@ void AssetManager::UpdateCache(bool force) {
   }
   // Those whose time has come, released from the last in list order to the first.
   std::vector<AssetTask*> due;
-  for (auto it = s.m_Expiring.begin(); it != s.m_Expiring.end() && it->first < now; ++it) due.push_back(it->second);
+  for (auto it = s.m_Expiring.begin(); it != s.m_Expiring.end() && it->first < now; ++it)
+    due.push_back(it->second);
   if (due.empty()) return;
   std::sort(due.begin(), due.end(),
             [&](AssetTask* a, AssetTask* b) { return s.m_Cache.SeqOf(a) > s.m_Cache.SeqOf(b); });

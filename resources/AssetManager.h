@@ -38,20 +38,25 @@ class AssetManager {
                                              LoadSource source = LoadSource::Auto);
   template <class T>
   static std::shared_ptr<T> Load(const std::string& path, const std::string& name, ResourceType assetType,
-                                 AssetCache cache = AssetCache::ShortTime, LoadSource source = LoadSource::Auto) {
+                                 AssetCache cache = AssetCache::ShortTime,
+                                 LoadSource source = LoadSource::Auto) {
     return std::dynamic_pointer_cast<T>(Load(path, name, assetType, cache, source));
   }
   static LoadTaskRPtr LoadTask(const std::string& path, const std::string& name = {},
-                               ResourceType assetType = ResourceType::Object, AssetCache cache = AssetCache::ShortTime,
+                               ResourceType assetType = ResourceType::Object,
+                               AssetCache cache = AssetCache::ShortTime,
                                LoadSource source = LoadSource::Auto);
   static LoadTaskRPtr LoadAsync(const std::string& path, const std::string& name, ResourceType assetType,
                                 const FinishPtr& onFinish, AssetCache cache = AssetCache::ShortTime,
-                                LoadSource source = LoadSource::Auto, LoadPriority priority = LoadPriority::Normal);
+                                LoadSource source = LoadSource::Auto,
+                                LoadPriority priority = LoadPriority::Normal);
   static LoadTaskRPtr LoadAsync(const std::string& path, const std::string& name, ResourceType assetType,
                                 std::function<void()> onFinish, float delay = 0,
-                                AssetCache cache = AssetCache::ShortTime, LoadSource source = LoadSource::Auto,
+                                AssetCache cache = AssetCache::ShortTime,
+                                LoadSource source = LoadSource::Auto,
                                 LoadPriority priority = LoadPriority::Normal);
-  static bool Unload(const std::string& path, const std::string& name = {}, LoadSource source = LoadSource::Auto);
+  static bool Unload(const std::string& path, const std::string& name = {},
+                     LoadSource source = LoadSource::Auto);
 
   static void Update();
   static void UpdateTaskes();

@@ -12,25 +12,38 @@ namespace shoal {
 
 engine::AssetType ToAssetType(ResourceType type) {
   switch (type) {
-    case ResourceType::TextAsset: return engine::AssetType::TextAsset;
-    case ResourceType::Texture2D: return engine::AssetType::Texture2D;
-    case ResourceType::Sprite: return engine::AssetType::Sprite;
-    case ResourceType::AudioClip: return engine::AssetType::AudioClip;
-    case ResourceType::Prefab: return engine::AssetType::GameObject;
-    case ResourceType::AssetBundleManifest: return engine::AssetType::AssetBundleManifest;
-    default: return engine::AssetType::Object;
+    case ResourceType::TextAsset:
+      return engine::AssetType::TextAsset;
+    case ResourceType::Texture2D:
+      return engine::AssetType::Texture2D;
+    case ResourceType::Sprite:
+      return engine::AssetType::Sprite;
+    case ResourceType::AudioClip:
+      return engine::AssetType::AudioClip;
+    case ResourceType::Prefab:
+      return engine::AssetType::GameObject;
+    case ResourceType::AssetBundleManifest:
+      return engine::AssetType::AssetBundleManifest;
+    default:
+      return engine::AssetType::Object;
   }
 }
 
-AssetTask::Statics& AssetTask::statics() { return engine::App::Current()->Get<Statics>(); }
+AssetTask::Statics& AssetTask::statics() {
+  return engine::App::Current()->Get<Statics>();
+}
 
 AssetTask::AssetTask(std::string p, std::string n, LoadSource s, ResourceType type, AssetCache c)
     : LoadTask(std::move(p), s, type), name(std::move(n)), cache(c) {}
 
 AssetTask::~AssetTask() = default;
 
-std::shared_ptr<engine::Asset> AssetTask::asset() const { return resource.as<engine::Asset>(); }
-void AssetTask::SetAsset(std::shared_ptr<engine::Asset> a) { resource = std::move(a); }
+std::shared_ptr<engine::Asset> AssetTask::asset() const {
+  return resource.as<engine::Asset>();
+}
+void AssetTask::SetAsset(std::shared_ptr<engine::Asset> a) {
+  resource = std::move(a);
+}
 
 float AssetTask::progress() const {
   if (m_IsDone) return 1;

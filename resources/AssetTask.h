@@ -26,7 +26,8 @@ class AssetTask : public LoadTask {
   };
   static Statics& statics();
 
-  AssetTask(std::string path, std::string name, LoadSource source, ResourceType resourceType, AssetCache cache);
+  AssetTask(std::string path, std::string name, LoadSource source, ResourceType resourceType,
+            AssetCache cache);
   ~AssetTask() override;
 
   std::string name;  // empty: the bundle's first asset

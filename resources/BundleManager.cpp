@@ -13,7 +13,9 @@
 namespace shoal {
 
 namespace {
-double Now() { return engine::App::Current()->time().time; }
+double Now() {
+  return engine::App::Current()->time().time;
+}
 
 using Deps = std::unique_ptr<std::vector<LoadTaskRPtr>>;
 
@@ -24,9 +26,13 @@ bool HasBytes(const std::string& name) {
 }
 }  // namespace
 
-BundleManager::Statics::Statics() { m_LastUpdateCache = Now(); }
+BundleManager::Statics::Statics() {
+  m_LastUpdateCache = Now();
+}
 
-BundleManager::Statics& BundleManager::statics() { return engine::App::Current()->Get<Statics>(); }
+BundleManager::Statics& BundleManager::statics() {
+  return engine::App::Current()->Get<Statics>();
+}
 
 void BundleManager::Init(const std::string& manifestName) {
   auto asset = AssetManager::Load(manifestName, "AssetBundleManifest", ResourceType::AssetBundleManifest,
@@ -43,11 +49,13 @@ std::optional<std::vector<std::string>> BundleManager::GetDirectDependencies(con
 }
 
 BundleTask* BundleManager::FindCache(const std::string& path, LoadSource source) {
-  return statics().m_Cache.Find(PathKey(path), [&](const BundleTask& t) { return LoadTask::SourceMatches(source, t.source); });
+  return statics().m_Cache.Find(
+      PathKey(path), [&](const BundleTask& t) { return LoadTask::SourceMatches(source, t.source); });
 }
 
 BundleTask* BundleManager::FindLoadTask(const std::string& path, LoadSource source) {
-  return statics().m_Taskes.Find(PathKey(path), [&](const BundleTask& t) { return LoadTask::SourceMatches(source, t.source); });
+  return statics().m_Taskes.Find(
+      PathKey(path), [&](const BundleTask& t) { return LoadTask::SourceMatches(source, t.source); });
 }
 
 BundleTask* BundleManager::FindTask(const std::string& path, LoadSource source) {
@@ -62,7 +70,8 @@ std::shared_ptr<engine::AssetBundle> BundleManager::Load(const std::string& path
 
 LoadTaskRPtr BundleManager::LoadTask(const std::string& path, LoadSource source) {
   auto& s = statics();
-  if (BundleTask* cached = FindCache(path, source)) return LoadTaskR::Make(cached->shared_from_this(), nullptr, true);
+  if (BundleTask* cached = FindCache(path, source))
+    return LoadTaskR::Make(cached->shared_from_this(), nullptr, true);
 
   Deps deps;
   if (auto names = GetDirectDependencies(path, source); names && !names->empty()) {
@@ -128,7 +137,8 @@ LoadTaskRPtr BundleManager::LoadAsync(const std::string& path, const FinishPtr& 
   if (auto names = GetDirectDependencies(path, source); names && !names->empty()) {
     deps = std::make_unique<std::vector<LoadTaskRPtr>>();
     for (const std::string& dep : *names) {
-      LoadTaskRPtr h = HasBytes(dep) ? LoadTask(dep, LoadSource::Auto) : LoadAsync(dep, FinishPtr(), source, priority);
+      LoadTaskRPtr h =
+          HasBytes(dep) ? LoadTask(dep, LoadSource::Auto) : LoadAsync(dep, FinishPtr(), source, priority);
       if (!h) {
         BundleTask::ReleaseDependencies(deps.get());
         engine::LogError(fmt::format("load dependence {0} failed!", dep));
@@ -187,7 +197,9 @@ void BundleManager::Update() {
   UpdateTaskes();
 }
 
-void BundleManager::UpdateCache() { Sweep(); }
+void BundleManager::UpdateCache() {
+  Sweep();
+}
 
 void BundleManager::UpdateCache(bool force) {
   auto& s = statics();

@@ -25,7 +25,7 @@ class BundleManager {
   struct Statics {
     Statics();
     std::shared_ptr<engine::AssetBundleManifest> manifest;
-    TaskList<BundleTask> m_Cache;   // loaded, in order of arrival
+    TaskList<BundleTask> m_Cache;  // loaded, in order of arrival
     double m_LastUpdateCache = 0;
     TaskList<BundleTask> m_Taskes;  // loading
     std::vector<BundleTaskPtr> m_Removes;
@@ -38,12 +38,15 @@ class BundleManager {
   static void UpdateCache(bool force);
   static void UpdateTaskes();
 
-  static std::shared_ptr<engine::AssetBundle> Load(const std::string& path, LoadSource source = LoadSource::Auto);
+  static std::shared_ptr<engine::AssetBundle> Load(const std::string& path,
+                                                   LoadSource source = LoadSource::Auto);
   static LoadTaskRPtr LoadTask(const std::string& path, LoadSource source = LoadSource::Auto);
   static LoadTaskRPtr LoadAsync(const std::string& path, const FinishPtr& onFinish,
-                                LoadSource source = LoadSource::Auto, LoadPriority priority = LoadPriority::Normal);
+                                LoadSource source = LoadSource::Auto,
+                                LoadPriority priority = LoadPriority::Normal);
   static LoadTaskRPtr LoadAsync(const std::string& path, std::function<void()> onFinish, float delay = 0,
-                                LoadSource source = LoadSource::Auto, LoadPriority priority = LoadPriority::Normal);
+                                LoadSource source = LoadSource::Auto,
+                                LoadPriority priority = LoadPriority::Normal);
   static bool Unload(const std::string& path, LoadSource source);
   static bool Unload(const std::string& path);
 

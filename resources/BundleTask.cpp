@@ -13,7 +13,9 @@ WWWTask* BundleTask::GetWWWTask() const {
   return wwwTask ? dynamic_cast<WWWTask*>(wwwTask->task.get()) : nullptr;
 }
 
-std::shared_ptr<engine::AssetBundle> BundleTask::bundle() const { return resource.as<engine::AssetBundle>(); }
+std::shared_ptr<engine::AssetBundle> BundleTask::bundle() const {
+  return resource.as<engine::AssetBundle>();
+}
 
 bool BundleTask::CheckIsDone() const {
   if (!wwwTask || !wwwTask->isDone()) return false;

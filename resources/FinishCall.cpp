@@ -16,7 +16,8 @@ void ClearFinishWrapper(const FinishPtr& wrapper) {
 
 FinishPtr MakeFinish(std::function<void()> action, float delay) {
   if (!action) return nullptr;
-  return FunctionWrapper::Create(FunctionWrapper::Callback([a = std::move(action)](const std::any&) { a(); }), delay);
+  return FunctionWrapper::Create(FunctionWrapper::Callback([a = std::move(action)](const std::any&) { a(); }),
+                                 delay);
 }
 
 }  // namespace shoal

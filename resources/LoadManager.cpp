@@ -20,10 +20,13 @@ namespace fs = std::filesystem;
 
 LoadManager::Statics::Statics() {
   engine::App* app = engine::App::Current();
-  packagePath = fmt::format("{0}/{1}", app ? app->options().packagePath.generic_string() : std::string(), DATA);
+  packagePath =
+      fmt::format("{0}/{1}", app ? app->options().packagePath.generic_string() : std::string(), DATA);
 }
 
-LoadManager::Statics& LoadManager::statics() { return engine::App::Current()->Get<Statics>(); }
+LoadManager::Statics& LoadManager::statics() {
+  return engine::App::Current()->Get<Statics>();
+}
 
 namespace {
 
@@ -34,9 +37,15 @@ std::string Lower(std::string s) {
 }
 
 // The packaged "datas" folder, read through the app's package (a folder or an archive).
-bool PackageExists(const std::string& rel) { return engine::Paths::Current().package().Exists(rel); }
-int64_t PackageSize(const std::string& rel) { return engine::Paths::Current().package().Size(rel); }
-engine::Bytes PackageRead(const std::string& rel) { return engine::Paths::Current().package().ReadAll(rel); }
+bool PackageExists(const std::string& rel) {
+  return engine::Paths::Current().package().Exists(rel);
+}
+int64_t PackageSize(const std::string& rel) {
+  return engine::Paths::Current().package().Size(rel);
+}
+engine::Bytes PackageRead(const std::string& rel) {
+  return engine::Paths::Current().package().ReadAll(rel);
+}
 
 // A relative path of the data source must stay inside the data directory: scripts and the manifest
 // name these paths.
@@ -62,7 +71,9 @@ std::string LoadManager::serverUrl() {
          (AppConstants::IsDebugBuildMode() ? "/debug/android" : "/release/android");
 }
 
-std::string LoadManager::GetDataPath() { return engine::Paths::Current().persistentDataPath().generic_string(); }
+std::string LoadManager::GetDataPath() {
+  return engine::Paths::Current().persistentDataPath().generic_string();
+}
 
 const std::string& LoadManager::dataPath() {
   auto& s = statics();
@@ -106,22 +117,29 @@ bool LoadManager::PathEquals(const std::string& path1, const std::string& path2)
 
 std::string LoadManager::GetFullPath(const std::string& path, LoadSource source) {
   switch (source) {
-    case LoadSource::Package: return fmt::format("{0}/{1}", statics().packagePath, path);
+    case LoadSource::Package:
+      return fmt::format("{0}/{1}", statics().packagePath, path);
     case LoadSource::Data:
-    case LoadSource::Server: return fmt::format("{0}/{1}", dataPath(), path);
+    case LoadSource::Server:
+      return fmt::format("{0}/{1}", dataPath(), path);
     case LoadSource::Auto:
-    case LoadSource::None: break;
+    case LoadSource::None:
+      break;
   }
   return path;
 }
 
 std::string LoadManager::GetUrl(const std::string& path, LoadSource source) {
   switch (source) {
-    case LoadSource::Server: return fmt::format("{0}/{1}", serverUrl(), path);
-    case LoadSource::Data: return fmt::format("{0}/{1}", dataUrl(), path);
-    case LoadSource::Package: return fmt::format("{0}/{1}", packageUrl(), path);
+    case LoadSource::Server:
+      return fmt::format("{0}/{1}", serverUrl(), path);
+    case LoadSource::Data:
+      return fmt::format("{0}/{1}", dataUrl(), path);
+    case LoadSource::Package:
+      return fmt::format("{0}/{1}", packageUrl(), path);
     case LoadSource::Auto:
-    case LoadSource::None: break;
+    case LoadSource::None:
+      break;
   }
   return path;
 }
@@ -136,8 +154,10 @@ bool LoadManager::FileExists(const std::string& path, LoadSource source) {
     return fs::is_regular_file(GetFullPath(path, source == LoadSource::Auto ? LoadSource::Data : source), ec);
   }
   switch (source) {
-    case LoadSource::Auto: return FileExists(path, LoadSource::Data) || FileExists(path, LoadSource::Package);
-    case LoadSource::Package: return PackageExists(std::string(DATA) + "/" + StandardizePath(path));
+    case LoadSource::Auto:
+      return FileExists(path, LoadSource::Data) || FileExists(path, LoadSource::Package);
+    case LoadSource::Package:
+      return PackageExists(std::string(DATA) + "/" + StandardizePath(path));
     default: {
       std::string p = StandardizePath(path);
       if (source == LoadSource::Data && LeavesFolder(p)) return false;
@@ -171,7 +191,8 @@ int64_t LoadManager::GetFileSize(const std::string& path, LoadSource source) {
       int64_t size = GetFileSize(path, LoadSource::Data);
       return size != 0 ? size : GetFileSize(path, LoadSource::Package);
     }
-    case LoadSource::Package: return PackageSize(std::string(DATA) + "/" + StandardizePath(path));
+    case LoadSource::Package:
+      return PackageSize(std::string(DATA) + "/" + StandardizePath(path));
     default: {
       std::string p = StandardizePath(path);
       if (source == LoadSource::Data && LeavesFolder(p)) return 0;
@@ -187,7 +208,8 @@ engine::Bytes LoadManager::LoadData(const std::string& path, LoadSource source) 
   }
   if (loadFromEditor())
     return ReadAllBytesImpl(GetFullPath(path, source == LoadSource::Auto ? LoadSource::Data : source));
-  if (source == LoadSource::Auto) source = FileExists(path, LoadSource::Data) ? LoadSource::Data : LoadSource::Package;
+  if (source == LoadSource::Auto)
+    source = FileExists(path, LoadSource::Data) ? LoadSource::Data : LoadSource::Package;
   std::string p = StandardizePath(path);
   engine::Bytes bytes;
   if (source == LoadSource::Package) {
@@ -202,12 +224,15 @@ engine::Bytes LoadManager::LoadData(const std::string& path, LoadSource source) 
 }
 
 engine::Bytes LoadManager::RemoveBOM(const engine::Bytes& data) {
-  if (data && data->size() >= 3 && data->data()[0] == 0xEF && data->data()[1] == 0xBB && data->data()[2] == 0xBF)
+  if (data && data->size() >= 3 && data->data()[0] == 0xEF && data->data()[1] == 0xBB &&
+      data->data()[2] == 0xBF)
     return engine::CopyBytes(data->data() + 3, data->size() - 3);
   return data;
 }
 
-std::string LoadManager::LoadText(const std::string& path) { return LoadText(path, LoadSource::Auto, {}); }
+std::string LoadManager::LoadText(const std::string& path) {
+  return LoadText(path, LoadSource::Auto, {});
+}
 
 std::string LoadManager::LoadText(const std::string& path, LoadSource source, const std::string& encoding) {
   engine::Bytes bytes = LoadData(path, source);

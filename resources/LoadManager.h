@@ -66,10 +66,12 @@ class LoadManager {
 
   // ---- download queue ----
   static LoadTaskRPtr LoadAsync(const std::string& path, ResourceType resourceType, const FinishPtr& onFinish,
-                                LoadSource source = LoadSource::Auto, LoadPriority priority = LoadPriority::Normal);
+                                LoadSource source = LoadSource::Auto,
+                                LoadPriority priority = LoadPriority::Normal);
   static LoadTaskRPtr LoadAsync(const std::string& path, ResourceType resourceType,
                                 std::function<void()> onFinish, float delay = 0,
-                                LoadSource source = LoadSource::Auto, LoadPriority priority = LoadPriority::Normal);
+                                LoadSource source = LoadSource::Auto,
+                                LoadPriority priority = LoadPriority::Normal);
   static bool Unload(const std::string& path, LoadSource source = LoadSource::Auto);
   static void Update();
   static void UpdateTaskes();

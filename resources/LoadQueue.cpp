@@ -16,7 +16,8 @@ std::string Lower(std::string s) {
 }
 }  // namespace
 
-WWWTask* LoadManager::FindTaskImpl(const TaskList<WWWTask>& list, const std::string& path, LoadSource source) {
+WWWTask* LoadManager::FindTaskImpl(const TaskList<WWWTask>& list, const std::string& path,
+                                   LoadSource source) {
   return list.Find(PathKey(path), [&](const WWWTask& t) {
     return t.refCount > 1 && LoadTask::SourceMatches(source, t.source);
   });
@@ -35,8 +36,8 @@ WWWTask* LoadManager::FindTask(const std::string& path, LoadSource source) {
   return FindLoadTask(path, source);
 }
 
-LoadTaskRPtr LoadManager::LoadAsync(const std::string& path, ResourceType resourceType, const FinishPtr& onFinish,
-                                    LoadSource source, LoadPriority priority) {
+LoadTaskRPtr LoadManager::LoadAsync(const std::string& path, ResourceType resourceType,
+                                    const FinishPtr& onFinish, LoadSource source, LoadPriority priority) {
   if (path.empty()) {
     engine::LogError("path is empty!");
     return nullptr;
@@ -58,8 +59,8 @@ LoadTaskRPtr LoadManager::LoadAsync(const std::string& path, ResourceType resour
   }
   auto& s = statics();
   std::string lower = Lower(path);
-  auto task = std::make_shared<WWWTask>(lower, source, resourceType, GetUrl(StandardizePath(lower), source), priority,
-                                        priority != LoadPriority::Idle ? s.maxRetryCount : 0);
+  auto task = std::make_shared<WWWTask>(lower, source, resourceType, GetUrl(StandardizePath(lower), source),
+                                        priority, priority != LoadPriority::Idle ? s.maxRetryCount : 0);
   s.m_Taskes.Append(task);
   engine::LogInfo(lower);
   return LoadTaskR::Make(task, onFinish, true);
@@ -148,7 +149,8 @@ LoadTaskRPtr LoadManager::LoadBundleTask(const std::string& path, LoadSource sou
   if (!bundle) return nullptr;
   WWWTaskPtr task = SetTaskDone(path, source, Resource(bundle), ResourceType::AssetBundle);
   if (!task) {
-    task = std::make_shared<WWWTask>(path, source, ResourceType::AssetBundle, std::string(), LoadPriority::Normal, 0);
+    task = std::make_shared<WWWTask>(path, source, ResourceType::AssetBundle, std::string(),
+                                     LoadPriority::Normal, 0);
     task->SetDone(Resource(bundle), ResourceType::AssetBundle);
   }
   return LoadTaskR::Make(task, nullptr, true);

@@ -21,7 +21,9 @@ std::string PathKey(std::string_view path) {
 }
 
 namespace {
-LoadTaskStatics& TS() { return engine::App::Current()->Get<LoadTaskStatics>(); }
+LoadTaskStatics& TS() {
+  return engine::App::Current()->Get<LoadTaskStatics>();
+}
 }  // namespace
 
 LoadTask::LoadTask(std::string path, LoadSource src, ResourceType type) : resourceType(type), source(src) {
@@ -94,7 +96,8 @@ bool LoadTask::PathEquals(const std::string& path, LoadSource src) const {
   return LoadManager::PathEquals(path, m_Path);
 }
 
-LoadTaskR::LoadTaskR(LoadTaskPtr t, FinishPtr onFinish, bool retain) : task(std::move(t)), m_OnFinish(std::move(onFinish)) {
+LoadTaskR::LoadTaskR(LoadTaskPtr t, FinishPtr onFinish, bool retain)
+    : task(std::move(t)), m_OnFinish(std::move(onFinish)) {
   if (retain && task) {
     task->AddFinish(m_OnFinish);
     task->Retain();

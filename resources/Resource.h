@@ -24,7 +24,9 @@ class Resource {
   Resource(std::shared_ptr<T> object) {
     if (object) m_Value = std::shared_ptr<engine::Object>(std::move(object));
   }
-  static Resource Text(std::string text) { return Resource(std::make_shared<const std::string>(std::move(text))); }
+  static Resource Text(std::string text) {
+    return Resource(std::make_shared<const std::string>(std::move(text)));
+  }
 
   bool empty() const { return m_Value.index() == 0; }
   explicit operator bool() const { return !empty(); }
@@ -44,7 +46,8 @@ class Resource {
   friend bool operator==(const Resource& a, const Resource& b) { return a.m_Value == b.m_Value; }
 
  private:
-  std::variant<std::monostate, engine::Bytes, std::shared_ptr<const std::string>, std::shared_ptr<engine::Object>>
+  std::variant<std::monostate, engine::Bytes, std::shared_ptr<const std::string>,
+               std::shared_ptr<engine::Object>>
       m_Value;
 };
 

@@ -21,7 +21,9 @@
 namespace shoal {
 
 namespace {
-ResourceManager::Statics& S() { return engine::App::Current()->Get<ResourceManager::Statics>(); }
+ResourceManager::Statics& S() {
+  return engine::App::Current()->Get<ResourceManager::Statics>();
+}
 
 FinishPtr Wrap(ResourceManager::AnyCallback f, float delay) {
   if (!f) return nullptr;
@@ -58,7 +60,9 @@ ResourceManager* ResourceManager::mono() {
   return s ? s->instance.get() : nullptr;
 }
 
-void ResourceManager::Awake() { S().instance = this; }
+void ResourceManager::Awake() {
+  S().instance = this;
+}
 
 void ResourceManager::OnDestroy() {
   if (S().instance.get() == this) S().instance.reset();
@@ -103,8 +107,9 @@ void ResourceManager::Initialize(const std::string& manifestName) {
     ShowResourceView(true);
     if (setting >= 2) gameObject()->GetComponent<ResourceView>()->m_ShowDetail = true;
   }
-  auto manifest = AssetManager::Load<engine::AssetBundleManifest>(
-      manifestName, "AssetBundleManifest", ResourceType::AssetBundleManifest, AssetCache::ShortTime, LoadSource::Auto);
+  auto manifest = AssetManager::Load<engine::AssetBundleManifest>(manifestName, "AssetBundleManifest",
+                                                                  ResourceType::AssetBundleManifest,
+                                                                  AssetCache::ShortTime, LoadSource::Auto);
   if (!manifest) return;
   BundleManager::statics().manifest = manifest;
   InitBundles(manifest->GetAllAssetBundles());
@@ -133,25 +138,27 @@ bool ResourceManager::IsShowResourceView() const {
 // ---- assets ----
 
 std::shared_ptr<engine::Asset> ResourceManager::LoadAsset(const std::string& path, const std::string& name,
-                                                          ResourceType assetType, AssetCache cache, LoadSource source) {
+                                                          ResourceType assetType, AssetCache cache,
+                                                          LoadSource source) {
   return AssetManager::Load(GetRealPath(path), name, assetType, cache, source);
 }
 
-LoadTaskRPtr ResourceManager::LoadAssetAsync(const std::string& path, const std::string& name, ResourceType assetType,
-                                             const FinishPtr& onFinish, AssetCache cache, LoadSource source,
-                                             LoadPriority priority) {
+LoadTaskRPtr ResourceManager::LoadAssetAsync(const std::string& path, const std::string& name,
+                                             ResourceType assetType, const FinishPtr& onFinish,
+                                             AssetCache cache, LoadSource source, LoadPriority priority) {
   return AssetManager::LoadAsync(GetRealPath(path), name, assetType, onFinish, cache, source, priority);
 }
 
-LoadTaskRPtr ResourceManager::LoadAssetAsync(const std::string& path, const std::string& name, ResourceType assetType,
-                                             AnyCallback onFinish, float delay, AssetCache cache, LoadSource source,
-                                             LoadPriority priority) {
+LoadTaskRPtr ResourceManager::LoadAssetAsync(const std::string& path, const std::string& name,
+                                             ResourceType assetType, AnyCallback onFinish, float delay,
+                                             AssetCache cache, LoadSource source, LoadPriority priority) {
   return LoadAssetAsync(path, name, assetType, Wrap(std::move(onFinish), delay), cache, source, priority);
 }
 
-LoadTaskRPtr ResourceManager::LoadAssetAsync(const std::string& path, const std::string& name, ResourceType assetType,
-                                             std::shared_ptr<ScriptFunction> onFinish, float delay, AssetCache cache,
-                                             LoadSource source, LoadPriority priority) {
+LoadTaskRPtr ResourceManager::LoadAssetAsync(const std::string& path, const std::string& name,
+                                             ResourceType assetType, std::shared_ptr<ScriptFunction> onFinish,
+                                             float delay, AssetCache cache, LoadSource source,
+                                             LoadPriority priority) {
   return LoadAssetAsync(path, name, assetType, Wrap(std::move(onFinish), delay), cache, source, priority);
 }
 
@@ -159,7 +166,9 @@ bool ResourceManager::UnloadAsset(const std::string& path, const std::string& na
   return AssetManager::Unload(GetRealPath(path), name, source);
 }
 
-bool ResourceManager::UnloadAsset(const std::string& path) { return UnloadAsset(GetRealPath(path), {}, LoadSource::Auto); }
+bool ResourceManager::UnloadAsset(const std::string& path) {
+  return UnloadAsset(GetRealPath(path), {}, LoadSource::Auto);
+}
 
 LoadTaskRPtr ResourceManager::LoadSprite(const std::string& path, const std::string& name,
                                          std::shared_ptr<ScriptFunction> onFinish) {
@@ -168,18 +177,21 @@ LoadTaskRPtr ResourceManager::LoadSprite(const std::string& path, const std::str
   return LoadSprite(path, name, std::move(call));
 }
 
-LoadTaskRPtr ResourceManager::LoadSprite(const std::string& path, const std::string& name, AnyCallback onFinish) {
+LoadTaskRPtr ResourceManager::LoadSprite(const std::string& path, const std::string& name,
+                                         AnyCallback onFinish) {
   return LoadAssetAsync(path, name, ResourceType::Sprite, std::move(onFinish), 0, AssetCache::ShortTime,
                         LoadSource::Auto, LoadPriority::Normal);
 }
 
 LoadTaskRPtr ResourceManager::LoadPrefab(const std::string& path, const std::string& name,
-                                         std::shared_ptr<ScriptFunction> onFinish, AssetCache cache, LoadSource source,
-                                         LoadPriority priority, float delay) {
-  return LoadAssetAsync(path, name, ResourceType::Prefab, std::move(onFinish), delay, cache, source, priority);
+                                         std::shared_ptr<ScriptFunction> onFinish, AssetCache cache,
+                                         LoadSource source, LoadPriority priority, float delay) {
+  return LoadAssetAsync(path, name, ResourceType::Prefab, std::move(onFinish), delay, cache, source,
+                        priority);
 }
 
-ResourceManager::Assets ResourceManager::LoadPrefabs(const std::string& path, const std::vector<std::string>& names) {
+ResourceManager::Assets ResourceManager::LoadPrefabs(const std::string& path,
+                                                     const std::vector<std::string>& names) {
   Assets out;
   out.reserve(names.size());
   for (const std::string& n : names)
@@ -187,7 +199,8 @@ ResourceManager::Assets ResourceManager::LoadPrefabs(const std::string& path, co
   return out;
 }
 
-void ResourceManager::LoadPrefab(const std::string& path, const std::string& name, const AssetsCallback& func) {
+void ResourceManager::LoadPrefab(const std::string& path, const std::string& name,
+                                 const AssetsCallback& func) {
   Assets one{LoadAsset(path, name, ResourceType::Prefab, AssetCache::ShortTime, LoadSource::Auto)};
   if (func) func(one);
 }
@@ -210,8 +223,8 @@ std::shared_ptr<engine::AssetBundle> ResourceManager::LoadBundle(const std::stri
   return BundleManager::Load(GetRealPath(path), source);
 }
 
-LoadTaskRPtr ResourceManager::LoadBundleAsync(const std::string& path, const FinishPtr& onFinish, LoadSource source,
-                                              LoadPriority priority) {
+LoadTaskRPtr ResourceManager::LoadBundleAsync(const std::string& path, const FinishPtr& onFinish,
+                                              LoadSource source, LoadPriority priority) {
   return BundleManager::LoadAsync(GetRealPath(path), onFinish, source, priority);
 }
 
@@ -220,8 +233,9 @@ LoadTaskRPtr ResourceManager::LoadBundleAsync(const std::string& path, AnyCallba
   return LoadBundleAsync(path, Wrap(std::move(onFinish), delay), source, priority);
 }
 
-LoadTaskRPtr ResourceManager::LoadBundleAsync(const std::string& path, std::shared_ptr<ScriptFunction> onFinish,
-                                              float delay, LoadSource source, LoadPriority priority) {
+LoadTaskRPtr ResourceManager::LoadBundleAsync(const std::string& path,
+                                              std::shared_ptr<ScriptFunction> onFinish, float delay,
+                                              LoadSource source, LoadPriority priority) {
   return LoadBundleAsync(path, Wrap(std::move(onFinish), delay), source, priority);
 }
 
@@ -229,12 +243,15 @@ bool ResourceManager::UnloadBundle(const std::string& path, LoadSource source) {
   return BundleManager::Unload(GetRealPath(path), source);
 }
 
-bool ResourceManager::UnloadBundle(const std::string& path) { return BundleManager::Unload(GetRealPath(path)); }
+bool ResourceManager::UnloadBundle(const std::string& path) {
+  return BundleManager::Unload(GetRealPath(path));
+}
 
 // ---- files ----
 
-LoadTaskRPtr ResourceManager::LoadDataAsync(const std::string& path, ResourceType type, const FinishPtr& onFinish,
-                                            LoadSource source, LoadPriority priority) {
+LoadTaskRPtr ResourceManager::LoadDataAsync(const std::string& path, ResourceType type,
+                                            const FinishPtr& onFinish, LoadSource source,
+                                            LoadPriority priority) {
   return LoadManager::LoadAsync(path, type, onFinish, source, priority);
 }
 
@@ -244,22 +261,27 @@ LoadTaskRPtr ResourceManager::LoadDataAsync(const std::string& path, ResourceTyp
 }
 
 LoadTaskRPtr ResourceManager::LoadDataAsync(const std::string& path, ResourceType type,
-                                            std::shared_ptr<ScriptFunction> onFinish, float delay, LoadSource source,
-                                            LoadPriority priority) {
+                                            std::shared_ptr<ScriptFunction> onFinish, float delay,
+                                            LoadSource source, LoadPriority priority) {
   return LoadDataAsync(path, type, Wrap(std::move(onFinish), delay), source, priority);
 }
 
-bool ResourceManager::FileExists(const std::string& path, LoadSource source) { return LoadManager::FileExists(path, source); }
+bool ResourceManager::FileExists(const std::string& path, LoadSource source) {
+  return LoadManager::FileExists(path, source);
+}
 int64_t ResourceManager::GetFileSize(const std::string& path, LoadSource source) {
   return LoadManager::GetFileSize(path, source);
 }
 engine::Bytes ResourceManager::LoadData(const std::string& path, LoadSource source) {
   return LoadManager::LoadData(path, source);
 }
-std::string ResourceManager::LoadText(const std::string& path, LoadSource source, const std::string& encoding) {
+std::string ResourceManager::LoadText(const std::string& path, LoadSource source,
+                                      const std::string& encoding) {
   return LoadManager::LoadText(path, source, encoding);
 }
-std::string ResourceManager::LoadText(const std::string& path) { return LoadManager::LoadText(path, LoadSource::Auto, {}); }
+std::string ResourceManager::LoadText(const std::string& path) {
+  return LoadManager::LoadText(path, LoadSource::Auto, {});
+}
 engine::Bytes ResourceManager::LoadFromCacheDirect(const std::string& path) {
   return LoadManager::LoadData(path, LoadSource::Auto);
 }

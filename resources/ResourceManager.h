@@ -65,15 +65,18 @@ class ResourceManager : public engine::Component {
                                            LoadSource source = LoadSource::Auto);
   template <class T>
   std::shared_ptr<T> LoadAsset(const std::string& path, const std::string& name, ResourceType assetType,
-                               AssetCache cache = AssetCache::ShortTime, LoadSource source = LoadSource::Auto) {
+                               AssetCache cache = AssetCache::ShortTime,
+                               LoadSource source = LoadSource::Auto) {
     return std::dynamic_pointer_cast<T>(LoadAsset(path, name, assetType, cache, source));
   }
   LoadTaskRPtr LoadAssetAsync(const std::string& path, const std::string& name, ResourceType assetType,
                               const FinishPtr& onFinish, AssetCache cache = AssetCache::ShortTime,
-                              LoadSource source = LoadSource::Auto, LoadPriority priority = LoadPriority::Normal);
+                              LoadSource source = LoadSource::Auto,
+                              LoadPriority priority = LoadPriority::Normal);
   LoadTaskRPtr LoadAssetAsync(const std::string& path, const std::string& name, ResourceType assetType,
                               AnyCallback onFinish, float delay = 0, AssetCache cache = AssetCache::ShortTime,
-                              LoadSource source = LoadSource::Auto, LoadPriority priority = LoadPriority::Normal);
+                              LoadSource source = LoadSource::Auto,
+                              LoadPriority priority = LoadPriority::Normal);
   LoadTaskRPtr LoadAssetAsync(const std::string& path, const std::string& name, ResourceType assetType,
                               std::shared_ptr<ScriptFunction> onFinish, float delay = 0,
                               AssetCache cache = AssetCache::ShortTime, LoadSource source = LoadSource::Auto,
@@ -81,20 +84,23 @@ class ResourceManager : public engine::Component {
   bool UnloadAsset(const std::string& path, const std::string& name, LoadSource source = LoadSource::Auto);
   bool UnloadAsset(const std::string& path);
 
-  LoadTaskRPtr LoadSprite(const std::string& path, const std::string& name, std::shared_ptr<ScriptFunction> onFinish);
+  LoadTaskRPtr LoadSprite(const std::string& path, const std::string& name,
+                          std::shared_ptr<ScriptFunction> onFinish);
   LoadTaskRPtr LoadSprite(const std::string& path, const std::string& name, AnyCallback onFinish);
 
   // Asynchronous template object.
-  LoadTaskRPtr LoadPrefab(const std::string& path, const std::string& name, std::shared_ptr<ScriptFunction> onFinish,
-                          AssetCache cache = AssetCache::ShortTime, LoadSource source = LoadSource::Auto,
-                          LoadPriority priority = LoadPriority::Normal, float delay = 0);
+  LoadTaskRPtr LoadPrefab(const std::string& path, const std::string& name,
+                          std::shared_ptr<ScriptFunction> onFinish, AssetCache cache = AssetCache::ShortTime,
+                          LoadSource source = LoadSource::Auto, LoadPriority priority = LoadPriority::Normal,
+                          float delay = 0);
   // Synchronous template objects, handed to `func` as an array (one per name, none when not found).
   void LoadPrefab(const std::string& path, const std::string& name, const AssetsCallback& func);
   void TBLoadPrefab(const std::string& path, const std::string& name, const AssetsCallback& func) {
     LoadPrefab(path, name, func);
   }
   void LoadPrefab(const std::string& path, const std::vector<std::string>& names, const AssetsCallback& func);
-  void TBLoadPrefab(const std::string& path, const std::vector<std::string>& names, const AssetsCallback& func) {
+  void TBLoadPrefab(const std::string& path, const std::vector<std::string>& names,
+                    const AssetsCallback& func) {
     LoadPrefab(path, names, func);
   }
   // The script-function forms call the function with the array.
@@ -107,25 +113,31 @@ class ResourceManager : public engine::Component {
   Assets LoadPrefabs(const std::string& path, const std::vector<std::string>& names);
 
   // ---- bundles ----
-  std::shared_ptr<engine::AssetBundle> LoadBundle(const std::string& path, LoadSource source = LoadSource::Auto);
+  std::shared_ptr<engine::AssetBundle> LoadBundle(const std::string& path,
+                                                  LoadSource source = LoadSource::Auto);
   LoadTaskRPtr LoadBundleAsync(const std::string& path, const FinishPtr& onFinish,
-                               LoadSource source = LoadSource::Auto, LoadPriority priority = LoadPriority::Normal);
+                               LoadSource source = LoadSource::Auto,
+                               LoadPriority priority = LoadPriority::Normal);
   LoadTaskRPtr LoadBundleAsync(const std::string& path, AnyCallback onFinish, float delay = 0,
-                               LoadSource source = LoadSource::Auto, LoadPriority priority = LoadPriority::Normal);
-  LoadTaskRPtr LoadBundleAsync(const std::string& path, std::shared_ptr<ScriptFunction> onFinish, float delay = 0,
-                               LoadSource source = LoadSource::Auto, LoadPriority priority = LoadPriority::Normal);
+                               LoadSource source = LoadSource::Auto,
+                               LoadPriority priority = LoadPriority::Normal);
+  LoadTaskRPtr LoadBundleAsync(const std::string& path, std::shared_ptr<ScriptFunction> onFinish,
+                               float delay = 0, LoadSource source = LoadSource::Auto,
+                               LoadPriority priority = LoadPriority::Normal);
   bool UnloadBundle(const std::string& path, LoadSource source);
   bool UnloadBundle(const std::string& path);
 
   // ---- files ----
   LoadTaskRPtr LoadDataAsync(const std::string& path, ResourceType resouceType, const FinishPtr& onFinish,
-                             LoadSource source = LoadSource::Auto, LoadPriority priority = LoadPriority::Normal);
+                             LoadSource source = LoadSource::Auto,
+                             LoadPriority priority = LoadPriority::Normal);
   LoadTaskRPtr LoadDataAsync(const std::string& path, ResourceType resouceType, AnyCallback onFinish,
                              float delay = 0, LoadSource source = LoadSource::Auto,
                              LoadPriority priority = LoadPriority::Normal);
   LoadTaskRPtr LoadDataAsync(const std::string& path, ResourceType resouceType,
                              std::shared_ptr<ScriptFunction> onFinish, float delay = 0,
-                             LoadSource source = LoadSource::Auto, LoadPriority priority = LoadPriority::Normal);
+                             LoadSource source = LoadSource::Auto,
+                             LoadPriority priority = LoadPriority::Normal);
   bool FileExists(const std::string& path, LoadSource source = LoadSource::Auto);
   int64_t GetFileSize(const std::string& path, LoadSource source = LoadSource::Auto);
   engine::Bytes LoadData(const std::string& path, LoadSource source = LoadSource::Auto);

@@ -35,15 +35,16 @@ std::vector<std::string> ResourceView::SummaryLines() const {
   };
 }
 
-void ResourceView::DependencyLines(const LoadTask* task, const std::string& tabs, std::vector<std::string>& out) {
+void ResourceView::DependencyLines(const LoadTask* task, const std::string& tabs,
+                                   std::vector<std::string>& out) {
   auto* bundle = dynamic_cast<const BundleTask*>(task);
   if (!bundle || !bundle->dependencies || bundle->dependencies->empty()) return;
   std::string deeper = tabs + TAB;
   for (const LoadTaskRPtr& h : *bundle->dependencies) {
     auto* dep = h ? dynamic_cast<const BundleTask*>(h->task.get()) : nullptr;
     if (!dep) continue;
-    out.push_back(fmt::format("{0}{1}({2}%)(ref:{3})", deeper, dep->path(), static_cast<int>(dep->progress() * 100),
-                              dep->refCount));
+    out.push_back(fmt::format("{0}{1}({2}%)(ref:{3})", deeper, dep->path(),
+                              static_cast<int>(dep->progress() * 100), dep->refCount));
     DependencyLines(dep, deeper, out);
   }
 }

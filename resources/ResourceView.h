@@ -34,7 +34,8 @@ class ResourceView : public engine::Component {
   std::vector<std::string> DetailLines() const;
 
  private:
-  static void DependencyLines(const LoadTask* bundleTask, const std::string& tabs, std::vector<std::string>& out);
+  static void DependencyLines(const LoadTask* bundleTask, const std::string& tabs,
+                              std::vector<std::string>& out);
 };
 
 }  // namespace shoal

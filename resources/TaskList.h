@@ -95,7 +95,8 @@ class TaskList final : public TaskListBase {
   std::vector<Ptr> SnapshotFromEnd() const {
     std::vector<Ptr> out;
     out.reserve(m_Items.size());
-    for (auto it = m_Items.rbegin(); it != m_Items.rend(); ++it) out.push_back(std::static_pointer_cast<T>(*it));
+    for (auto it = m_Items.rbegin(); it != m_Items.rend(); ++it)
+      out.push_back(std::static_pointer_cast<T>(*it));
     return out;
   }
   std::vector<Ptr> Snapshot() const {
@@ -128,7 +129,10 @@ class TaskList final : public TaskListBase {
 
   // Replaces the idle bookkeeping by a hook of the list's owner (or by nothing, for lists that are
   // walked whole anyway).
-  void SetIdleHook(std::function<void(T*)> hook) { m_IdleHook = std::move(hook); m_TrackIdle = false; }
+  void SetIdleHook(std::function<void(T*)> hook) {
+    m_IdleHook = std::move(hook);
+    m_TrackIdle = false;
+  }
   void DisableIdleTracking() { m_TrackIdle = false; }
 
   void Clear() {

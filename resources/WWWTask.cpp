@@ -13,10 +13,13 @@
 namespace shoal {
 
 namespace {
-double Now() { return engine::App::Current()->time().time; }
+double Now() {
+  return engine::App::Current()->time().time;
+}
 }  // namespace
 
-WWWTask::WWWTask(std::string p, LoadSource s, ResourceType type, std::string u, LoadPriority prio, int retries)
+WWWTask::WWWTask(std::string p, LoadSource s, ResourceType type, std::string u, LoadPriority prio,
+                 int retries)
     : LoadTask(std::move(p), s, type), url(std::move(u)), priority(prio), retryCount(retries) {}
 
 WWWTask::~WWWTask() {

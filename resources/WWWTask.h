@@ -16,8 +16,8 @@ class WWWTask : public LoadTask {
   // Seconds of game time without progress before a retry.
   static constexpr float TIME_OUT = 1.5f;
 
-  WWWTask(std::string path, LoadSource source, ResourceType resourceType, std::string url, LoadPriority priority,
-          int retryCount);
+  WWWTask(std::string path, LoadSource source, ResourceType resourceType, std::string url,
+          LoadPriority priority, int retryCount);
   ~WWWTask() override;
 
   std::string url;  // without the version query

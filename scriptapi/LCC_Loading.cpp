@@ -36,7 +36,8 @@ std::string Lower(std::string s) {
   return s;
 }
 
-engine::SceneObject* Instantiate(const std::shared_ptr<engine::PrefabAsset>& prefab, const std::string& what) {
+engine::SceneObject* Instantiate(const std::shared_ptr<engine::PrefabAsset>& prefab,
+                                 const std::string& what) {
   if (!prefab || !prefab->document())
     throw std::runtime_error(fmt::format("LCC: template {0} not found", what));
   return engine::SceneFormat::Instantiate(*engine::App::Current(), prefab->document()->view(), nullptr, what);
@@ -59,7 +60,8 @@ void CallScript(const std::shared_ptr<ScriptFunction>& func, const std::any& arg
 const engine::Bytes& RequiredEntry(const std::string& remoteName) {
   auto& table = CheckResource::LocalFileData();
   auto it = table.find(remoteName);
-  if (it == table.end()) throw std::runtime_error(fmt::format("LCC: {0} is not in the file table", remoteName));
+  if (it == table.end())
+    throw std::runtime_error(fmt::format("LCC: {0} is not in the file table", remoteName));
   return it->second;
 }
 
@@ -91,7 +93,9 @@ engine::SceneObject* LCC::FindPrefabInstance(const std::string& prefabName) {
   return go;
 }
 
-engine::SceneObject* LCC::LoadAsset(const std::string& prefabName) { return LoadAsset(prefabName, {}); }
+engine::SceneObject* LCC::LoadAsset(const std::string& prefabName) {
+  return LoadAsset(prefabName, {});
+}
 
 engine::SceneObject* LCC::LoadAsset(const std::string& prefabName, const std::string& name) {
   engine::SceneObject* go = Instantiate(LoadTemplate(prefabName, name), prefabName);
@@ -110,8 +114,8 @@ void LCC::LoadPrefabAnsy(const std::string& prefabName, std::shared_ptr<ScriptFu
   // The completion runs when the bundle is ready, before the asset task reads the asset: read it
   // from the bundle now (which also completes the asset task for the data and package sources).
   ResourceManager::AnyCallback completion = [realPath, prefabName, func](const std::any&) {
-    LoadTaskRPtr sync = AssetManager::LoadTask(realPath, {}, ResourceType::Prefab, AssetCache::ShortTime,
-                                               LoadSource::Auto);
+    LoadTaskRPtr sync =
+        AssetManager::LoadTask(realPath, {}, ResourceType::Prefab, AssetCache::ShortTime, LoadSource::Auto);
     auto prefab = sync ? sync->resource().as<engine::PrefabAsset>() : nullptr;
     if (sync) sync->Unload();
     engine::SceneObject* go = Instantiate(prefab, prefabName);
@@ -123,17 +127,21 @@ void LCC::LoadPrefabAnsy(const std::string& prefabName, std::shared_ptr<ScriptFu
 
 void LCC::LoadUIAsync(const std::string& prefabName, std::shared_ptr<ScriptFunction> func) {
   RM().LoadAssetAsync(
-      prefabName, {}, ResourceType::Prefab, [func](const std::any&) { CallScript(func); }, 0, AssetCache::ShortTime,
-      LoadSource::Server, LoadPriority::Normal);
+      prefabName, {}, ResourceType::Prefab, [func](const std::any&) { CallScript(func); }, 0,
+      AssetCache::ShortTime, LoadSource::Server, LoadPriority::Normal);
 }
 
-std::shared_ptr<engine::Sprite> LCC::LoadSpriteNoIns(const std::string& path) { return LoadSpriteNoIns(path, {}); }
+std::shared_ptr<engine::Sprite> LCC::LoadSpriteNoIns(const std::string& path) {
+  return LoadSpriteNoIns(path, {});
+}
 
 std::shared_ptr<engine::Sprite> LCC::LoadSpriteNoIns(const std::string& path, const std::string& name) {
-  return RM().LoadAsset<engine::Sprite>(path, name, ResourceType::Sprite, AssetCache::ShortTime, LoadSource::Auto);
+  return RM().LoadAsset<engine::Sprite>(path, name, ResourceType::Sprite, AssetCache::ShortTime,
+                                        LoadSource::Auto);
 }
 
-void LCC::LoadSprite(const std::string& path, const std::string& name, std::shared_ptr<ScriptFunction> onFinish) {
+void LCC::LoadSprite(const std::string& path, const std::string& name,
+                     std::shared_ptr<ScriptFunction> onFinish) {
   (void)name;  // not passed on: the bundle's first sprite
   RM().LoadSprite(path, "", std::move(onFinish));
 }
@@ -148,7 +156,9 @@ void LCC::LoadSpriteAsync(const std::string& name, std::shared_ptr<ScriptFunctio
       LoadSource::Server, LoadPriority::Normal);
 }
 
-std::string LCC::LoadJsonNoIns(const std::string& path) { return LoadJsonNoIns(path, {}); }
+std::string LCC::LoadJsonNoIns(const std::string& path) {
+  return LoadJsonNoIns(path, {});
+}
 
 std::string LCC::LoadJsonNoIns(const std::string& path, const std::string& name) {
   auto text = RM().LoadAsset<engine::TextAsset>(path, name, ResourceType::TextAsset, AssetCache::ShortTime,
@@ -195,7 +205,8 @@ bool LCC::CheckLocalFileData(const std::string& prefabName) {
   return false;
 }
 
-void LCC::LoadServerCache(const std::string& abname, std::shared_ptr<ScriptFunction> func, LoadPriority loadPriority) {
+void LCC::LoadServerCache(const std::string& abname, std::shared_ptr<ScriptFunction> func,
+                          LoadPriority loadPriority) {
   engine::LogInfo("LoadServerCache:" + abname);
   std::string remoteName = Lower(abname) + ".ab";
   if (HasBytes(remoteName)) {

@@ -26,8 +26,8 @@ class AssetManagerTest : public ResourceTest {
 
 TEST(AssetPathTest, CheckPathExtension) {
   const std::pair<const char*, const char*> cases[] = {
-      {"datas", "datas"}, {"ui/main", "ui/main.ab"}, {"ui/main.ab", "ui/main.ab"}, {"datas.ab", "datas.ab"},
-      {"Datas", "Datas.ab"},
+      {"datas", "datas"},       {"ui/main", "ui/main.ab"}, {"ui/main.ab", "ui/main.ab"},
+      {"datas.ab", "datas.ab"}, {"Datas", "Datas.ab"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(AM::CheckPathExtension(in), out) << in;
 }
@@ -76,6 +76,7 @@ TEST_F(AssetManagerTest, CachedBundleCallsBackInTheRequestAndTheAssetIsReadNextF
 TEST_F(AssetManagerTest, UnloadTakesASynchronousAssetOutOfTheCache) {
   auto first = AM::Load("texts", "first");
   AssetTask* t = AM::FindCache("texts", "first", LoadSource::Auto);
+  auto old = t->shared_from_this();
   EXPECT_EQ(t->refCount, 2);
   EXPECT_TRUE(AM::Unload("texts", "first"));
   EXPECT_FALSE(AM::FindCache("texts", "first", LoadSource::Auto));
@@ -124,8 +125,8 @@ TEST_F(AssetManagerTest, TimedSweepReleasesByPolicyOnceNoHandleIsLeft) {
   };
   PutBundle("many.ab", {{"n.txt", "n"}, {"s.txt", "s"}, {"l.txt", "l"}, {"c.txt", "c"}, {"p.txt", "p"}});
   const Case cases[] = {
-      {"n", AssetCache::None, false, false},      {"s", AssetCache::ShortTime, false, false},
-      {"l", AssetCache::LongTime, true, false},   {"c", AssetCache::Scene, true, true},
+      {"n", AssetCache::None, false, false},     {"s", AssetCache::ShortTime, false, false},
+      {"l", AssetCache::LongTime, true, false},  {"c", AssetCache::Scene, true, true},
       {"p", AssetCache::Persistant, true, true},
   };
   for (const auto& c : cases) AM::LoadTask("many", c.name, ResourceType::Object, c.cache)->Unload();
@@ -135,9 +136,11 @@ TEST_F(AssetManagerTest, TimedSweepReleasesByPolicyOnceNoHandleIsLeft) {
   EXPECT_FALSE(AM::FindCache("many", "n", LoadSource::Auto));
   EXPECT_TRUE(AM::FindCache("many", "s", LoadSource::Auto));
   app->RunSeconds(60);
-  for (const auto& c : cases) EXPECT_EQ(AM::FindCache("many", c.name, LoadSource::Auto) != nullptr, c.afterOneMinute) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(AM::FindCache("many", c.name, LoadSource::Auto) != nullptr, c.afterOneMinute) << c.name;
   app->RunSeconds(540);
-  for (const auto& c : cases) EXPECT_EQ(AM::FindCache("many", c.name, LoadSource::Auto) != nullptr, c.afterTenMinutes) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(AM::FindCache("many", c.name, LoadSource::Auto) != nullptr, c.afterTenMinutes) << c.name;
   EXPECT_TRUE(AM::FindCache("texts", "first", LoadSource::Auto));
 
   app->scene().activeSceneName = "Fishing";  // a scene change releases the scene policy
@@ -163,15 +166,16 @@ TEST_F(AssetManagerTest, BundleFromTheServerIsLoadedSynchronouslyFromTheCallback
   LoopbackHttpServer server;
   CheckResource::statics().currentPath = server.url();
   engine::Bytes bytes = Bundle({{"panel.txt", "from the server"}});
-  server.Put(std::string(AppConstants::IsDebugBuildMode() ? "/debug" : "/release") + "/android/remote.ab", Str(bytes));
+  server.Put(std::string(AppConstants::IsDebugBuildMode() ? "/debug" : "/release") + "/android/remote.ab",
+             Str(bytes));
   PutMemory("remote.ab", nullptr);
 
   std::shared_ptr<engine::Asset> fromCallback;
   int frameOfCallback = -1;
   auto h = AM::LoadAsync("remote", "", ResourceType::TextAsset, MakeFinish([&] {
                            frameOfCallback = static_cast<int>(app->time().frameCount);
-                           fromCallback = AM::Load("remote", "", ResourceType::TextAsset, AssetCache::ShortTime,
-                                                   LoadSource::Auto);
+                           fromCallback = AM::Load("remote", "", ResourceType::TextAsset,
+                                                   AssetCache::ShortTime, LoadSource::Auto);
                          }),
                          AssetCache::ShortTime, LoadSource::Server);
   ASSERT_TRUE(h);

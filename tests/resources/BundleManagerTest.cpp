@@ -147,10 +147,12 @@ TEST_F(BundleManagerTest, ServerDownloadFinishesTheBundleInTheSameFrame) {
   LoopbackHttpServer server;
   CheckResource::statics().currentPath = server.url();
   engine::Bytes bytes = Bundle({{"x.txt", "X"}});
-  server.Put(std::string(AppConstants::IsDebugBuildMode() ? "/debug" : "/release") + "/android/x.ab", Str(bytes));
+  server.Put(std::string(AppConstants::IsDebugBuildMode() ? "/debug" : "/release") + "/android/x.ab",
+             Str(bytes));
   int calls = 0;
   auto h = BM::LoadAsync("x.ab", MakeFinish([&] { ++calls; }), LoadSource::Server);
-  ASSERT_TRUE(Frames([&] { return LoadManager::loadingTaskCount() == 0 && LoadManager::loadTaskCount() == 0; }));
+  ASSERT_TRUE(
+      Frames([&] { return LoadManager::loadingTaskCount() == 0 && LoadManager::loadTaskCount() == 0; }));
   EXPECT_TRUE(h->isDone());  // completed in the frame its download finished
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(h->error(), "");

@@ -21,7 +21,7 @@ TEST(ArrayUtilTest, InsertClampsTheIndex) {
       {std::vector<int>{1, 2, 3}, 99, {1, 2, 3, 9}},  // beyond the end appends
       {std::vector<int>{1, 2, 3}, -5, {9, 1, 2, 3}},  // negative prepends
       {std::vector<int>{1, 2, 3}, 1, {1, 9, 2, 3}},
-      {std::nullopt, 0, {9}},                         // a missing array counts as empty
+      {std::nullopt, 0, {9}},  // a missing array counts as empty
   };
   for (const auto& c : cases) {
     Ints a = c.start;
@@ -39,7 +39,7 @@ TEST(ArrayUtilTest, RemoveAtBounds) {
     Ints expected;
   };
   const Case cases[] = {
-      {std::vector<int>{1, 2, 3}, 2, true, std::vector<int>{1, 2}},  // the last index
+      {std::vector<int>{1, 2, 3}, 2, true, std::vector<int>{1, 2}},      // the last index
       {std::vector<int>{1, 2, 3}, 3, false, std::vector<int>{1, 2, 3}},  // index == length
       {std::vector<int>{1, 2, 3}, -1, false, std::vector<int>{1, 2, 3}},
       {std::vector<int>{1, 2, 3}, 0, true, std::vector<int>{2, 3}},
@@ -56,7 +56,7 @@ TEST(ArrayUtilTest, AddRemoveSearchAndCompare) {
   Ints a;
   ArrayUtil::Add(a, 4);
   ArrayUtil::AddRanage(a, Ints{std::vector<int>{5, 4}});
-  ArrayUtil::AddRanage(a, Ints{});                  // none: nothing
+  ArrayUtil::AddRanage(a, Ints{});                    // none: nothing
   ArrayUtil::AddRanage(a, Ints{std::vector<int>{}});  // empty: nothing
   EXPECT_EQ(*a, (std::vector<int>{4, 5, 4}));
   EXPECT_EQ(ArrayUtil::IndexOf(a, 4), 0);

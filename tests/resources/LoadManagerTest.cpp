@@ -18,8 +18,12 @@ TEST(LoadPathsTest, PathEqualityIgnoresCaseAndSlashDirection) {
     bool equal;
   };
   const Case cases[] = {
-      {"UI/Main.ab", "ui\\main.AB", true}, {"a.ab", "a.ab ", false}, {"", "", true},
-      {"a/b", "a\\c", false},              {"a.ab", "a.ab", true},   {"x", "", false},
+      {"UI/Main.ab", "ui\\main.AB", true},
+      {"a.ab", "a.ab ", false},
+      {"", "", true},
+      {"a/b", "a\\c", false},
+      {"a.ab", "a.ab", true},
+      {"x", "", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LM::PathEquals(c.a, c.b), c.equal) << c.a << " vs " << c.b;

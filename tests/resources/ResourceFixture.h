@@ -48,8 +48,12 @@ class ResourceTest : public AppTest {
   }
   static std::string Str(const engine::Bytes& b) { return b ? b->str() : std::string(); }
 
-  void PutMemory(const std::string& name, engine::Bytes bytes) { CheckResource::LocalFileData()[name] = std::move(bytes); }
-  void PutData(const std::string& name, const std::string& bytes) { WriteFile(app->options().dataDir / name, bytes); }
+  void PutMemory(const std::string& name, engine::Bytes bytes) {
+    CheckResource::LocalFileData()[name] = std::move(bytes);
+  }
+  void PutData(const std::string& name, const std::string& bytes) {
+    WriteFile(app->options().dataDir / name, bytes);
+  }
   void PutPackage(const std::string& name, const std::string& bytes) {
     WriteFile(app->options().packagePath / "datas" / name, bytes);
   }

@@ -90,9 +90,10 @@ TEST_F(ResourceManagerTest, AssetLoaderPromotesAcrossFramesAndKeepsOnlyTheLastOf
   loader.Load("b", "", ResourceType::TextAsset, AssetLoader::AnyCallback());
   auto loadingB = loader.m_LoadingTask;
   loader.Load("c", "", ResourceType::TextAsset, AssetLoader::AnyCallback());  // same frame
-  EXPECT_FALSE(loadingB->task);  // released before the second starts
+  EXPECT_FALSE(loadingB->task);         // released before the second starts
   EXPECT_EQ(loader.m_LoadTask, heldA);  // held until the new one's completion runs
-  ASSERT_TRUE(Frames([&] { return loader.m_LoadTask != heldA && loader.m_LoadTask && loader.m_LoadTask->isDone(); }));
+  ASSERT_TRUE(
+      Frames([&] { return loader.m_LoadTask != heldA && loader.m_LoadTask && loader.m_LoadTask->isDone(); }));
   EXPECT_EQ(std::dynamic_pointer_cast<engine::TextAsset>(loader.asset())->text(), "C");
   EXPECT_FALSE(heldA->task);
   EXPECT_FALSE(loader.m_LoadingTask);
@@ -123,9 +124,8 @@ TEST_F(ResourceManagerTest, DebugViewListsASharedDependencyUnderEachDependent) {
   auto view = rm->gameObject()->AddComponent<ResourceView>();
   auto lines = view->DetailLines();
   std::vector<std::string> expected = {
-      "datas(100%)(ref:2)",   // the manifest
-      "a.ab(100%)(ref:2)",    "\tshared.ab(100%)(ref:3)",
-      "b.ab(100%)(ref:2)",    "\tshared.ab(100%)(ref:3)",
+      "datas(100%)(ref:2)",  // the manifest
+      "a.ab(100%)(ref:2)",  "\tshared.ab(100%)(ref:3)", "b.ab(100%)(ref:2)", "\tshared.ab(100%)(ref:3)",
   };
   EXPECT_EQ(lines, expected);
 }

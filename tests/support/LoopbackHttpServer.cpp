@@ -23,9 +23,14 @@ LoopbackHttpServer::LoopbackHttpServer() : m_Server(std::make_unique<httplib::Se
     }
     res.set_content(it->second, "application/octet-stream");
   });
+  // One request per connection, so that stopping never waits on an idle keep-alive connection.
+  m_Server->set_keep_alive_max_count(1);
+  m_Server->set_keep_alive_timeout(1);
   m_Port = m_Server->bind_to_any_port("127.0.0.1");
   if (m_Port <= 0) throw std::runtime_error("LoopbackHttpServer: cannot bind 127.0.0.1");
   m_Thread = std::thread([this] { m_Server->listen_after_bind(); });
+  // A stop before the accept loop runs would be lost: wait (bounded) until it does.
+  for (long i = 0; i < 100000000 && !m_Server->is_running(); ++i) std::this_thread::yield();
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
@@ -38,7 +43,9 @@ LoopbackHttpServer::~LoopbackHttpServer() {
   if (m_Thread.joinable()) m_Thread.join();
 }
 
-std::string LoopbackHttpServer::url() const { return "http://127.0.0.1:" + std::to_string(m_Port); }
+std::string LoopbackHttpServer::url() const {
+  return "http://127.0.0.1:" + std::to_string(m_Port);
+}
 
 void LoopbackHttpServer::Put(const std::string& path, std::string body) {
   std::lock_guard<std::mutex> lock(m_Lock);
