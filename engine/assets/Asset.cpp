@@ -7,6 +7,8 @@
 #include "engine/assets/Sprite.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/core/App.h"
+#include "engine/scene/SceneFormat.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -69,6 +71,21 @@ std::shared_ptr<PrefabAsset> PrefabAsset::FromDocument(std::string name, Bytes d
     return nullptr;
   }
   return std::make_shared<PrefabAsset>(std::move(name), std::move(document));
+}
+
+SceneObject* PrefabAsset::Instantiate(Node* parent, std::string* error) const {
+  auto fail = [&](std::string why) -> SceneObject* {
+    if (error) *error = std::move(why);
+    return nullptr;
+  };
+  if (IsDestroyed() || !m_Document) return fail(fmt::format("template object '{}' was unloaded", name()));
+  App* app = App::Current();
+  if (!app) return fail("no running app to instantiate into");
+  try {
+    return SceneFormat::Instantiate(*app, m_Document->view(), parent, name() + ".prefab");
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
 }
 
 Sprite::Sprite(std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot, std::string name)
