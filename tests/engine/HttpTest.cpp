@@ -167,14 +167,15 @@ TEST_F(HttpTest, ErrorsCarryTheirText) {
 
 TEST_F(HttpTest, StalledBodyFailsAfterTheStallTime) {
   server.Get("/stall", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider(1000, "application/octet-stream", [&](size_t offset, size_t, httplib::DataSink& sink) {
-      if (offset == 0) {
-        sink.write("0123456789", 10);
-        return true;
-      }
-      Hold();
-      return false;
-    });
+    res.set_content_provider(1000, "application/octet-stream",
+                             [&](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset == 0) {
+                                 sink.write("0123456789", 10);
+                                 return true;
+                               }
+                               Hold();
+                               return false;
+                             });
   });
   HttpOptions options;
   options.stallTimeout = 1.0;
