@@ -3,8 +3,8 @@
 // (App::Get<HttpClient>()), advanced at the start of every frame on the main thread; nothing here
 // ever blocks the frame. "file://" URLs and absolute paths are read from disk the same way, so every
 // download source looks alike to callers.
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,7 +73,7 @@ class HttpRequest {
   HttpClient* m_Client;  // cleared when the client goes
   std::string m_Url;
   HttpOptions m_Options;
-  void* m_Easy = nullptr;  // CURL*
+  void* m_Easy = nullptr;     // CURL*
   void* m_Headers = nullptr;  // curl_slist*
   bool m_Done = false;
   bool m_IsFile = false;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 #include "net/Wire.h"
@@ -259,6 +260,25 @@ size_t GameServer::Broadcast(const std::string& text) {
     if (c->SendFrame(cipher)) ++sent;
   }
   return sent;
+}
+
+std::vector<std::string> ReadGameServerScript(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the script \"" + path + "\"");
+  std::vector<std::string> messages;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    if (net::wire::FindInvalidUtf8(line) != std::string::npos)
+      throw std::runtime_error(path + ":" + std::to_string(number) + ": the message is not valid UTF-8");
+    // Encrypted it must fit one frame (PKCS#7 adds 1 to 8 bytes).
+    if (line.size() / 8 * 8 + 8 > net::wire::kMaxIncomingPayload)
+      throw std::runtime_error(path + ":" + std::to_string(number) +
+                               ": the message is too long for one frame");
+    messages.push_back(line);
+  }
+  return messages;
 }
 
 }  // namespace shoal::tools
