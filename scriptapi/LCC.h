@@ -28,6 +28,14 @@ class LCC {
   // ---- game-server session; text, time and encryption (LCC_Net.cpp) ----
 
   // ---- hot update and on-demand files (LCC_HotUpdate.cpp) ----
+  // The game server for this build mode, from the CheckResource component of Main.Instance; throws
+  // std::runtime_error before the shell has started (Main.Instance empty).
+  static std::string GetGameServer();
+  // CheckResource.LocalResVer: the device's last known resource version.
+  static std::string GetLocalResVer();
+  static bool IsPreviewMode();
+  // Closes the current batch of on-demand downloads (CheckResource.StepDownloadComp).
+  static void LoadServerComp();
 
   // ---- template objects, assets and loading (LCC_Loading.cpp) ----
 
