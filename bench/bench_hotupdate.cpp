@@ -15,6 +15,7 @@
 #include <random>
 
 #include "engine/core/App.h"
+#include "engine/http/HttpClient.h"
 #include "engine/platform/DesktopHost.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -115,12 +116,20 @@ void BM_HotUpdateStart(benchmark::State& state) {
     auto* bar = app.scene().CreateObject("bar")->AddComponent<engine::Slider>();
     size_t peakAnon = RssAnon();
     double longest = 0;
+    int64_t longestAt = 0;
     auto start = Clock::now();
     engine::TaskHandle handle = check->StartCoroutine(check->ResourceCheck(text, bar));
+    auto& http = app.Get<engine::HttpClient>();
     while (!handle.IsDone()) {
+      // The frame loop idles on the network while a transfer runs (a real clock would sleep).
+      if (http.activeCount()) http.Wait(5);
       auto f0 = Clock::now();
       app.Step();
-      longest = std::max(longest, std::chrono::duration<double>(Clock::now() - f0).count());
+      double frame = std::chrono::duration<double>(Clock::now() - f0).count();
+      if (frame > longest) {
+        longest = frame;
+        longestAt = app.time().frameCount;
+      }
       if (app.time().frameCount % 16 == 0) peakAnon = std::max(peakAnon, RssAnon());
     }
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -132,6 +141,8 @@ void BM_HotUpdateStart(benchmark::State& state) {
     state.counters["longest_frame_ms"] = longest * 1000;
     state.counters["peak_anon_MB"] = static_cast<double>(peakAnon) / (1024 * 1024);
     state.counters["limit_anon_MB"] = 64 + static_cast<double>(kFileSize) / (1024 * 1024);
+    state.counters["longest_frame_at"] = static_cast<double>(longestAt);
+    state.counters["frames"] = static_cast<double>(app.time().frameCount);
     state.counters["files"] = static_cast<double>(shoal::CheckResource::statics().LocalFileMD5.size());
   }
 }

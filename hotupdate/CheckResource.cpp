@@ -19,6 +19,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "hotupdate/AndroidAssets.h"
+#include "hotupdate/BackgroundWriter.h"
 #include "hotupdate/AppConstants.h"
 #include "hotupdate/ManifestSignature.h"
 #include "hotupdate/NumberFormat.h"
@@ -426,9 +427,41 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
     SetProgress(ProgressRatio[1]);
   ReSetABPath();
 
-  // Download, one file at a time in manifest order.
+  // Download, one file at a time in manifest order. Verified files are written on worker threads
+  // so the disk's flushes overlap the next transfer; a few writes at most are in flight.
+  struct PendingWrite {
+    std::string name;
+    fs::path path;
+    size_t length;
+    float total;
+  };
+  std::unordered_map<uint64_t, PendingWrite> writes;
+  BackgroundWriter writer;
+  constexpr size_t kMaxWrites = 4;
+  auto collectWrites = [&] {
+    for (const auto& done : writer.TakeFinished()) {
+      auto it = writes.find(done.id);
+      if (it == writes.end()) continue;
+      const PendingWrite& w = it->second;
+      if (!done.ok) {
+        // The verified bytes serve this run; the next start downloads the file again.
+        engine::LogError("ln_update cannot write " + w.name + ": " + done.error);
+      } else {
+        engine::LogInfo("写入下载文件:" + w.name + " size:" + std::to_string(w.length) + " total:" + FloatText(w.total));
+        // The table then holds the written file mapped, so the content is not kept twice (on disk
+        // and in anonymous memory).
+        if (engine::Bytes mapped = engine::MapFile(w.path); mapped && mapped->size() == w.length)
+          s.LocalFileData[Lower(w.name)] = mapped;
+      }
+      writes.erase(it);
+    }
+  };
   for (const ManifestEntry& e : manifest->file) {
     if (s.LocalFileMD5.count(e.name)) continue;
+    while (writer.pending() >= kMaxWrites) {
+      collectWrites();
+      if (writer.pending() >= kMaxWrites) co_await engine::NextFrame();
+    }
     while (true) {
       const std::string remoteName = e.name;
       const std::string url = s.ABPath + "/" + UrlPath(remoteName);
@@ -444,6 +477,7 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
                        " / " + FormatMB(needDownloadSize) + "MB");
         }
         co_await engine::NextFrame();
+        collectWrites();
       }
       std::string fault = request->error();
       engine::Bytes downloadBytes = request->bytes();
@@ -453,21 +487,15 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
         if (digest != e.md5) fault = "文件校验失败";
       }
       if (fault.empty()) {
-        const size_t length = downloadBytes ? downloadBytes->size() : 0;
+        if (!downloadBytes) downloadBytes = engine::MakeBytes(std::string());
+        const size_t length = downloadBytes->size();
         alreadyDownloadSize += static_cast<float>(length);
         std::string error;
-        auto path = DataPath(remoteName, &error);
-        // The verified bytes serve this run even when the disk refuses them; the next start
-        // downloads the file again.
-        if (!path || !engine::WriteFileAtomic(*path, downloadBytes, &error)) {
+        if (auto path = DataPath(remoteName, &error)) {
+          writes[writer.Write(*path, downloadBytes)] = {remoteName, *path, length, alreadyDownloadSize};
+        } else {
           engine::LogError("ln_update cannot write " + remoteName + ": " + error);
-        } else if (engine::Bytes mapped = engine::MapFile(*path); mapped && mapped->size() == length) {
-          // The table holds the written file mapped, so the downloaded copy can go: the content is
-          // not kept twice (once on disk, once in anonymous memory).
-          downloadBytes = mapped;
         }
-        engine::LogInfo("写入下载文件:" + remoteName + " size:" + std::to_string(length) +
-                        " total:" + FloatText(alreadyDownloadSize));
         s.LocalFileData[Lower(remoteName)] = downloadBytes;
         s.LocalFileMD5[remoteName] = digest;
         SetProgress(ProgressRatio[1] * static_cast<float>(length) / needDownloadSize);
@@ -477,8 +505,15 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
       for (int n = 3; n > 0; --n) {
         SetDebugText("更新文件:" + remoteName + " 失败（" + fault + "），" + std::to_string(n) + "秒后重试。");
         co_await engine::WaitForSeconds(1);
+        collectWrites();
       }
     }
+  }
+  // Every download is on disk before the scripts are unpacked.
+  collectWrites();
+  while (writer.pending() > 0) {
+    co_await engine::NextFrame();
+    collectWrites();
   }
 
   // Unpacking the scripts.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/core/App.h"
@@ -74,8 +75,10 @@ class ResourceCheckTest : public test::AppTest {
     if (http.activeCount()) http.Wait(50);
     app->Step();
   }
-  bool RunWhile(const std::function<bool()>& cond, int maxFrames = 20000) {
-    for (int i = 0; i < maxFrames && cond(); ++i) Frame();
+  // Bounded by real time as well: downloads and the background file writes are real I/O.
+  bool RunWhile(const std::function<bool()>& cond, int maxFrames = 2000000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int i = 0; i < maxFrames && cond() && std::chrono::steady_clock::now() < deadline; ++i) Frame();
     return !cond();
   }
   bool RunCheck() {
