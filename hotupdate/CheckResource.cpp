@@ -66,7 +66,8 @@ std::string FloatText(double v) { return FormatShortest(v, 6); }
 
 std::string ChannelCode() {
   try {
-    return LCC::GetQDCode().value_or("");
+    // Interim until LCC.GetQDCode (the channel from the Android side) is on main.
+    return AppConstants::statics().DefaultChannel;
   } catch (const std::exception&) {
     return "";
   }
