@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 #include <png.h>
 // libjpeg's header needs size_t and FILE first.
-#include <cstdio>
 #include <jpeglib.h>
 #include <algorithm>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 namespace engine {
@@ -20,8 +20,12 @@ bool Fail(std::string* error, std::string why) {
 
 constexpr int kMaxSide = 1 << 15;  // far beyond any texture; refuses sizes that overflow memory maths
 
-bool IsPng(std::string_view b) { return b.size() >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0; }
-bool IsJpeg(std::string_view b) { return b.size() >= 3 && std::memcmp(b.data(), "\xff\xd8\xff", 3) == 0; }
+bool IsPng(std::string_view b) {
+  return b.size() >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0;
+}
+bool IsJpeg(std::string_view b) {
+  return b.size() >= 3 && std::memcmp(b.data(), "\xff\xd8\xff", 3) == 0;
+}
 
 bool DecodePng(std::string_view bytes, int* w, int* h, std::vector<uint8_t>* out, std::string* error) {
   png_image image;
@@ -61,8 +65,8 @@ void OnJpegError(j_common_ptr cinfo) {
 void OnJpegMessage(j_common_ptr, int) {}  // warnings are not worth a line each
 
 // Only plain C data lives in this frame across setjmp, so the jump skips no destructor.
-bool DecodeJpegInto(const unsigned char* data, unsigned long size, JpegError* err, jpeg_decompress_struct* cinfo,
-                    std::vector<uint8_t>* out, int* w, int* h) {
+bool DecodeJpegInto(const unsigned char* data, unsigned long size, JpegError* err,
+                    jpeg_decompress_struct* cinfo, std::vector<uint8_t>* out, int* w, int* h) {
   cinfo->err = jpeg_std_error(&err->mgr);
   err->mgr.error_exit = OnJpegError;
   err->mgr.emit_message = OnJpegMessage;
@@ -95,8 +99,8 @@ bool DecodeJpegInto(const unsigned char* data, unsigned long size, JpegError* er
   return true;
 }
 
-bool EncodeJpegInto(const uint8_t* rgba, int w, int h, int quality, JpegError* err, jpeg_compress_struct* cinfo,
-                    unsigned char** buffer, unsigned long* size) {
+bool EncodeJpegInto(const uint8_t* rgba, int w, int h, int quality, JpegError* err,
+                    jpeg_compress_struct* cinfo, unsigned char** buffer, unsigned long* size) {
   cinfo->err = jpeg_std_error(&err->mgr);
   err->mgr.error_exit = OnJpegError;
   err->mgr.emit_message = OnJpegMessage;
@@ -125,7 +129,8 @@ bool EncodeJpegInto(const uint8_t* rgba, int w, int h, int quality, JpegError* e
 
 }  // namespace
 
-Texture2D::Texture2D(int width, int height, std::string name) : Asset(std::move(name)), m_Width(0), m_Height(0) {
+Texture2D::Texture2D(int width, int height, std::string name)
+    : Asset(std::move(name)), m_Width(0), m_Height(0) {
   Resize(width, height);
 }
 

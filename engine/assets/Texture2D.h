@@ -42,6 +42,7 @@ class Texture2D final : public Asset {
 };
 
 // Decodes an image into a new texture; null with a reason in `error` for bytes that are no PNG/JPEG.
-std::shared_ptr<Texture2D> DecodeTexture(std::string_view bytes, std::string name = {}, std::string* error = nullptr);
+std::shared_ptr<Texture2D> DecodeTexture(std::string_view bytes, std::string name = {},
+                                         std::string* error = nullptr);
 
 }  // namespace engine
