@@ -10,9 +10,9 @@
 #include "engine/core/App.h"
 #include "engine/scene/SceneFormat.h"
 
+#include <fmt/format.h>
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
-#include <fmt/format.h>
 
 namespace engine {
 
@@ -95,7 +95,8 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, std::
   float w = texture ? static_cast<float>(texture->width()) : 0.0f;
   float h = texture ? static_cast<float>(texture->height()) : 0.0f;
   if (name.empty() && texture) name = texture->name();
-  return std::make_shared<Sprite>(std::move(texture), Rect{0, 0, w, h}, Vector2(w / 2, h / 2), std::move(name));
+  return std::make_shared<Sprite>(std::move(texture), Rect{0, 0, w, h}, Vector2(w / 2, h / 2),
+                                  std::move(name));
 }
 
 }  // namespace engine

@@ -23,7 +23,8 @@ class PrefabAsset final : public Asset {
   SceneObject* Instantiate(Node* parent = nullptr, std::string* error = nullptr) const;
 
   // Checks that `document` is a JSON object; null with a reason in `error` otherwise.
-  static std::shared_ptr<PrefabAsset> FromDocument(std::string name, Bytes document, std::string* error = nullptr);
+  static std::shared_ptr<PrefabAsset> FromDocument(std::string name, Bytes document,
+                                                   std::string* error = nullptr);
 
  protected:
   void ReleaseContents() override { m_Document.reset(); }

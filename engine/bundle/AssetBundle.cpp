@@ -16,7 +16,9 @@ namespace engine {
 
 namespace {
 
-zip_t* Zip(void* p) { return static_cast<zip_t*>(p); }
+zip_t* Zip(void* p) {
+  return static_cast<zip_t*>(p);
+}
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -106,7 +108,8 @@ bool AssetBundle::TypeOfExtension(std::string_view extension, AssetType* type) {
   return true;
 }
 
-AssetBundle::AssetBundle(Private, Bytes bytes, std::string name) : Object(std::move(name)), m_Bytes(std::move(bytes)) {}
+AssetBundle::AssetBundle(Private, Bytes bytes, std::string name)
+    : Object(std::move(name)), m_Bytes(std::move(bytes)) {}
 
 AssetBundle::~AssetBundle() {
   if (m_Archive) zip_discard(Zip(m_Archive));
@@ -114,8 +117,9 @@ AssetBundle::~AssetBundle() {
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes, std::string name, std::string* error) {
   auto fail = [&](std::string why) -> std::shared_ptr<AssetBundle> {
-    if (error) *error = name.empty() ? fmt::format("not an asset bundle: {}", why)
-                                     : fmt::format("'{}' is not an asset bundle: {}", name, why);
+    if (error)
+      *error = name.empty() ? fmt::format("not an asset bundle: {}", why)
+                            : fmt::format("'{}' is not an asset bundle: {}", name, why);
     return nullptr;
   };
   if (!bytes) return fail("no data");
@@ -150,7 +154,8 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes, std::strin
     if (!entryName.empty() && entryName.back() == '/') continue;  // a folder
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
       return fail(fmt::format("entry '{}' is encrypted", entryName));
-    if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)
+    if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE &&
+        st.comp_method != ZIP_CM_DEFLATE)
       return fail(fmt::format("entry '{}' uses compression method {} (only stored and deflated are read)",
                               entryName, st.comp_method));
     size_t slash = entryName.rfind('/');

@@ -39,7 +39,8 @@ class AssetBundle final : public Object, public std::enable_shared_from_this<Ass
  public:
   // Null with a reason in `error` for bytes that are not a bundle (not a zip archive, an entry
   // without a known type, an encrypted or damaged entry). `name` is the bundle's own name.
-  static std::shared_ptr<AssetBundle> LoadFromMemory(Bytes bytes, std::string name = {}, std::string* error = nullptr);
+  static std::shared_ptr<AssetBundle> LoadFromMemory(Bytes bytes, std::string name = {},
+                                                     std::string* error = nullptr);
   ~AssetBundle() override;
   const char* TypeName() const override { return "AssetBundle"; }
 
@@ -60,7 +61,8 @@ class AssetBundle final : public Object, public std::enable_shared_from_this<Ass
   std::shared_ptr<T> LoadAsset(std::string_view name, AssetType type) {
     return AssetCast<T>(LoadAsset(name, type));
   }
-  std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string_view name, AssetType type = AssetType::Object);
+  std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string_view name,
+                                                     AssetType type = AssetType::Object);
   // Every entry whose type fits, in entry order; entries that fail to decode are skipped and logged.
   std::vector<AssetPtr> LoadAllAssets(AssetType type = AssetType::Object);
 
@@ -69,11 +71,11 @@ class AssetBundle final : public Object, public std::enable_shared_from_this<Ass
   void Unload(bool unloadAllLoadedObjects);
 
   struct EntryInfo {
-    std::string name;        // asset name: entry path without its last extension
-    std::string entryName;   // path inside the archive
-    std::string extension;   // lower case, with the dot
-    AssetType type;          // what the extension makes it
-    uint64_t index;          // archive index
+    std::string name;       // asset name: entry path without its last extension
+    std::string entryName;  // path inside the archive
+    std::string extension;  // lower case, with the dot
+    AssetType type;         // what the extension makes it
+    uint64_t index;         // archive index
   };
   const std::vector<EntryInfo>& entries() const { return m_Entries; }
 

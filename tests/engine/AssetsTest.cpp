@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <vorbis/vorbisenc.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -59,6 +60,19 @@ TEST_F(AssetsTest, JpegRoundTripIsClose) {
   EXPECT_LT(t->EncodeToJPG(10)->size(), jpg->size()) << "quality matters";
 }
 
+// A PNG whose header claims a huge size (with a valid checksum), to be refused before allocating.
+std::string HugePng(const std::string& png) {
+  std::string out = png;
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = char(v >> (24 - 8 * i));
+  };
+  put32(16, 40000);  // IHDR width
+  put32(20, 40000);  // IHDR height
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(out.data() + 12), 17);
+  put32(29, uint32_t(crc));
+  return out;
+}
+
 TEST_F(AssetsTest, BadImageBytesLeaveTheTextureAlone) {
   Bytes png = Gradient(8, 8)->EncodeToPNG();
   Bytes jpg = Gradient(8, 8)->EncodeToJPG();
@@ -68,6 +82,7 @@ TEST_F(AssetsTest, BadImageBytesLeaveTheTextureAlone) {
       {"cut PNG", png->str().substr(0, png->size() / 2)},
       {"cut JPEG", jpg->str().substr(0, 40)},
       {"PNG signature only", png->str().substr(0, 8)},
+      {"PNG claiming 40000x40000", HugePng(png->str())},
   };
   for (auto& [what, bytes] : cases) {
     Texture2D t(2, 3);
@@ -79,9 +94,13 @@ TEST_F(AssetsTest, BadImageBytesLeaveTheTextureAlone) {
     EXPECT_EQ(t.GetPixel(1, 1), 0xabcdef01u) << what;
     EXPECT_FALSE(DecodeTexture(bytes)) << what;
   }
+  std::string error;
+  EXPECT_FALSE(DecodeTexture(HugePng(png->str()), "huge", &error));
+  EXPECT_NE(error.find("40000x40000"), std::string::npos) << error;
 }
 
-std::string Wav(int format, int channels, int rate, int bits, const std::string& data, bool extensible = false) {
+std::string Wav(int format, int channels, int rate, int bits, const std::string& data,
+                bool extensible = false) {
   auto u16 = [](std::string& s, uint16_t v) { s.push_back(char(v & 0xff)), s.push_back(char(v >> 8)); };
   auto u32 = [&](std::string& s, uint32_t v) { u16(s, uint16_t(v & 0xffff)), u16(s, uint16_t(v >> 16)); };
   std::string fmtChunk;
@@ -121,12 +140,9 @@ TEST_F(AssetsTest, WavFormatsAndLength) {
     bool extensible;
   };
   const std::vector<Case> cases = {
-      {"8-bit mono", 1, 1, 8000, 8, 8000, false},
-      {"16-bit stereo", 1, 2, 44100, 16, 22050, false},
-      {"24-bit mono", 1, 1, 48000, 24, 12000, false},
-      {"32-bit stereo", 1, 2, 16000, 32, 4000, false},
-      {"float mono", 3, 1, 22050, 32, 22050, false},
-      {"extensible 16-bit", 1, 2, 32000, 16, 8000, true},
+      {"8-bit mono", 1, 1, 8000, 8, 8000, false},     {"16-bit stereo", 1, 2, 44100, 16, 22050, false},
+      {"24-bit mono", 1, 1, 48000, 24, 12000, false}, {"32-bit stereo", 1, 2, 16000, 32, 4000, false},
+      {"float mono", 3, 1, 22050, 32, 22050, false},  {"extensible 16-bit", 1, 2, 32000, 16, 8000, true},
   };
   for (auto& c : cases) {
     std::string data(c.frames * c.channels * c.bits / 8, '\0');
@@ -135,7 +151,8 @@ TEST_F(AssetsTest, WavFormatsAndLength) {
       std::memcpy(data.data(), &v, 2);
     }
     std::string error;
-    auto clip = DecodeAudioClip(Wav(c.format, c.channels, c.rate, c.bits, data, c.extensible), "clip", &error);
+    auto clip =
+        DecodeAudioClip(Wav(c.format, c.channels, c.rate, c.bits, data, c.extensible), "clip", &error);
     ASSERT_TRUE(clip) << c.what << ": " << error;
     EXPECT_EQ(clip->channels(), c.channels) << c.what;
     EXPECT_EQ(clip->frequency(), c.rate) << c.what;
@@ -191,7 +208,8 @@ std::string EncodeOgg(int channels, int rate, double seconds) {
     if (n > 0) {
       float** buf = vorbis_analysis_buffer(&vd, int(n));
       for (long i = 0; i < n; ++i)
-        for (int c = 0; c < channels; ++c) buf[c][i] = 0.5f * float(std::sin((done + i) * 440.0 * 6.2831853 / rate));
+        for (int c = 0; c < channels; ++c)
+          buf[c][i] = 0.5f * float(std::sin((done + i) * 440.0 * 6.2831853 / rate));
       vorbis_analysis_wrote(&vd, int(n));
       done += n;
     } else {
@@ -235,7 +253,8 @@ TEST_F(AssetsTest, AudioAndTemplatesFromABundle) {
   BundleWriter w;
   ASSERT_TRUE(w.Add("tone.ogg", EncodeOgg(1, 8000, 0.25)));
   ASSERT_TRUE(w.Add("beep.wav", Wav(1, 1, 8000, 16, std::string(1600, '\0'))));
-  ASSERT_TRUE(w.Add("item.prefab", std::string_view(R"({"objects": [{"name": "Item", "children": [{"name": "child"}]}]})")));
+  ASSERT_TRUE(w.Add("item.prefab",
+                    std::string_view(R"({"objects": [{"name": "Item", "children": [{"name": "child"}]}]})")));
   ASSERT_TRUE(w.Add("broken.prefab", std::string_view(R"({"objects": [{"name": "A"}, {"name": "B"}]})")));
   ASSERT_TRUE(w.Add("notjson.prefab", std::string_view("{")));
   auto bundle = AssetBundle::LoadFromMemory(w.Finish(), "fx.ab");

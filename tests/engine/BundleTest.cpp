@@ -104,8 +104,8 @@ TEST_F(BundleTest, SameNameDifferentTypes) {
 TEST_F(BundleTest, WriterRefusesBadEntries) {
   BundleWriter w;
   ASSERT_TRUE(w.Add("a.txt", std::string_view("x")));
-  for (std::string name : {"", "a.txt", "noext", "x.lua", "/abs.txt", "a\\b.txt", "../up.txt", "dir/", ".txt",
-                           "dir/.png"}) {
+  for (std::string name :
+       {"", "a.txt", "noext", "x.lua", "/abs.txt", "a\\b.txt", "../up.txt", "dir/", ".txt", "dir/.png"}) {
     std::string error;
     EXPECT_FALSE(w.Add(name, std::string_view("x"), BundleCompression::Stored, &error)) << name;
     EXPECT_FALSE(error.empty());
@@ -214,11 +214,13 @@ TEST_F(BundleTest, ManifestRoundTrip) {
   auto bundle = AssetBundle::LoadFromMemory(bytes, "datas", &error);
   ASSERT_TRUE(bundle) << error;
   EXPECT_EQ(bundle->firstAssetName(), "AssetBundleManifest");
-  auto manifest = bundle->LoadAsset<AssetBundleManifest>("AssetBundleManifest", AssetType::AssetBundleManifest);
+  auto manifest =
+      bundle->LoadAsset<AssetBundleManifest>("AssetBundleManifest", AssetType::AssetBundleManifest);
   ASSERT_TRUE(manifest);
   EXPECT_EQ(manifest->GetAllAssetBundles(),
             (std::vector<std::string>{"common.ab", "ui/Main.ab", "fonts.ab", "game.ab"}));
-  EXPECT_EQ(manifest->GetDirectDependencies("UI\\main.ab"), (std::vector<std::string>{"common.ab", "fonts.ab"}));
+  EXPECT_EQ(manifest->GetDirectDependencies("UI\\main.ab"),
+            (std::vector<std::string>{"common.ab", "fonts.ab"}));
   EXPECT_EQ(manifest->GetAllDependencies("game.ab"),
             (std::vector<std::string>{"common.ab", "fonts.ab", "ui/Main.ab"}));
   EXPECT_TRUE(manifest->GetDirectDependencies("unknown.ab").empty());
