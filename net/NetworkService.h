@@ -99,10 +99,9 @@ class NetworkService : public engine::Component {
   void DisconnectAndDestroy();
   void ConnectCompletion(Connection* c);
   void ReceiveLoop(Connection* c);
-  void HandleKeyFrame(Connection* c, const uint8_t* payload, size_t size, net::ByteVec& keyOut);
   void SendFrame(Connection& c, net::ByteVec frame, std::optional<int64_t> notifyKey);
   void SendLoop(Connection* c);
-  void SetKeyIfCurrent(Connection* c, net::ByteVec value);
+  bool SetKeyIfCurrent(Connection* c, net::ByteVec value);
   void ClearKey();
   std::shared_ptr<const net::ByteVec> CurrentKey() const;
   void LogInfo(const std::string& line) const;
