@@ -1,6 +1,7 @@
 #include "app/Commands.h"
 
 #include "tools/gameserver/GameServerCommand.h"
+#include "tools/demo/DemoCommand.h"
 #include "tools/pack/ContentPacker.h"
 #include "tools/serve/ContentServer.h"
 
@@ -19,6 +20,7 @@ void RegisterCommands(CLI::App& cli) {
   tools::AddGameServerCommand(cli);
   tools::AddPackCommand(cli);
   tools::AddServeCommand(cli);
+  tools::AddDemoCommand(cli);
 }
 
 }  // namespace shoal::app
