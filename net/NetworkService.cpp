@@ -530,16 +530,19 @@ void NetworkService::Update() {
   }
 }
 
-void NetworkService::DeliverEvents(const Receivers& to) {
+void NetworkService::DeliverEvents(const std::function<void(const std::string&)>& socketState,
+                                   const std::function<void()>& relogin,
+                                   const std::function<void(const std::string&)>& socketReceive,
+                                   const std::function<void(int64_t)>& socketSended) {
   std::string s = TakeState();
   if (!s.empty()) {
-    if (to.socketState) to.socketState(s);
-    if (s == "connected" && to.relogin) to.relogin();
+    if (socketState) socketState(s);
+    if (s == "connected" && relogin) relogin();
   }
-  if (to.socketReceive)
-    while (auto text = socketRecvQueue.TryPop()) to.socketReceive(*text);
-  if (to.socketSended)
-    while (auto k = socketSendedKeyQueue.TryPop()) to.socketSended(*k);
+  if (socketReceive)
+    while (auto text = socketRecvQueue.TryPop()) socketReceive(*text);
+  if (socketSended)
+    while (auto k = socketSendedKeyQueue.TryPop()) socketSended(*k);
 }
 
 void NetworkService::OnDestroy() {
