@@ -487,8 +487,9 @@ void NetworkService::ReceiveLoop(Connection* c) {
   net::SessionReceiver::Events events;
   events.key = [this, c](const net::ByteVec& key) {
     if (!SetKeyIfCurrent(c, key)) return;
-    SetState("connected");
+    // Logged before the state is set, so the line precedes anything the scripts do about it.
     LogInfo(Stamp() + " ln_socket  tcp connected:" + address());
+    SetState("connected");
   };
   events.message = [this](std::string text) { socketRecvQueue.Push(std::move(text)); };
   events.keyError = [this](const std::string& error) { LogError(error); };
