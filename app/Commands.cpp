@@ -1,5 +1,7 @@
 #include "app/Commands.h"
 
+#include "tools/gameserver/GameServerCommand.h"
+
 namespace shoal::app {
 
 namespace {
@@ -12,6 +14,7 @@ void SetExitCode(int code) { g_ExitCode = code; }
 // Each job adds its subcommand here (the functions live beside the job's code).
 void RegisterCommands(CLI::App& cli) {
   (void)cli;
+  tools::AddGameServerCommand(cli);
 }
 
 }  // namespace shoal::app

@@ -3,5 +3,7 @@
 #include <lua.hpp>
 
 namespace shoal::lua {
-const char* LuaVersionText() { return LUA_VERSION; }
+const char* LuaVersionText() {
+  return LUA_VERSION;
 }
+}  // namespace shoal::lua

@@ -1,0 +1,20 @@
+#pragma once
+// Bindings of the engine types scripts use: objects, scene objects, components, nodes, rect nodes,
+// vectors, quaternions, colours, rectangles, time, log and application information.
+namespace engine {
+class App;
+}
+
+namespace shoal::lua {
+
+class LuaEnv;
+
+void BindEngineTypes(LuaEnv& env);
+void BindMath(LuaEnv& env);
+void BindScene(LuaEnv& env);
+void BindRuntime(LuaEnv& env);
+
+// The app current on this thread; a script error when there is none.
+engine::App& ScriptApp();
+
+}  // namespace shoal::lua

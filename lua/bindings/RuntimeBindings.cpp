@@ -1,0 +1,95 @@
+// Time, Debug (the engine log) and Application: static tables over the current app.
+#include <string>
+
+#include "engine/core/App.h"
+#include "engine/core/Log.h"
+#include "lua/LuaEnv.h"
+#include "lua/bindings/EngineBindings.h"
+
+namespace shoal::lua {
+
+namespace {
+
+engine::Time& T() {
+  return ScriptApp().time();
+}
+
+// Debug.Log(message): the message as `tostring` shows it. C++ objects live only in Write.
+bool Write(engine::LogLevel level, const char* text, size_t len) {
+  try {
+    std::string_view msg(text, len);
+    switch (level) {
+      case engine::LogLevel::Info:
+        engine::LogInfo(msg);
+        break;
+      case engine::LogLevel::Warning:
+        engine::LogWarning(msg);
+        break;
+      case engine::LogLevel::Error:
+        engine::LogError(msg);
+        break;
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+template <engine::LogLevel level>
+int LogAt(lua_State* L) {
+  size_t len;
+  const char* text = luaL_tolstring(L, 1, &len);
+  if (!Write(level, text, len)) return luaL_error(L, "Debug: the log could not be written");
+  return 0;
+}
+
+}  // namespace
+
+void BindRuntime(LuaEnv& env) {
+  env.StaticTable("Time")
+      .Doc("Frame timing of the running app (seconds).")
+      .Property(
+          "time", [] { return T().time; }, "Game time at the start of this frame.")
+      .Property(
+          "deltaTime", [] { return T().deltaTime; }, "Frame time (in a physics step: the fixed step).")
+      .Property("unscaledDeltaTime", [] { return T().unscaledDeltaTime; })
+      .Property("smoothDeltaTime", [] { return T().smoothDeltaTime; })
+      .Property("realtimeSinceStartup", [] { return T().realtimeSinceStartup; })
+      .Property("fixedTime", [] { return T().fixedTime; })
+      .Property("fixedDeltaTime", [] { return T().fixedDeltaTime; })
+      .Property("frameCount", [] { return T().frameCount; })
+      .Property(
+          "timeScale", [] { return T().timeScale; },
+          [](double s) {
+            if (!(s >= 0)) throw ScriptError("timeScale must be 0 or more");
+            T().timeScale = s;
+          });
+
+  env.StaticTable("Debug")
+      .Doc("The engine log.")
+      .Raw("Log", &LogAt<engine::LogLevel::Info>, "Log(message)",
+           "An info line: the message as tostring shows it.")
+      .Raw("LogWarning", &LogAt<engine::LogLevel::Warning>, "LogWarning(message)")
+      .Raw("LogError", &LogAt<engine::LogLevel::Error>, "LogError(message)");
+
+  env.StaticTable("Application")
+      .Doc("The running application.")
+      .Property(
+          "persistentDataPath", [] { return ScriptApp().options().dataDir.string(); },
+          "The persistent data directory.")
+      .Property(
+          "streamingAssetsPath", [] { return ScriptApp().options().packagePath.string(); },
+          "The packaged files (a folder or an archive).")
+      .Property("isPlaying", [] { return true; })
+      .Property(
+          "targetFrameRate", [] { return T().targetFrameRate; },
+          [](int fps) {
+            if (fps <= 0 || fps > 1000) throw ScriptError("targetFrameRate must be 1..1000");
+            T().targetFrameRate = fps;
+          })
+      .Function(
+          "Quit", [](std::optional<int> code) { ScriptApp().Quit(code.value_or(0)); }, "exitCode",
+          "Ends the run after this frame.");
+}
+
+}  // namespace shoal::lua
