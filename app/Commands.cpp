@@ -1,6 +1,8 @@
 #include "app/Commands.h"
 
 #include "tools/gameserver/GameServerCommand.h"
+#include "tools/pack/ContentPacker.h"
+#include "tools/serve/ContentServer.h"
 
 namespace shoal::app {
 
@@ -15,6 +17,8 @@ void SetExitCode(int code) { g_ExitCode = code; }
 void RegisterCommands(CLI::App& cli) {
   (void)cli;
   tools::AddGameServerCommand(cli);
+  tools::AddPackCommand(cli);
+  tools::AddServeCommand(cli);
 }
 
 }  // namespace shoal::app

@@ -49,6 +49,7 @@ class HttpRequest {
   // shared: every caller gets the same buffer.
   const Bytes& bytes() const { return m_Body; }
   std::string text() const { return m_Body ? m_Body->str() : std::string(); }
+  std::string_view view() const { return m_Body ? m_Body->view() : std::string_view(); }
 
   // Typed results, made from the body on first use and kept (every caller gets the same object).
   // Null with a reason in `error` when the request failed or the body is not of that kind.
