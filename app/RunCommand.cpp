@@ -115,6 +115,11 @@ class LoadingDisplay {
     if (!m_Main) m_Main = FindMain(scene);
     Main* main = m_Main.get();
     if (!main) return;
+    bool consent = main->xieyiObj && main->xieyiObj->activeInHierarchy() &&
+                   main->xieyiObj->node()->localScale().x != 0 && !main->btnBool;
+    if (consent && !m_ConsentShown)
+      std::fprintf(stdout, "[consent] the consent panel waits for Canvas/Xieyi/OK (--press Canvas/Xieyi/OK@SECONDS)\n");
+    m_ConsentShown = consent;
     std::string status = main->text_Debug ? main->text_Debug->text() : std::string();
     float value = main->bar ? main->bar->value() : -1.0f;
     bool shown = !main->obj_go || main->obj_go->node()->localScale().x != 0;
@@ -140,6 +145,7 @@ class LoadingDisplay {
     return nullptr;
   }
   bool m_Enabled;
+  bool m_ConsentShown = false;
   engine::Ref<Main> m_Main;
   std::string m_Status;
   float m_Value = -2;
