@@ -1,7 +1,6 @@
 #include "lua/modules/RapidJson.h"
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
@@ -273,33 +272,41 @@ int Encode(lua_State* L) {
   return 1;
 }
 
-// Builds Lua values straight from the parser's events.
+// Builds Lua values straight from the parser's events. A table is sized when it opens from its
+// previous sibling at the same depth (records in a list share their shape), so most tables never
+// rehash; a wrong guess only costs a resize.
 class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHandler> {
  public:
   LuaHandler(lua_State* L, int objectMeta, int arrayMeta)
       : L(L), m_ObjectMeta(objectMeta), m_ArrayMeta(arrayMeta) {}
 
   bool Null() {
+    if (!Room()) return false;
     lua_pushlightuserdata(L, nullptr);
     return Add();
   }
   bool Bool(bool b) {
+    if (!Room()) return false;
     lua_pushboolean(L, b);
     return Add();
   }
   bool Int(int i) {
+    if (!Room()) return false;
     lua_pushinteger(L, i);
     return Add();
   }
   bool Uint(unsigned u) {
+    if (!Room()) return false;
     lua_pushinteger(L, u);
     return Add();
   }
   bool Int64(int64_t i) {
+    if (!Room()) return false;
     lua_pushinteger(L, i);
     return Add();
   }
   bool Uint64(uint64_t u) {
+    if (!Room()) return false;
     if (u <= static_cast<uint64_t>(INT64_MAX))
       lua_pushinteger(L, static_cast<lua_Integer>(u));
     else
@@ -307,60 +314,91 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
     return Add();
   }
   bool Double(double d) {
+    if (!Room()) return false;
     lua_pushnumber(L, d);
     return Add();
   }
   bool String(const char* s, rapidjson::SizeType n, bool) {
+    if (!Room()) return false;
     lua_pushlstring(L, s, n);
     return Add();
   }
   bool Key(const char* s, rapidjson::SizeType n, bool) {
+    if (!Room()) return false;
     lua_pushlstring(L, s, n);
     return true;
   }
   bool StartObject() { return Open(false); }
-  bool EndObject(rapidjson::SizeType) { return Close(); }
+  bool EndObject(rapidjson::SizeType n) { return Close(n); }
   bool StartArray() { return Open(true); }
-  bool EndArray(rapidjson::SizeType) { return Close(); }
+  bool EndArray(rapidjson::SizeType n) { return Close(n); }
 
   bool tooDeep = false;
   bool noStack = false;
 
  private:
-  bool Open(bool array) {
-    if (static_cast<int>(m_Frames.size()) >= kJsonMaxDepth) {
-      tooDeep = true;
-      return false;
-    }
-    if (!lua_checkstack(L, 4)) {
+  struct Frame {
+    bool array;
+    int table;         // stack slot of the table
+    lua_Integer next;  // arrays: the last index set
+  };
+  struct Sizes {
+    int array = 0;
+    int object = 0;
+  };
+
+  // Keeps free stack slots ahead of the pushes, checking only now and then.
+  bool Room() {
+    if (--m_Room > 0) return true;
+    if (!lua_checkstack(L, 64)) {
       noStack = true;
       return false;
     }
-    lua_createtable(L, 0, 0);
-    lua_pushvalue(L, array ? m_ArrayMeta : m_ObjectMeta);
-    lua_setmetatable(L, -2);
-    m_Frames.push_back(array ? 0 : -1);
+    m_Room = 60;
     return true;
   }
-  bool Close() {
+
+  bool Open(bool array) {
+    size_t depth = m_Frames.size();
+    if (static_cast<int>(depth) >= kJsonMaxDepth) {
+      tooDeep = true;
+      return false;
+    }
+    if (!Room()) return false;
+    if (m_Sizes.size() <= depth) m_Sizes.resize(depth + 1);
+    const Sizes& guess = m_Sizes[depth];
+    lua_createtable(L, array ? guess.array : 0, array ? 0 : guess.object);
+    lua_pushvalue(L, array ? m_ArrayMeta : m_ObjectMeta);
+    lua_setmetatable(L, -2);
+    m_Frames.push_back(Frame{array, lua_gettop(L), 0});
+    return true;
+  }
+
+  bool Close(rapidjson::SizeType count) {
+    bool array = m_Frames.back().array;
     m_Frames.pop_back();
+    Sizes& s = m_Sizes[m_Frames.size()];
+    (array ? s.array : s.object) = static_cast<int>(std::min<rapidjson::SizeType>(count, 1u << 16));
     return Add();
   }
-  // Stores the value on top into the enclosing table (objects: under the key below it).
+
+  // Called with a complete value on top (for objects, its key below it).
   bool Add() {
     if (m_Frames.empty()) return true;
-    lua_Integer& frame = m_Frames.back();
-    if (frame >= 0)
-      lua_rawseti(L, -2, ++frame);
+    Frame& f = m_Frames.back();
+    if (f.array)
+      lua_rawseti(L, f.table, ++f.next);
     else
-      lua_rawset(L, -3);
+      lua_rawset(L, f.table);
     return true;
   }
 
   lua_State* L;
   int m_ObjectMeta;
   int m_ArrayMeta;
-  std::vector<lua_Integer> m_Frames;  // per open table: next array index, or -1 for an object
+  int m_Room = 0;
+  std::vector<Frame> m_Frames;
+  std::vector<Sizes> m_Sizes;  // per depth: member count of the last table closed there
 };
 
 // Decodes `len` bytes; pushes the value (true) or a message (false).
@@ -370,9 +408,12 @@ bool DecodeTo(lua_State* L, const char* text, size_t len) {
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kObjectMeta);
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kArrayMeta);
     LuaHandler handler(L, base + 1, base + 2);
-    rapidjson::MemoryStream stream(text, len);
+    // Parsed in place in a copy: strings are unescaped where they stand instead of being copied
+    // through the parser's stack. The copy's terminating NUL ends the text.
+    std::string copy(text, len);
+    rapidjson::InsituStringStream stream(copy.data());
     rapidjson::Reader reader;
-    rapidjson::ParseResult ok = reader.Parse<kParseFlags>(stream, handler);
+    rapidjson::ParseResult ok = reader.Parse<kParseFlags | rapidjson::kParseInsituFlag>(stream, handler);
     std::string msg;
     if (handler.tooDeep)
       msg = "nesting deeper than " + std::to_string(kJsonMaxDepth) + " levels at offset " +
@@ -381,7 +422,7 @@ bool DecodeTo(lua_State* L, const char* text, size_t len) {
       msg = "out of stack space";
     else if (!ok)
       msg = std::string(rapidjson::GetParseError_En(ok.Code())) + " at offset " + std::to_string(ok.Offset());
-    else if (stream.Tell() != len)
+    else if (stream.Tell() != len)  // an embedded NUL stopped the parser
       msg = "unexpected character after the value at offset " + std::to_string(stream.Tell());
     if (!msg.empty()) {
       lua_settop(L, base);
