@@ -1,5 +1,10 @@
 #include "app/Commands.h"
 
+#include "tools/gameserver/GameServerCommand.h"
+#include "tools/demo/DemoCommand.h"
+#include "tools/pack/ContentPacker.h"
+#include "tools/serve/ContentServer.h"
+
 namespace shoal::app {
 
 namespace {
@@ -12,6 +17,10 @@ void SetExitCode(int code) { g_ExitCode = code; }
 // Each job adds its subcommand here (the functions live beside the job's code).
 void RegisterCommands(CLI::App& cli) {
   (void)cli;
+  tools::AddGameServerCommand(cli);
+  tools::AddPackCommand(cli);
+  tools::AddServeCommand(cli);
+  tools::AddDemoCommand(cli);
 }
 
 }  // namespace shoal::app

@@ -26,8 +26,36 @@ class LCC {
   static bool GetDebugTag();
 
   // ---- game-server session; text, time and encryption (LCC_Net.cpp) ----
+  // The session operations throw std::runtime_error when the session is gone (the app is quitting);
+  // ConnectServer also when the attempt cannot start (bad address, unknown host).
+  static void SetServerAddress(const std::string& address);
+  static void ConnectServer();
+  static void DisconnectServer();  // no "disconnected" report follows
+  static void Send(int64_t msgKey, const std::string& msg);
+  static int64_t GetTimeStampMilliSecond();
+  static int64_t GetIntervalMilliSecond();
+  static int64_t GetUseMilliSecond();
+  static std::string GetLocalIp();
+  // 32 lower-case hexadecimal digits of the MD5 of the text's bytes.
+  static std::string GetMD5(const std::string& msg);
+  static std::string GenerateDESKey();
+  static std::string DESEncrypt(const std::string& dataToEncrypt, const std::string& DESKey);
+  static std::string DESDecrypt(const std::string& dataToDecrypt, const std::string& DESKey);
+  // UTF-16 code units when every one is a CJK ideograph U+4E00..U+9FA5; otherwise (and for "") 0.
+  static int32_t CountChineseWordsNumber(const std::string& words);
+  // Seconds since 1970 (UTC) of a local date and time; std::invalid_argument for an invalid date
+  // or a result outside the 32-bit range.
+  static int32_t GetTimeStamp(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t min, int32_t sec);
 
   // ---- hot update and on-demand files (LCC_HotUpdate.cpp) ----
+  // The game server for this build mode, from the CheckResource component of Main.Instance; throws
+  // std::runtime_error before the shell has started (Main.Instance empty).
+  static std::string GetGameServer();
+  // CheckResource.LocalResVer: the device's last known resource version.
+  static std::string GetLocalResVer();
+  static bool IsPreviewMode();
+  // Closes the current batch of on-demand downloads (CheckResource.StepDownloadComp).
+  static void LoadServerComp();
 
   // ---- template objects, assets and loading (LCC_Loading.cpp) ----
 

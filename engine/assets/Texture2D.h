@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/assets/Asset.h"
+#include "engine/io/Bytes.h"
+
+namespace engine {
+
+// An image in memory: RGBA32, rows from the top.
+class Texture2D final : public Asset {
+ public:
+  explicit Texture2D(int width = 1, int height = 1, std::string name = {});
+  AssetType type() const override { return AssetType::Texture2D; }
+  const char* TypeName() const override { return "Texture2D"; }
+
+  int width() const { return m_Width; }
+  int height() const { return m_Height; }
+  const std::vector<uint8_t>& pixels() const { return m_Pixels; }
+  std::vector<uint8_t>& pixels() { return m_Pixels; }
+  // Sets the size; the pixels become transparent black.
+  void Resize(int width, int height);
+  uint32_t GetPixel(int x, int y) const;  // 0xRRGGBBAA
+  void SetPixel(int x, int y, uint32_t rgba);
+
+  // Decodes PNG or JPEG bytes and takes the image's size. On bad bytes returns false with a reason in
+  // `error` and leaves the texture unchanged.
+  bool LoadImage(const Bytes& bytes, std::string* error = nullptr);
+  bool LoadImage(std::string_view bytes, std::string* error = nullptr);
+  // Null (reason in `error`) only when the encoder fails.
+  Bytes EncodeToPNG(std::string* error = nullptr) const;
+  // `quality` 1..100; alpha is dropped.
+  Bytes EncodeToJPG(int quality = 75, std::string* error = nullptr) const;
+
+ protected:
+  void ReleaseContents() override;
+
+ private:
+  bool LoadImageImpl(std::string_view bytes, std::string* error);
+  int m_Width;
+  int m_Height;
+  std::vector<uint8_t> m_Pixels;
+};
+
+// Decodes an image into a new texture; null with a reason in `error` for bytes that are no PNG/JPEG.
+std::shared_ptr<Texture2D> DecodeTexture(std::string_view bytes, std::string name = {},
+                                         std::string* error = nullptr);
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+#include "engine/platform/Paths.h"
+
+#include <stdexcept>
+#include <system_error>
+
+#include "engine/core/App.h"
+
+namespace engine {
+
+Paths::Paths(App& app) : m_DataDir(app.options().dataDir), m_PackagePath(app.options().packagePath) {
+  if (m_DataDir.empty()) m_DataDir = std::filesystem::current_path() / "data";
+}
+
+const std::filesystem::path& Paths::persistentDataPath() {
+  if (!m_DataMade) {
+    std::error_code ec;
+    std::filesystem::create_directories(m_DataDir, ec);
+    if (ec || !std::filesystem::is_directory(m_DataDir))
+      throw std::runtime_error("cannot create the data directory " + m_DataDir.string() + ": " +
+                               (ec ? ec.message() : "not a directory"));
+    m_DataMade = true;
+  }
+  return m_DataDir;
+}
+
+std::filesystem::path Paths::DataFile(std::string_view relative) {
+  auto rel = PackageFiles::Normalize(relative);
+  if (!rel) throw std::invalid_argument("path outside the data directory: " + std::string(relative));
+  return persistentDataPath() / *rel;
+}
+
+PackageFiles& Paths::package() {
+  if (!m_Package) m_Package = std::make_unique<PackageFiles>(m_PackagePath);
+  return *m_Package;
+}
+
+Paths& Paths::Current() {
+  App* app = App::Current();
+  if (!app) throw std::logic_error("Paths::Current: no app on this thread");
+  return app->Get<Paths>();
+}
+
+}  // namespace engine

@@ -1,0 +1,620 @@
+#include "engine/scene/SceneFormat.h"
+
+#include <rapidjson/error/en.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+#include "engine/core/App.h"
+#include "engine/platform/Paths.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------- FieldReader
+
+namespace {
+const char* JsonTypeName(const rapidjson::Value& v) {
+  switch (v.GetType()) {
+    case rapidjson::kNullType:
+      return "null";
+    case rapidjson::kFalseType:
+    case rapidjson::kTrueType:
+      return "a boolean";
+    case rapidjson::kObjectType:
+      return "an object";
+    case rapidjson::kArrayType:
+      return "an array";
+    case rapidjson::kStringType:
+      return "a string";
+    case rapidjson::kNumberType:
+      return "a number";
+  }
+  return "?";
+}
+}  // namespace
+
+void FieldReader::Fail(std::string_view message) const {
+  throw SceneFormatError(m_Where + ": " + std::string(message));
+}
+
+bool FieldReader::Bool() const {
+  if (!m_Value.IsBool()) Fail(std::string("expected true or false, got ") + JsonTypeName(m_Value));
+  return m_Value.GetBool();
+}
+
+int64_t FieldReader::Int64() const {
+  if (m_Value.IsInt64()) return m_Value.GetInt64();
+  if (m_Value.IsDouble()) {
+    double d = m_Value.GetDouble();
+    if (std::floor(d) == d && std::fabs(d) < 9.2e18) return static_cast<int64_t>(d);
+  }
+  Fail(std::string("expected an integer, got ") +
+       (m_Value.IsNumber() ? "a fraction" : JsonTypeName(m_Value)));
+}
+
+int32_t FieldReader::Int() const {
+  int64_t v = Int64();
+  if (v < INT32_MIN || v > INT32_MAX) Fail("integer out of the 32-bit range");
+  return static_cast<int32_t>(v);
+}
+
+double FieldReader::Double() const {
+  if (!m_Value.IsNumber()) Fail(std::string("expected a number, got ") + JsonTypeName(m_Value));
+  return m_Value.GetDouble();
+}
+
+float FieldReader::Float() const {
+  return static_cast<float>(Double());
+}
+
+float FieldReader::Number(const rapidjson::Value& v, const std::string& where) const {
+  if (!v.IsNumber()) throw SceneFormatError(where + ": expected numbers, got " + JsonTypeName(v));
+  return static_cast<float>(v.GetDouble());
+}
+
+std::string FieldReader::String() const {
+  if (!m_Value.IsString()) Fail(std::string("expected a string, got ") + JsonTypeName(m_Value));
+  return std::string(m_Value.GetString(), m_Value.GetStringLength());
+}
+
+Vector2 FieldReader::Vec2() const {
+  if (!m_Value.IsArray() || m_Value.Size() != 2) Fail("expected [x, y]");
+  return {Number(m_Value[0], m_Where), Number(m_Value[1], m_Where)};
+}
+
+Vector3 FieldReader::Vec3() const {
+  if (!m_Value.IsArray() || m_Value.Size() != 3) Fail("expected [x, y, z]");
+  return {Number(m_Value[0], m_Where), Number(m_Value[1], m_Where), Number(m_Value[2], m_Where)};
+}
+
+Vector4 FieldReader::Vec4() const {
+  if (!m_Value.IsArray() || m_Value.Size() != 4) Fail("expected [x, y, z, w]");
+  return {Number(m_Value[0], m_Where), Number(m_Value[1], m_Where), Number(m_Value[2], m_Where),
+          Number(m_Value[3], m_Where)};
+}
+
+Color FieldReader::Colour() const {
+  if (m_Value.IsString()) {
+    std::string s = String();
+    auto hex = [&](size_t i) -> float {
+      int v = 0;
+      for (size_t k = i; k < i + 2; ++k) {
+        char c = s[k];
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+        if (d < 0) Fail("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
+        v = v * 16 + d;
+      }
+      return v / 255.0f;
+    };
+    if ((s.size() != 7 && s.size() != 9) || s[0] != '#')
+      Fail("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
+    return Color{hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
+  }
+  if (!m_Value.IsArray() || (m_Value.Size() != 3 && m_Value.Size() != 4))
+    Fail("expected a colour [r, g, b] or [r, g, b, a]");
+  Color c{Number(m_Value[0], m_Where), Number(m_Value[1], m_Where), Number(m_Value[2], m_Where),
+          m_Value.Size() == 4 ? Number(m_Value[3], m_Where) : 1.0f};
+  return c;
+}
+
+SceneObject* FieldReader::ObjectRef(std::string* component) const {
+  if (m_Value.IsNull()) return nullptr;
+  if (!m_Value.IsObject() || !m_Value.HasMember("ref") || !m_Value["ref"].IsString())
+    Fail("expected a reference {\"ref\": \"path/of/object\"} or null");
+  for (auto& m : m_Value.GetObject()) {
+    std::string_view k(m.name.GetString(), m.name.GetStringLength());
+    if (k != "ref" && k != "component") Fail("unknown member \"" + std::string(k) + "\" in a reference");
+  }
+  std::string_view path(m_Value["ref"].GetString(), m_Value["ref"].GetStringLength());
+  SceneObject* o = m_Refs.ResolvePath(path);
+  if (!o) Fail("no object at path \"" + std::string(path) + "\" in this document");
+  if (component) {
+    component->clear();
+    if (auto it = m_Value.FindMember("component"); it != m_Value.MemberEnd()) {
+      if (!it->value.IsString()) Fail("\"component\" must be a type name");
+      component->assign(it->value.GetString(), it->value.GetStringLength());
+    }
+  }
+  return o;
+}
+
+size_t FieldReader::Size() const {
+  if (!m_Value.IsArray()) Fail(std::string("expected an array, got ") + JsonTypeName(m_Value));
+  return m_Value.Size();
+}
+
+FieldReader FieldReader::At(size_t index) const {
+  return FieldReader(m_Value[static_cast<rapidjson::SizeType>(index)],
+                     m_Where + "[" + std::to_string(index) + "]", m_Refs);
+}
+
+// ---------------------------------------------------------------- registry
+
+ComponentType& ComponentType::Add(const char* name, FieldInfo info) {
+  if (!m_Fields.count(name)) m_Order.emplace_back(name);
+  m_Fields[name] = std::move(info);
+  return *this;
+}
+
+const FieldInfo* ComponentType::FindField(std::string_view field) const {
+  auto it = m_Fields.find(std::string(field));
+  return it == m_Fields.end() ? nullptr : &it->second;
+}
+
+void ComponentType::CopyFields(Component& dst, const Component& src, const ReferenceResolver& refs) const {
+  for (auto& name : m_Order) m_Fields.at(name).copy(dst, src, refs);
+  for (auto& extra : m_ExtraCopies) extra(dst, src);
+}
+
+ComponentRegistry::ComponentRegistry() = default;
+ComponentRegistry::ComponentRegistry(App&) {
+  RegisterEngineComponents(*this);
+}
+
+ComponentType& ComponentRegistry::Register(std::string name, ComponentType::Factory factory) {
+  auto type = std::make_unique<ComponentType>(name, std::move(factory));
+  auto& slot = m_Types[name];
+  slot = std::move(type);
+  return *slot;
+}
+
+const ComponentType* ComponentRegistry::Find(std::string_view name) const {
+  auto it = m_Types.find(name);
+  return it == m_Types.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> ComponentRegistry::TypeNames() const {
+  std::vector<std::string> out;
+  for (auto& [name, _] : m_Types) out.push_back(name);
+  return out;
+}
+
+ComponentRegistry& ComponentRegistry::Current() {
+  App* app = App::Current();
+  if (!app) throw std::logic_error("ComponentRegistry::Current: no app on this thread");
+  return app->Get<ComponentRegistry>();
+}
+
+// ---------------------------------------------------------------- loader
+
+namespace {
+
+constexpr int kMaxDepth = 200;
+
+class DocumentRefs final : public ReferenceResolver {
+ public:
+  std::unordered_map<std::string, SceneObject*> byPath;
+  SceneObject* ResolvePath(std::string_view path) const override {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    auto it = byPath.find(std::string(path));
+    return it == byPath.end() ? nullptr : it->second;
+  }
+};
+
+struct PendingComponent {
+  Component* component;
+  const ComponentType* type;
+  const rapidjson::Value* fields;
+  std::string where;
+};
+
+class Builder {
+ public:
+  Builder(App& app, std::string source) : m_App(app), m_Source(std::move(source)) {}
+
+  void Fail(const std::string& where, const std::string& message) {
+    throw SceneFormatError(m_Source + ": " + (where.empty() ? "" : where + ": ") + message);
+  }
+
+  void BuildRoots(const rapidjson::Value& objects, Node* parent, const std::string& where) {
+    for (rapidjson::SizeType i = 0; i < objects.Size(); ++i)
+      BuildObject(objects[i], parent, "", where + "[" + std::to_string(i) + "]", 0, &m_Roots);
+  }
+  const std::vector<SceneObject*>& roots() const { return m_Roots; }
+
+  void SetFields() {
+    for (auto& p : m_Pending) {
+      if (!p.fields) continue;
+      for (auto& m : p.fields->GetObject()) {
+        std::string name(m.name.GetString(), m.name.GetStringLength());
+        std::string where = m_Source + ": " + p.where + " > fields." + name;
+        const FieldInfo* info = p.type->FindField(name);
+        if (!info)
+          throw SceneFormatError(where + ": " + p.type->name() + " has no field \"" + name + "\"" +
+                                 KnownFields(*p.type));
+        try {
+          info->read(*p.component, FieldReader(m.value, where, m_Refs));
+        } catch (const SceneFormatError&) {
+          throw;
+        } catch (const std::exception& e) {
+          throw SceneFormatError(where + ": " + e.what());
+        }
+      }
+    }
+  }
+
+  void Activate() {
+    for (size_t i = 0; i < m_Roots.size(); ++i) {
+      try {
+        m_Roots[i]->SetActive(m_RootActive[i]);
+      } catch (const SceneFormatError&) {
+        throw;
+      } catch (const std::exception& e) {
+        throw SceneFormatError(m_Source + ": while activating \"" + m_Roots[i]->name() + "\": " + e.what());
+      }
+    }
+  }
+
+  void DestroyAll() {
+    for (SceneObject* r : m_Roots)
+      if (r && !r->IsDestroyed()) m_App.scene().DestroyImmediate(r);
+    m_Roots.clear();
+  }
+
+ private:
+  static std::string KnownFields(const ComponentType& t) {
+    if (t.fieldNames().empty()) return " (it has no fields)";
+    std::string s = " (fields: ";
+    for (size_t i = 0; i < t.fieldNames().size(); ++i) s += (i ? ", " : "") + t.fieldNames()[i];
+    return s + ")";
+  }
+
+  static Vector2 V2(Builder& b, const rapidjson::Value& v, const std::string& where, const char* key) {
+    if (!v.IsArray() || v.Size() != 2 || !v[0].IsNumber() || !v[1].IsNumber())
+      b.Fail(where, std::string("\"") + key + "\" must be [x, y]");
+    return {float(v[0].GetDouble()), float(v[1].GetDouble())};
+  }
+  static Vector3 V3(Builder& b, const rapidjson::Value& v, const std::string& where, const char* key,
+                    bool allow2 = false) {
+    bool ok = v.IsArray() && (v.Size() == 3 || (allow2 && v.Size() == 2));
+    if (ok)
+      for (auto& e : v.GetArray()) ok = ok && e.IsNumber();
+    if (!ok) b.Fail(where, std::string("\"") + key + "\" must be [x, y, z]" + (allow2 ? " or [x, y]" : ""));
+    return {float(v[0].GetDouble()), float(v[1].GetDouble()), v.Size() == 3 ? float(v[2].GetDouble()) : 0.0f};
+  }
+
+  SceneObject* BuildObject(const rapidjson::Value& v, Node* parent, const std::string& parentPath,
+                           const std::string& where0, int depth, std::vector<SceneObject*>* roots) {
+    if (depth > kMaxDepth)
+      Fail(where0, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    if (!v.IsObject()) Fail(where0, "an object entry must be a JSON object");
+    static const char* kKeys[] = {
+        "name",  "active",    "layer",     "tag",   "rect", "dontDestroyOnLoad", "position", "rotation",
+        "scale", "anchorMin", "anchorMax", "pivot", "size", "anchoredPosition",  "children", "components"};
+    auto nameIt = v.FindMember("name");
+    if (nameIt == v.MemberEnd() || !nameIt->value.IsString()) Fail(where0, "\"name\" (a string) is required");
+    std::string name(nameIt->value.GetString(), nameIt->value.GetStringLength());
+    std::string where = where0 + " \"" + name + "\"";
+    if (name.find('/') != std::string::npos) Fail(where, "a name cannot hold \"/\" (it separates paths)");
+    for (auto& m : v.GetObject()) {
+      std::string_view k(m.name.GetString(), m.name.GetStringLength());
+      bool known = false;
+      for (const char* key : kKeys) known = known || k == key;
+      if (!known) Fail(where, "unknown member \"" + std::string(k) + "\"");
+    }
+    bool rect = false;
+    if (auto it = v.FindMember("rect"); it != v.MemberEnd()) {
+      if (!it->value.IsBool()) Fail(where, "\"rect\" must be true or false");
+      rect = it->value.GetBool();
+    }
+    bool active = true;
+    if (auto it = v.FindMember("active"); it != v.MemberEnd()) {
+      if (!it->value.IsBool()) Fail(where, "\"active\" must be true or false");
+      active = it->value.GetBool();
+    }
+    SceneObject* o = m_App.scene().CreateObject(name, nullptr, rect);
+    if (roots) {
+      // Built inactive, activated once complete.
+      o->SetActive(false);
+      roots->push_back(o);
+      m_RootActive.push_back(active);
+      if (parent) o->node()->SetParent(parent, false);
+    } else {
+      o->node()->SetParent(parent, false);
+      o->SetActive(active);
+    }
+    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    m_Refs.byPath.emplace(path, o);  // the first of equal names wins, as a path lookup finds it
+
+    if (auto it = v.FindMember("layer"); it != v.MemberEnd()) {
+      if (!it->value.IsInt() || it->value.GetInt() < 0 || it->value.GetInt() > 31)
+        Fail(where, "\"layer\" must be an integer 0..31");
+      o->layer = it->value.GetInt();
+    }
+    if (auto it = v.FindMember("tag"); it != v.MemberEnd()) {
+      if (!it->value.IsString()) Fail(where, "\"tag\" must be a string");
+      o->tag = it->value.GetString();
+    }
+    if (auto it = v.FindMember("dontDestroyOnLoad"); it != v.MemberEnd()) {
+      if (!it->value.IsBool()) Fail(where, "\"dontDestroyOnLoad\" must be true or false");
+      o->dontDestroyOnLoad = it->value.GetBool();
+    }
+    Node* n = o->node();
+    if (auto it = v.FindMember("rotation"); it != v.MemberEnd())
+      n->SetLocalEulerAngles(V3(*this, it->value, where, "rotation"));
+    if (auto it = v.FindMember("scale"); it != v.MemberEnd())
+      n->SetLocalScale(V3(*this, it->value, where, "scale"));
+    if (RectNode* r = o->rectNode()) {
+      if (auto it = v.FindMember("anchorMin"); it != v.MemberEnd())
+        r->anchorMin = V2(*this, it->value, where, "anchorMin");
+      if (auto it = v.FindMember("anchorMax"); it != v.MemberEnd())
+        r->anchorMax = V2(*this, it->value, where, "anchorMax");
+      if (auto it = v.FindMember("pivot"); it != v.MemberEnd())
+        r->pivot = V2(*this, it->value, where, "pivot");
+      if (auto it = v.FindMember("size"); it != v.MemberEnd())
+        r->sizeDelta = V2(*this, it->value, where, "size");
+      bool hasAnchored = v.HasMember("anchoredPosition"), hasPosition = v.HasMember("position");
+      if (hasAnchored && hasPosition) Fail(where, "give \"anchoredPosition\" or \"position\", not both");
+      if (hasAnchored)
+        r->SetAnchoredPosition3D(V3(*this, v["anchoredPosition"], where, "anchoredPosition", true));
+      else if (hasPosition)
+        r->SetLocalPosition(V3(*this, v["position"], where, "position"));
+      else
+        r->Relayout();
+    } else {
+      for (const char* key : {"anchorMin", "anchorMax", "pivot", "size", "anchoredPosition"})
+        if (v.HasMember(key)) Fail(where, std::string("\"") + key + "\" needs \"rect\": true");
+      if (auto it = v.FindMember("position"); it != v.MemberEnd())
+        n->SetLocalPosition(V3(*this, it->value, where, "position"));
+    }
+
+    if (auto it = v.FindMember("components"); it != v.MemberEnd()) {
+      if (!it->value.IsArray()) Fail(where, "\"components\" must be an array");
+      const ComponentRegistry& registry = m_App.Get<ComponentRegistry>();
+      for (rapidjson::SizeType i = 0; i < it->value.Size(); ++i) {
+        const auto& c = it->value[i];
+        std::string cw = where + " > components[" + std::to_string(i) + "]";
+        if (!c.IsObject()) Fail(cw, "a component entry must be a JSON object");
+        auto t = c.FindMember("type");
+        if (t == c.MemberEnd() || !t->value.IsString()) Fail(cw, "\"type\" (a string) is required");
+        std::string typeName = t->value.GetString();
+        cw += " " + typeName;
+        for (auto& m : c.GetObject()) {
+          std::string_view k(m.name.GetString(), m.name.GetStringLength());
+          if (k != "type" && k != "enabled" && k != "fields")
+            Fail(cw, "unknown member \"" + std::string(k) + "\"");
+        }
+        const ComponentType* type = registry.Find(typeName);
+        if (!type) Fail(cw, "unknown component type \"" + typeName + "\"");
+        std::unique_ptr<Component> made = type->Create();
+        if (!made) Fail(cw, "the factory of " + typeName + " made nothing");
+        Component* comp = o->AddComponent(std::move(made));
+        if (auto e = c.FindMember("enabled"); e != c.MemberEnd()) {
+          if (!e->value.IsBool()) Fail(cw, "\"enabled\" must be true or false");
+          comp->SetEnabled(e->value.GetBool());
+        }
+        const rapidjson::Value* fields = nullptr;
+        if (auto f = c.FindMember("fields"); f != c.MemberEnd()) {
+          if (!f->value.IsObject()) Fail(cw, "\"fields\" must be an object of field name to value");
+          fields = &f->value;
+        }
+        m_Pending.push_back({comp, type, fields, cw});
+      }
+    }
+    if (auto it = v.FindMember("children"); it != v.MemberEnd()) {
+      if (!it->value.IsArray()) Fail(where, "\"children\" must be an array");
+      for (rapidjson::SizeType i = 0; i < it->value.Size(); ++i)
+        BuildObject(it->value[i], n, path, where + " > children[" + std::to_string(i) + "]", depth + 1,
+                    nullptr);
+    }
+    return o;
+  }
+
+  App& m_App;
+  std::string m_Source;
+  DocumentRefs m_Refs;
+  std::vector<PendingComponent> m_Pending;
+  std::vector<bool> m_RootActive;
+  std::vector<SceneObject*> m_Roots;
+};
+
+void ParseDocument(rapidjson::Document& doc, std::string_view json, const std::string& source) {
+  doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
+  if (doc.HasParseError())
+    throw SceneFormatError(source + ": invalid JSON at offset " + std::to_string(doc.GetErrorOffset()) +
+                           ": " + rapidjson::GetParseError_En(doc.GetParseError()));
+  if (!doc.IsObject()) throw SceneFormatError(source + ": the document must be a JSON object");
+  for (auto& m : doc.GetObject()) {
+    std::string_view k(m.name.GetString(), m.name.GetStringLength());
+    if (k != "version" && k != "name" && k != "objects")
+      throw SceneFormatError(source + ": unknown member \"" + std::string(k) + "\"");
+  }
+  if (auto it = doc.FindMember("version");
+      it != doc.MemberEnd() && !(it->value.IsInt() && it->value.GetInt() == 1))
+    throw SceneFormatError(source + ": unsupported \"version\" (this build reads version 1)");
+  if (auto it = doc.FindMember("name"); it != doc.MemberEnd() && !it->value.IsString())
+    throw SceneFormatError(source + ": \"name\" must be a string");
+  auto objects = doc.FindMember("objects");
+  if (objects == doc.MemberEnd() || !objects->value.IsArray())
+    throw SceneFormatError(source + ": \"objects\" (an array of objects) is required");
+}
+
+// Builds a document's objects; with `sceneChange`, the old scene goes only once the new one is built.
+std::vector<SceneObject*> BuildDocument(App& app, const rapidjson::Value& objects, Node* parent,
+                                        const std::string& source, bool sceneChange) {
+  App::Scope scope(app);
+  Builder b(app, source);
+  try {
+    b.BuildRoots(objects, parent, "objects");
+    b.SetFields();
+    if (sceneChange) {
+      std::vector<bool> keep;
+      for (SceneObject* r : b.roots()) {
+        keep.push_back(r->dontDestroyOnLoad);
+        r->dontDestroyOnLoad = true;
+      }
+      app.scene().DestroyForSceneChange();
+      for (size_t i = 0; i < keep.size(); ++i) b.roots()[i]->dontDestroyOnLoad = keep[i];
+    }
+    b.Activate();
+  } catch (const SceneFormatError&) {
+    b.DestroyAll();
+    throw;
+  } catch (const std::exception& e) {
+    b.DestroyAll();
+    throw SceneFormatError(source + ": " + e.what());
+  }
+  return b.roots();
+}
+
+// Maps every object and component of the original tree to its copy.
+class CloneRefs final : public ReferenceResolver {
+ public:
+  std::unordered_map<const Object*, Object*> map;
+  SceneObject* ResolvePath(std::string_view) const override { return nullptr; }
+  Object* Remap(Object* original) const override {
+    auto it = map.find(original);
+    return it == map.end() ? original : it->second;
+  }
+};
+
+}  // namespace
+
+std::vector<SceneObject*> SceneFormat::LoadScene(App& app, std::string_view json, std::string_view source,
+                                                 LoadSceneMode mode) {
+  std::string src(source);
+  rapidjson::Document doc;
+  ParseDocument(doc, json, src);
+  auto roots = BuildDocument(app, doc["objects"], nullptr, src, mode == LoadSceneMode::Single);
+  if (mode == LoadSceneMode::Single && doc.HasMember("name"))
+    app.scene().activeSceneName = doc["name"].GetString();
+  return roots;
+}
+
+std::vector<SceneObject*> SceneFormat::LoadSceneFile(App& app, const std::filesystem::path& file,
+                                                     LoadSceneMode mode) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw SceneFormatError(file.string() + ": cannot be read");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return LoadScene(app, ss.str(), file.string(), mode);
+}
+
+std::vector<SceneObject*> SceneFormat::LoadScenePackaged(App& app, std::string_view relativePath,
+                                                         LoadSceneMode mode) {
+  Bytes text = app.Get<Paths>().package().ReadAll(relativePath);
+  std::string source = "package:" + std::string(relativePath);
+  if (!text) throw SceneFormatError(source + ": no such packaged file");
+  return LoadScene(app, text->view(), source, mode);
+}
+
+SceneObject* SceneFormat::Instantiate(App& app, std::string_view json, Node* parent,
+                                      std::string_view source) {
+  std::string src(source);
+  rapidjson::Document doc;
+  ParseDocument(doc, json, src);
+  if (doc["objects"].Size() != 1)
+    throw SceneFormatError(src + ": a template holds exactly one root object, this one has " +
+                           std::to_string(doc["objects"].Size()));
+  if (parent && parent->IsDestroyed()) throw SceneFormatError(src + ": the parent was destroyed");
+  return BuildDocument(app, doc["objects"], parent, src, false).front();
+}
+
+namespace {
+void CloneTree(App& app, SceneObject* src, Node* parent, bool isRoot, CloneRefs& refs,
+               std::vector<std::pair<Component*, const Component*>>& comps, const ComponentRegistry& registry,
+               SceneObject** made) {
+  SceneObject* o = app.scene().CreateObject(src->name(), nullptr, src->isRect());
+  if (isRoot) {
+    *made = o;
+    o->SetActive(false);
+  }
+  if (parent) o->node()->SetParent(parent, false);
+  if (!isRoot) o->SetActive(src->activeSelf());
+  o->layer = src->layer;
+  o->tag = src->tag;
+  refs.map[src] = o;
+  refs.map[src->node()] = o->node();
+  Node* sn = src->node();
+  Node* n = o->node();
+  if (RectNode* sr = src->rectNode()) {
+    RectNode* r = o->rectNode();
+    r->anchorMin = sr->anchorMin;
+    r->anchorMax = sr->anchorMax;
+    r->pivot = sr->pivot;
+    r->sizeDelta = sr->sizeDelta;
+    r->SetAnchoredPosition3D(sr->anchoredPosition3D());
+  } else {
+    n->SetLocalPosition(sn->localPosition());
+  }
+  n->SetLocalRotation(sn->localRotation());
+  n->SetLocalScale(sn->localScale());
+  for (auto& c : src->components()) {
+    if (c.get() == sn || c->IsDestroyed()) continue;
+    const ComponentType* type = registry.Find(c->TypeName());
+    if (!type)
+      throw SceneFormatError("cannot copy \"" + src->name() + "\": its component type " + c->TypeName() +
+                             " is not registered");
+    Component* copy = o->AddComponent(type->Create());
+    copy->SetEnabled(c->enabled());
+    refs.map[c.get()] = copy;
+    comps.emplace_back(copy, c.get());
+  }
+  for (Node* child : sn->children())
+    CloneTree(app, child->gameObject(), n, false, refs, comps, registry, made);
+}
+}  // namespace
+
+SceneObject* SceneFormat::Clone(SceneObject* original, Node* parent, bool worldPositionStays) {
+  if (!original || original->IsDestroyed())
+    throw SceneFormatError("Instantiate: the original object is missing or destroyed");
+  App& app = original->app();
+  App::Scope scope(app);
+  const ComponentRegistry& registry = app.Get<ComponentRegistry>();
+  CloneRefs refs;
+  std::vector<std::pair<Component*, const Component*>> comps;
+  SceneObject* made = nullptr;
+  try {
+    CloneTree(app, original, nullptr, true, refs, comps, registry, &made);
+    for (auto& [dst, src] : comps) registry.Find(src->TypeName())->CopyFields(*dst, *src, refs);
+    if (parent) {
+      // Placed as the original sits in the world, or with its local values under the new parent.
+      if (worldPositionStays) {
+        made->node()->SetPosition(original->node()->position());
+        made->node()->SetRotation(original->node()->rotation());
+      }
+      made->node()->SetParent(parent, worldPositionStays);
+      if (!worldPositionStays)
+        if (RectNode* r = made->rectNode())
+          r->SetAnchoredPosition3D(original->rectNode()->anchoredPosition3D());
+    }
+    made->SetActive(original->activeSelf());
+  } catch (const SceneFormatError&) {
+    if (made) app.scene().DestroyImmediate(made);
+    throw;
+  } catch (const std::exception& e) {
+    if (made) app.scene().DestroyImmediate(made);
+    throw SceneFormatError(std::string("Instantiate \"") + original->name() + "\": " + e.what());
+  }
+  return made;
+}
+
+}  // namespace engine

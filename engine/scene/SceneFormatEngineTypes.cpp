@@ -1,0 +1,79 @@
+// The engine's own components and their document fields.
+#include <functional>
+
+#include "engine/physics/Physics.h"
+#include "engine/scene/SceneFormatRegistry.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
+
+namespace engine {
+
+namespace {
+template <class G>
+ComponentType& GraphicFields(ComponentType& t) {
+  return t.Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget);
+}
+ComponentType& SelectableFields(ComponentType& t) {
+  return t.Field("interactable", &Selectable::interactable)
+      .Field("targetGraphic", &Selectable::targetGraphic);
+}
+}  // namespace
+
+void RegisterEngineComponents(ComponentRegistry& r) {
+  r.Register<Canvas>("Canvas").Field("sortingOrder", &Canvas::sortingOrder);
+
+  GraphicFields<Text>(r.Register<Text>("Text"))
+      .Property<Text, std::string>(
+          "text", [](const Text& t) { return t.text(); },
+          [](Text& t, std::string v) { t.SetText(std::move(v)); })
+      .Field("fontSize", &Text::fontSize)
+      .Field("alignment", &Text::alignment)
+      .Field("richText", &Text::richText);
+  GraphicFields<Image>(r.Register<Image>("Image"))
+      .Field("preserveAspect", &Image::preserveAspect)
+      .Field("fillAmount", &Image::fillAmount)
+      .CopyAlso<Image>([](Image& dst, const Image& src) { dst.sprite = src.sprite; });
+  GraphicFields<RawImage>(r.Register<RawImage>("RawImage"));
+
+  SelectableFields(r.Register<Button>("Button"));
+  SelectableFields(r.Register<Toggle>("Toggle"))
+      .Property<Toggle, bool>(
+          "isOn", [](const Toggle& t) { return t.isOn(); },
+          [](Toggle& t, bool v) { t.SetIsOnWithoutNotify(v); });
+  SelectableFields(r.Register<Slider>("Slider"))
+      .Property<Slider, Vector2>(
+          "range", [](const Slider& s) { return Vector2(s.minValue(), s.maxValue()); },
+          [](Slider& s, Vector2 v) { s.SetRange(v.x, v.y); })
+      .Field("wholeNumbers", &Slider::wholeNumbers)
+      .Property<Slider, float>(
+          "value", [](const Slider& s) { return s.value(); },
+          [](Slider& s, float v) { s.SetValueWithoutNotify(v); });
+  SelectableFields(r.Register<InputField>("InputField"))
+      .Field("characterLimit", &InputField::characterLimit)
+      .Property<InputField, std::string>(
+          "text", [](const InputField& f) { return f.text(); },
+          [](InputField& f, std::string v) { f.SetText(std::move(v)); });
+  r.Register<ScrollRect>("ScrollRect")
+      .Field("content", &ScrollRect::content)
+      .Field("viewport", &ScrollRect::viewport)
+      .Field("horizontal", &ScrollRect::horizontal)
+      .Field("vertical", &ScrollRect::vertical);
+
+  r.Register<BoxCollider>("BoxCollider")
+      .Field("center", &Collider::center)
+      .Field("isTrigger", &Collider::isTrigger)
+      .Field("size", &BoxCollider::size);
+  r.Register<SphereCollider>("SphereCollider")
+      .Field("center", &Collider::center)
+      .Field("isTrigger", &Collider::isTrigger)
+      .Field("radius", &SphereCollider::radius);
+  r.Register<Rigidbody>("Rigidbody")
+      .Field("mass", &Rigidbody::mass)
+      .Field("isKinematic", &Rigidbody::isKinematic)
+      .Field("useGravity", &Rigidbody::useGravity)
+      .Field("velocity", &Rigidbody::velocity);
+}
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+#pragma once
+// Interactive widgets: Button, Toggle, Slider, InputField. Each reacts only while interactable and
+// active and enabled.
+#include <string>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/Node.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/UnityEvent.h"
+
+namespace engine {
+
+class Graphic;
+
+class Selectable : public Component {
+ public:
+  const char* TypeName() const override { return "Selectable"; }
+  bool WantsFrameCalls() const override { return false; }
+  bool interactable = true;
+  Ref<Graphic> targetGraphic;
+  bool IsInteractable() const { return interactable && isActiveAndEnabled(); }
+};
+
+class Button : public Selectable, public IPointerClickHandler {
+ public:
+  const char* TypeName() const override { return "Button"; }
+  Event<> onClick;
+  void OnPointerClick(PointerEventData& data) override;
+};
+
+class Toggle : public Selectable, public IPointerClickHandler {
+ public:
+  const char* TypeName() const override { return "Toggle"; }
+  bool isOn() const { return m_IsOn; }
+  // Calls onValueChanged when the state changes.
+  void SetIsOn(bool on);
+  void SetIsOnWithoutNotify(bool on) { m_IsOn = on; }
+  Event<bool> onValueChanged;
+  void OnPointerClick(PointerEventData& data) override;
+
+ private:
+  bool m_IsOn = true;
+};
+
+// Horizontal, left to right: a press or drag sets the value from the pointer's place on the slider.
+class Slider : public Selectable, public IPointerDownHandler, public IDragHandler {
+ public:
+  const char* TypeName() const override { return "Slider"; }
+  float minValue() const { return m_Min; }
+  float maxValue() const { return m_Max; }
+  // Bounds; a reversed pair is put in order. The value is clamped into them.
+  void SetRange(float minValue, float maxValue);
+  float value() const { return m_Value; }
+  // Clamped into the range; onValueChanged runs when the value changes.
+  void SetValue(float value);
+  void SetValueWithoutNotify(float value);
+  float normalizedValue() const;
+  void SetNormalizedValue(float t);
+  bool wholeNumbers = false;
+  Event<float> onValueChanged;
+  void OnPointerDown(PointerEventData& data) override;
+  void OnDrag(PointerEventData& data) override;
+
+ private:
+  float Clamp(float v) const;
+  void SetFromPointer(const PointerEventData& data);
+  float m_Min = 0, m_Max = 1, m_Value = 0;
+};
+
+class InputField : public Selectable, public IPointerClickHandler {
+ public:
+  const char* TypeName() const override { return "InputField"; }
+  const std::string& text() const { return m_Text; }
+  // Cut to characterLimit (in UTF-8 characters) when one is set; onValueChanged runs on a change.
+  void SetText(std::string text);
+  // Ends editing: onEndEdit runs with the text.
+  void EndEdit();
+  int characterLimit = 0;
+  bool isFocused() const { return m_Focused; }
+  Event<const std::string&> onValueChanged;
+  Event<const std::string&> onEndEdit;
+  void OnPointerClick(PointerEventData& data) override;
+
+ private:
+  std::string m_Text;
+  bool m_Focused = false;
+};
+
+}  // namespace engine

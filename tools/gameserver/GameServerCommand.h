@@ -1,0 +1,9 @@
+#pragma once
+#include <CLI/CLI.hpp>
+
+namespace shoal::tools {
+
+// `shoal gameserver`: the reference game server on the command line.
+void AddGameServerCommand(CLI::App& cli);
+
+}  // namespace shoal::tools
