@@ -2,6 +2,7 @@
 
 #include "app/RunCommand.h"
 #include "tools/gameserver/GameServerCommand.h"
+#include "tools/demo/DemoCommand.h"
 #include "tools/pack/ContentPacker.h"
 #include "tools/serve/ContentServer.h"
 
@@ -20,6 +21,7 @@ void RegisterCommands(CLI::App& cli) {
   tools::AddGameServerCommand(cli);
   tools::AddPackCommand(cli);
   tools::AddServeCommand(cli);
+  tools::AddDemoCommand(cli);
 }
 
 }  // namespace shoal::app

@@ -36,6 +36,7 @@ class Texture2D final : public Asset {
   void ReleaseContents() override;
 
  private:
+  bool LoadImageImpl(std::string_view bytes, std::string* error);
   int m_Width;
   int m_Height;
   std::vector<uint8_t> m_Pixels;

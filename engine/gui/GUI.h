@@ -34,7 +34,7 @@ struct GUICommand {
   Kind kind;
   Rect rect;  // final screen rectangle (top-left origin)
   std::string text;
-  Color color;           // drawing colour in effect (the fill for Rectangle)
+  Color color = Color::white();         // drawing colour in effect (the fill for Rectangle)
   bool clicked = false;  // buttons: returned true
   int depth = 0;         // nesting of areas, groups and scroll views
 };

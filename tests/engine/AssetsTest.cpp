@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <vorbis/vorbisenc.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -59,6 +60,19 @@ TEST_F(AssetsTest, JpegRoundTripIsClose) {
   EXPECT_LT(t->EncodeToJPG(10)->size(), jpg->size()) << "quality matters";
 }
 
+// A PNG whose header claims a huge size (with a valid checksum), to be refused before allocating.
+std::string HugePng(const std::string& png) {
+  std::string out = png;
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = char(v >> (24 - 8 * i));
+  };
+  put32(16, 40000);  // IHDR width
+  put32(20, 40000);  // IHDR height
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(out.data() + 12), 17);
+  put32(29, uint32_t(crc));
+  return out;
+}
+
 TEST_F(AssetsTest, BadImageBytesLeaveTheTextureAlone) {
   Bytes png = Gradient(8, 8)->EncodeToPNG();
   Bytes jpg = Gradient(8, 8)->EncodeToJPG();
@@ -68,6 +82,7 @@ TEST_F(AssetsTest, BadImageBytesLeaveTheTextureAlone) {
       {"cut PNG", png->str().substr(0, png->size() / 2)},
       {"cut JPEG", jpg->str().substr(0, 40)},
       {"PNG signature only", png->str().substr(0, 8)},
+      {"PNG claiming 40000x40000", HugePng(png->str())},
   };
   for (auto& [what, bytes] : cases) {
     Texture2D t(2, 3);
@@ -79,6 +94,9 @@ TEST_F(AssetsTest, BadImageBytesLeaveTheTextureAlone) {
     EXPECT_EQ(t.GetPixel(1, 1), 0xabcdef01u) << what;
     EXPECT_FALSE(DecodeTexture(bytes)) << what;
   }
+  std::string error;
+  EXPECT_FALSE(DecodeTexture(HugePng(png->str()), "huge", &error));
+  EXPECT_NE(error.find("40000x40000"), std::string::npos) << error;
 }
 
 std::string Wav(int format, int channels, int rate, int bits, const std::string& data,

@@ -101,6 +101,23 @@ TEST_F(BundleTest, SameNameDifferentTypes) {
   EXPECT_TRUE(bundle->LoadAsset<TextAsset>("icon", AssetType::Object)) << "the first entry of the name";
 }
 
+// Script names are case-sensitive keys: names that differ only in case each reach their own entry.
+TEST_F(BundleTest, ExactCaseWinsOverCaseInsensitiveMatch) {
+  BundleWriter w;
+  ASSERT_TRUE(w.Add("Util.lua.bytes", std::string_view("upper")));
+  ASSERT_TRUE(w.Add("util.lua.bytes", std::string_view("lower")));
+  auto bundle = AssetBundle::LoadFromMemory(w.Finish());
+  ASSERT_TRUE(bundle);
+  EXPECT_EQ(bundle->LoadAsset<TextAsset>("Util.lua", AssetType::TextAsset)->text(), "upper");
+  EXPECT_EQ(bundle->LoadAsset<TextAsset>("util.lua", AssetType::TextAsset)->text(), "lower");
+  EXPECT_EQ(bundle->LoadAsset<TextAsset>("UTIL.LUA", AssetType::TextAsset)->text(), "upper");
+  std::vector<std::string> texts;
+  for (auto& e : bundle->entries()) texts.push_back(AssetCast<TextAsset>(bundle->LoadEntry(e))->text());
+  EXPECT_EQ(texts, (std::vector<std::string>{"upper", "lower"}));
+  AssetBundle::EntryInfo stranger = bundle->entries()[0];
+  EXPECT_FALSE(bundle->LoadEntry(stranger)) << "only entries of this bundle";
+}
+
 TEST_F(BundleTest, WriterRefusesBadEntries) {
   BundleWriter w;
   ASSERT_TRUE(w.Add("a.txt", std::string_view("x")));

@@ -53,7 +53,7 @@ class PackTest : public ::testing::Test {
 const char* kSource = R"({"code":"3","engine":"1.2","server":["d:1","r:2"],"apk1":"http://h/a.apk",
   "scripts":{"lua.ab":["scripts"],"luadata.ab":["data"]},
   "bundles":{"ui/main":{"dependencies":["common"]},"fish/shark":{"dependencies":["common"],"onDemand":true}},
-  "package":{"files":["scene"]}})";
+  "package":{"files":{"startup.scene.json":"scene/startup.scene.json","more":"scene"}}})";
 
 TEST_F(PackTest, BuildsBundlesManifestScriptsAndThePackage) {
   Source(kSource);
@@ -84,7 +84,8 @@ TEST_F(PackTest, BuildsBundlesManifestScriptsAndThePackage) {
       EXPECT_EQ(test::ReadFile(package / (list == &manifest->file ? "datas" : "Serverdatas") / e.name), b->str());
     }
   EXPECT_EQ(test::ReadFile(package / "datas/version.json"), test::ReadFile(out / "version.json"));
-  EXPECT_EQ(test::ReadFile(package / "scene/startup.scene.json"), "{}");
+  EXPECT_EQ(test::ReadFile(package / "startup.scene.json"), "{}");
+  EXPECT_EQ(test::ReadFile(package / "more/startup.scene.json"), "{}");
 
   auto datas = engine::AssetBundle::LoadFromMemory(Bundle("datas"), "datas", &error);
   ASSERT_TRUE(datas) << error;

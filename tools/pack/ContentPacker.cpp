@@ -48,7 +48,7 @@ struct Source {
   std::string assets = "assets";
   std::map<std::string, std::vector<std::string>> scripts;  // archive -> folders
   std::map<std::string, BundleSpec> bundles;                // folder -> declaration
-  std::vector<std::string> packageFiles;                    // copied into the package as they are
+  std::vector<std::pair<std::string, std::string>> packageFiles;  // package path -> source path
 };
 
 const rapidjson::Value* Member(const rapidjson::Value& obj, const char* key) {
@@ -140,9 +140,14 @@ Source ReadSource(const fs::path& dir) {
     if (!package->IsObject()) Fail(where + ": \"package\" must be an object");
     for (const auto& f : package->GetObject()) {
       std::string key = f.name.GetString();
-      if (key == "files")
-        s.packageFiles = TextList(f.value, where + ": \"package\".\"files\"");
-      else
+      if (key == "files") {
+        // Package path -> source path below SRC.
+        if (!f.value.IsObject()) Fail(where + ": \"package\".\"files\" must be an object of package path -> source path");
+        for (const auto& m : f.value.GetObject()) {
+          if (!m.value.IsString()) Fail(where + ": \"package\".\"files\".\"" + std::string(m.name.GetString()) + "\" must be a text");
+          s.packageFiles.emplace_back(m.name.GetString(), m.value.GetString());
+        }
+      } else
         Fail(where + ": \"package\": unknown key \"" + key + "\"");
     }
   }
@@ -346,21 +351,21 @@ PackResult PackContent(const PackOptions& o) {
     for (const auto& f : files)
       Write(Inside(*o.packageDir / (f.onDemand ? "Serverdatas" : "datas"), f.name, "file"), f.bytes);
     Write(*o.packageDir / "datas" / "version.json", engine::MakeBytes(versionJson));
-    for (const auto& rel : src.packageFiles) {
-      fs::path from = Inside(o.source, rel, "package file");
+    for (const auto& [target, rel] : src.packageFiles) {
+      const fs::path from = Inside(o.source, rel, "package file");
+      const fs::path to = Inside(*o.packageDir, target, "package path");
       if (fs::is_directory(from, ec)) {
         for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
              it.increment(ec)) {
           if (!it->is_regular_file()) continue;
-          std::string sub = Relative(it->path(), o.source);
           engine::Bytes data = engine::ReadFileBytes(it->path());
           if (!data) Fail("cannot read " + it->path().string());
-          Write(Inside(*o.packageDir, sub, "package file"), data);
+          Write(Inside(to, Relative(it->path(), from), "package file"), data);
         }
       } else {
         engine::Bytes data = engine::ReadFileBytes(from);
         if (!data) Fail("package file " + from.string() + " cannot be read");
-        Write(Inside(*o.packageDir, rel, "package file"), data);
+        Write(to, data);
       }
     }
     progress("package " + o.packageDir->string());
