@@ -252,7 +252,7 @@ void NetworkService::AsyncConnGameServer() {
   std::unique_ptr<Connection> old;
   try {
     std::lock_guard<std::recursive_mutex> lock(lockObject);
-    old = DetachSocket(false);
+    old = DetachSocket();
     Endpoint e = Resolve(address());
     auto c = std::make_unique<Connection>();
     c->fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -326,15 +326,14 @@ void NetworkService::Close(bool active) {
   std::unique_ptr<Connection> old;
   {
     std::lock_guard<std::recursive_mutex> lock(lockObject);
-    old = DetachSocket(false);
+    old = DetachSocket();
   }
   Reap(std::move(old));
 }
 
-std::unique_ptr<NetworkService::Connection> NetworkService::DetachSocket(bool onlyIfConnected) {
+std::unique_ptr<NetworkService::Connection> NetworkService::DetachSocket() {
   std::lock_guard<std::recursive_mutex> lock(lockObject);
   if (!m_Socket) return nullptr;
-  if (onlyIfConnected && !m_Socket->connected) return nullptr;
   std::unique_ptr<Connection> c = std::move(m_Socket);
   {
     std::lock_guard<std::mutex> keyLock(m_KeyLock);
@@ -374,7 +373,7 @@ void NetworkService::DisconnectAndDestroy() {
   std::unique_ptr<Connection> old;
   {
     std::lock_guard<std::recursive_mutex> lock(lockObject);
-    old = DetachSocket(false);
+    old = DetachSocket();
   }
   Reap(std::move(old));
 }

@@ -94,7 +94,7 @@ class NetworkService : public engine::Component {
   void InitLocalIP(Connection& c);
   // Takes the socket out of `socket` (under the lock) and stops it; Reap finishes outside the lock
   // (joins the connection's threads, which may wait for the lock themselves, and closes it).
-  std::unique_ptr<Connection> DetachSocket(bool onlyIfConnected);
+  std::unique_ptr<Connection> DetachSocket();
   void Reap(std::unique_ptr<Connection> c);
   void DisconnectAndDestroy();
   void ConnectCompletion(Connection* c);
