@@ -7,8 +7,19 @@
 #include <exception>
 #include <filesystem>
 
+#include "engine/assets/TextAsset.h"
+#include "engine/bundle/AssetBundle.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "engine/http/HttpClient.h"
+#include "engine/io/File.h"
+#include "engine/platform/AndroidHost.h"
+#include "engine/platform/Paths.h"
+#include "engine/platform/Preferences.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "hotupdate/AndroidAssets.h"
+#include "hotupdate/BackgroundWriter.h"
 #include "hotupdate/AppConstants.h"
 #include "hotupdate/ManifestSignature.h"
 #include "hotupdate/NumberFormat.h"
@@ -50,12 +61,51 @@ std::vector<std::string_view> SplitDots(std::string_view s) {
   return parts;
 }
 
+// A float as the product prints it: shortest form, no exponent.
+std::string FloatText(double v) { return FormatShortest(v, 6); }
+
 std::string ChannelCode() {
   try {
-    return AppConstants::statics().DefaultChannel;  // until the channel call lands
+    // Interim until LCC.GetQDCode (the channel from the Android side) is on main.
+    return AppConstants::statics().DefaultChannel;
   } catch (const std::exception&) {
     return "";
   }
+}
+
+// Names are checked when the manifest is read; this also refuses a name that reaches outside the
+// data directory through a symbolic link.
+std::optional<fs::path> DataPath(const std::string& name, std::string* error) {
+  return engine::ResolveInside(engine::Paths::Current().persistentDataPath(), name, error);
+}
+
+// Percent-encodes what is not allowed in a URL path; "/" stays a separator.
+std::string UrlPath(std::string_view name) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : name) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kDigits[c >> 4]);
+      out.push_back(kDigits[c & 15]);
+    }
+  }
+  return out;
+}
+
+// The file at `path` when it is a regular file, mapped rather than copied.
+engine::Bytes MapIfFile(const std::optional<fs::path>& path) {
+  if (!path) return nullptr;
+  std::error_code ec;
+  if (!fs::is_regular_file(*path, ec)) return nullptr;
+  return engine::MapFile(*path);
+}
+
+bool IsWebUrl(std::string_view url) {
+  std::string lower = Lower(url.substr(0, 8));
+  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
 }
 
 }  // namespace
@@ -96,7 +146,15 @@ std::string CheckResource::MD5(const engine::Bytes& data) {
 // ---- on-demand operations ----
 
 void CheckResource::AddlocalCache(const std::string& remoteName, const engine::Bytes& downloadBytes) {
-  statics().LocalFileData[Lower(remoteName)] = downloadBytes;
+  Statics& s = statics();
+  std::string error;
+  if (auto path = DataPath(remoteName, &error)) {
+    if (!engine::WriteFileAtomic(*path, downloadBytes, &error))
+      engine::LogError("ln_update AddlocalCache cannot write " + remoteName + ": " + error);
+  } else {
+    engine::LogError("ln_update AddlocalCache refused the name " + remoteName + ": " + error);
+  }
+  s.LocalFileData[Lower(remoteName)] = downloadBytes;
 }
 
 void CheckResource::GetNeedDownloadSize(const std::string& remoteName) {
@@ -119,7 +177,8 @@ void CheckResource::SetUpdateText(const std::string& remoteName, float progress)
   s.alreadyserverfilesize += (progress - it->second) * fileSize;
   constexpr float k = 0.0009765625f;
   float fraction = (s.alreadyserverfilesize * k * k) / (s.needserverfilesize * k * k);
-  (void)fraction;
+  if (engine::Text* text = s.text_Debug.get()) text->SetText("更新数据: " + FormatShortest(fraction * 100.0, 1) + "%");
+  if (engine::Slider* bar = s.bar.get()) bar->SetValue(fraction);
   it->second = progress;
 }
 
@@ -127,6 +186,8 @@ void CheckResource::StepDownloadComp() {
   Statics& s = statics();
   s.needserverfilesize = 0;
   s.alreadyserverfilesize = 0;
+  if (engine::Text* text = s.text_Debug.get()) text->SetText("加载文件");
+  if (engine::Slider* bar = s.bar.get()) bar->SetValue(1);
 }
 
 // ---- configuration helpers ----
@@ -155,23 +216,375 @@ std::string CheckResource::GetQDCodeBySource() {
 }
 
 // ---- the check ----
-// The loading screen's widgets, the downloads and the package files arrive with the platform layer;
-// until then the check only takes the widgets and ends at once.
 
-void CheckResource::SetDebugText(const std::string&) {}
+void CheckResource::SetDebugText(const std::string& str) {
+  if (engine::Text* text = statics().text_Debug.get()) text->SetText(str);
+}
 
-void CheckResource::SetProgress(float) {}
+void CheckResource::SetProgress(float progress) {
+  if (engine::Slider* bar = statics().bar.get()) bar->SetValue(bar->value() + progress / 100.0f);
+}
 
-void CheckResource::UnpackScripts(const std::string&) {}
+void CheckResource::UnpackScripts(const std::string& name) {
+  Statics& s = statics();
+  std::string key = Lower(name);
+  auto it = s.LocalFileData.find(key);
+  if (it == s.LocalFileData.end() || !it->second) {
+    engine::LogError("ln_update script archive " + name + " has no bytes; its scripts are missing");
+    return;
+  }
+  // The table then holds the decoded archive, as the bundle layer expects it.
+  engine::Bytes decoded = DecodeScriptArchive(it->second);
+  it->second = decoded;
+  std::string error;
+  auto bundle = engine::AssetBundle::LoadFromMemory(decoded, name, &error);
+  if (!bundle) {
+    engine::LogError("ln_update script archive " + name + " does not open as a bundle (" + error +
+                     "); its scripts are missing");
+    return;
+  }
+  for (const auto& entry : bundle->entries()) {
+    if (entry.type != engine::AssetType::TextAsset) continue;
+    if (s.LuaFileData.count(entry.name)) {
+      engine::LogWarning("ln_update script " + entry.name + " found again in " + name + "; the first is kept");
+      continue;
+    }
+    std::string loadError;
+    auto asset = engine::AssetCast<engine::TextAsset>(bundle->LoadAsset(entry.name, engine::AssetType::TextAsset, &loadError));
+    if (!asset) {
+      engine::LogError("ln_update script " + entry.name + " in " + name + " cannot be read: " + loadError);
+      continue;
+    }
+    s.LuaFileData[entry.name] = asset->bytes();
+  }
+  s.scriptBundles.push_back(std::move(bundle));
+}
 
-engine::Task CheckResource::ResourceCheck(engine::Text*, engine::Slider*) {
-  engine::LogError("ln_update the resource check is not built into this shell yet");
-  co_return;
+engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slider* bar) {
+  Statics& s = statics();
+  engine::App& app = *engine::App::Current();
+  engine::HttpClient& http = app.Get<engine::HttpClient>();
+  engine::Preferences& prefs = engine::Preferences::Current();
+  engine::AndroidHost& host = engine::AndroidHost::Current();
+
+  // Preparation.
+  const std::string path2 = AppConstants::GetHotUpdateUrl();
+  s.text_Debug = text_Debug;
+  s.bar = bar;
+  try {
+    AppFacade::Instance().AddManager<ResourceManager>("ResourceManager");
+  } catch (const std::exception& e) {
+    engine::LogError(std::string("ln_update cannot register the resource manager: ") + e.what());
+  }
+  s.EngineVersion = host.versionName();
+  s.assetFolder = engine::Paths::Current().persistentDataPath().string();
+  s.currentPath = mABPath = s.ABPath = path2;
+  s.ABPath += AppConstants::GetAndroidHotResPlusPath();
+  engine::LogInfo("lnt0 CheckResource start jump hutupdate on android!");
+  engine::LogInfo("ln_update CheckResource jumped hutupdate on android!");
+  s.LocalResVer = prefs.GetString("ResourceVer");
+  engine::LogInfo("ln_update ResourceCheck LocalResVer:" + s.LocalResVer);
+  if (s.LocalResVer.empty()) {
+    const std::string packaged = "datas/version.json";
+    const std::string shown = (engine::Paths::Current().packagePath() / packaged).string();
+    if (AndroidAssets::FileExists(packaged)) {
+      engine::Bytes text = AndroidAssets::ReadAllBytes(packaged);
+      co_await engine::NextFrame();
+      if (text) {
+        if (auto code = VersionManifest::ReadCode(text->view())) {
+          s.LocalResVer = *code;
+          engine::LogInfo("ln_update local ResVer:" + s.LocalResVer);
+          prefs.SetString("ResVer", s.LocalResVer + "." + ChannelCode());
+          prefs.Save();
+        } else {
+          engine::LogError("ln_update " + shown + " has no text \"code\"; it is ignored");
+        }
+      }
+    } else {
+      engine::LogInfo("ln_update datas/version.json is not found at:" + shown);
+    }
+  }
+  engine::LogInfo("ln_update Application Identifier: " + host.packageName());
+  engine::LogInfo("ln_update LocalResVer: " + s.LocalResVer);
+
+  // Manifest download, until it succeeds.
+  const std::string publicKey = AppConstants::settings().manifestPublicKey;
+  std::optional<VersionManifest> manifest;
+  while (true) {
+    engine::LogInfo("ln_update try once ABPath:" + s.ABPath);
+    auto request = http.Get(s.ABPath + "/version.json");
+    co_await engine::WaitUntil([&] { return request->isDone(); });
+    std::string fault;
+    if (!request->error().empty()) {
+      fault = request->error();
+    } else {
+      remoteVersionJSON = request->text();
+      if (!publicKey.empty()) {
+        auto sig = http.Get(s.ABPath + "/version.json.sig");
+        co_await engine::WaitUntil([&] { return sig->isDone(); });
+        std::string why;
+        if (!sig->error().empty())
+          fault = "version.json.sig: " + sig->error();
+        else if (!VerifyManifestSignature(publicKey, remoteVersionJSON, sig->text(), &why))
+          fault = why;
+      }
+      if (fault.empty()) {
+        engine::LogInfo("ln_update remoteVersionJSON:" + remoteVersionJSON);
+        manifest = VersionManifest::Parse(remoteVersionJSON, &fault);
+        // Every name must stay inside the data directory, symbolic links included.
+        if (manifest) {
+          for (const auto* list : {&manifest->file, &manifest->fileserver}) {
+            for (const ManifestEntry& e : *list) {
+              std::string why;
+              if (fault.empty() && !DataPath(e.name, &why)) fault = "name \"" + e.name + "\" is refused: " + why;
+            }
+          }
+          if (!fault.empty()) manifest.reset();
+        }
+        if (manifest) break;
+      }
+    }
+    engine::LogError("ln_update version.json refused: " + fault);
+    s.currentPath = mABPath = s.ABPath = path2;
+    s.ABPath += AppConstants::GetAndroidHotResPlusPath();
+    engine::LogInfo("ln_update try again ABPath:" + s.ABPath);
+    for (int n = 3; n > 0; --n) {
+      SetDebugText("检测版本信息失败，" + std::to_string(n) + "秒后重试。");
+      co_await engine::WaitForSeconds(1);
+    }
+  }
+
+  // Reading the manifest.
+  engine::LogInfo("ln_update final ABPath:" + s.ABPath);
+  apk1 = manifest->apk1;
+  apk2 = manifest->apk2;
+  serverscode = manifest->scode;
+  vcode = manifest->engine.value_or("");
+  breakInitGame = false;
+  engine::LogInfo("ln_update EngineVersion ======== :" + s.EngineVersion);
+  engine::LogInfo("ln_update vcode ======== :" + vcode);
+  engine::LogInfo("ln_update serverscode ======== :" + serverscode);
+  if (!AppConstants::statics().DefaultCfgIsUseLocalServer && manifest->engine &&
+      CompareVersions(*manifest->engine, s.EngineVersion) > 0) {
+    breakInitGame = true;
+    StartCoroutine(InstallApk(apk1));
+    co_await engine::NextFrame();
+  }
+  s.rcode = manifest->code;
+  if (breakInitGame) co_return;
+  GameServer = manifest->server;
+  SetDebugText("加载中");
+
+  // Classification: the on-demand files in one go.
+  for (const ManifestEntry& e : manifest->fileserver) {
+    const std::string key = Lower(e.name);
+    std::string error;
+    auto path = DataPath(e.name, &error);
+    engine::Bytes bytes;
+    std::error_code ec;
+    if (path && fs::exists(*path, ec)) {
+      bytes = MapIfFile(path);
+      if (bytes && MD5(bytes) != e.md5) bytes = nullptr;
+    } else if (allResource && AndroidAssets::FileExists("Serverdatas/" + e.name)) {
+      bytes = AndroidAssets::ReadAllBytes("Serverdatas/" + e.name);
+      if (bytes && MD5(bytes) != e.md5) bytes = nullptr;
+    }
+    s.LocalFileData[key] = bytes;
+    if (!bytes) s.serverfilesize[key] = static_cast<float>(e.size);
+  }
+
+  // The "file" entries, one per physics step so the loading screen keeps drawing.
+  const size_t count = manifest->file.size();
+  for (const ManifestEntry& e : manifest->file) {
+    std::string error;
+    auto path = DataPath(e.name, &error);
+    engine::Bytes bytes = MapIfFile(path);
+    const bool diskCopy = bytes != nullptr;
+    std::string digest;
+    if (bytes && (digest = MD5(bytes)) != e.md5) bytes = nullptr;
+    if (!bytes && AndroidAssets::FileExists("datas/" + e.name)) {
+      bytes = AndroidAssets::ReadAllBytes("datas/" + e.name);
+      if (bytes && (digest = MD5(bytes)) != e.md5) {
+        bytes = nullptr;
+        engine::LogInfo((diskCopy ? "ln_update localABPath4:" : "ln_update localABPath3:") + e.name);
+      }
+    }
+    if (bytes) {
+      s.LocalFileData[Lower(e.name)] = bytes;
+      s.LocalFileMD5[e.name] = digest;
+    }
+    SetProgress(ProgressRatio[0] / static_cast<float>(count));
+    co_await engine::WaitForFixedUpdate();
+  }
+
+  float needDownloadSize = 0;
+  for (const ManifestEntry& e : manifest->file)
+    if (!s.LocalFileMD5.count(e.name)) needDownloadSize += static_cast<float>(e.size);
+  float alreadyDownloadSize = 0;
+  engine::LogInfo("ln_update needDownloadSize:" + FloatText(needDownloadSize));
+  if (needDownloadSize > 0)
+    SetDebugText("更新数据: 0 / " + FormatMB(needDownloadSize) + "MB");
+  else
+    SetProgress(ProgressRatio[1]);
+  ReSetABPath();
+
+  // Download, one file at a time in manifest order. Verified files are written on worker threads
+  // so the disk's flushes overlap the next transfer; a few writes at most are in flight.
+  struct PendingWrite {
+    std::string name;
+    fs::path path;
+    size_t length;
+    float total;
+  };
+  std::unordered_map<uint64_t, PendingWrite> writes;
+  BackgroundWriter writer;
+  constexpr size_t kMaxWrites = 4;
+  auto collectWrites = [&] {
+    for (const auto& done : writer.TakeFinished()) {
+      auto it = writes.find(done.id);
+      if (it == writes.end()) continue;
+      const PendingWrite& w = it->second;
+      if (!done.ok) {
+        // The verified bytes serve this run; the next start downloads the file again.
+        engine::LogError("ln_update cannot write " + w.name + ": " + done.error);
+      } else {
+        engine::LogInfo("写入下载文件:" + w.name + " size:" + std::to_string(w.length) + " total:" + FloatText(w.total));
+        // The table then holds the written file mapped, so the content is not kept twice (on disk
+        // and in anonymous memory).
+        if (engine::Bytes mapped = engine::MapFile(w.path); mapped && mapped->size() == w.length)
+          s.LocalFileData[Lower(w.name)] = mapped;
+      }
+      writes.erase(it);
+    }
+  };
+  for (const ManifestEntry& e : manifest->file) {
+    if (s.LocalFileMD5.count(e.name)) continue;
+    while (writer.pending() >= kMaxWrites) {
+      collectWrites();
+      if (writer.pending() >= kMaxWrites) co_await engine::NextFrame();
+    }
+    while (true) {
+      const std::string remoteName = e.name;
+      const std::string url = s.ABPath + "/" + UrlPath(remoteName);
+      auto request = http.Get(url);
+      engine::LogInfo("异步下载文件:" + s.ABPath + "/" + remoteName);
+      // Completion is noticed in the frame it happens; the text follows every 0.1 s.
+      double lastText = -1;
+      while (!request->isDone()) {
+        double now = app.time().time;
+        if (lastText < 0 || now - lastText >= 0.1) {
+          lastText = now;
+          SetDebugText("更新数据: " + FormatMB(alreadyDownloadSize + request->progress() * static_cast<float>(e.size)) +
+                       " / " + FormatMB(needDownloadSize) + "MB");
+        }
+        co_await engine::NextFrame();
+        collectWrites();
+      }
+      std::string fault = request->error();
+      engine::Bytes downloadBytes = request->bytes();
+      std::string digest;
+      if (fault.empty()) {
+        digest = MD5(downloadBytes);
+        if (digest != e.md5) fault = "文件校验失败";
+      }
+      if (fault.empty()) {
+        if (!downloadBytes) downloadBytes = engine::MakeBytes(std::string());
+        const size_t length = downloadBytes->size();
+        alreadyDownloadSize += static_cast<float>(length);
+        std::string error;
+        if (auto path = DataPath(remoteName, &error)) {
+          writes[writer.Write(*path, downloadBytes)] = {remoteName, *path, length, alreadyDownloadSize};
+        } else {
+          engine::LogError("ln_update cannot write " + remoteName + ": " + error);
+        }
+        s.LocalFileData[Lower(remoteName)] = downloadBytes;
+        s.LocalFileMD5[remoteName] = digest;
+        SetProgress(ProgressRatio[1] * static_cast<float>(length) / needDownloadSize);
+        break;
+      }
+      engine::LogError("ln_update download of " + remoteName + " failed: " + fault);
+      for (int n = 3; n > 0; --n) {
+        SetDebugText("更新文件:" + remoteName + " 失败（" + fault + "），" + std::to_string(n) + "秒后重试。");
+        co_await engine::WaitForSeconds(1);
+        collectWrites();
+      }
+    }
+  }
+  // Every download is on disk before the scripts are unpacked.
+  collectWrites();
+  while (writer.pending() > 0) {
+    co_await engine::NextFrame();
+    collectWrites();
+  }
+
+  // Unpacking the scripts.
+  SetDebugText("加载中");
+  for (const ManifestEntry& e : manifest->file) {
+    if (IsScriptArchiveName(e.name)) UnpackScripts(e.name);
+    SetProgress(ProgressRatio[2] / static_cast<float>(count));
+    co_await engine::WaitForFixedUpdate();
+  }
+
+  // Final step.
+  SetProgress(ProgressRatio[3]);
+  if (s.LocalResVer.empty() || s.LocalResVer != s.rcode) {
+    engine::LogInfo("ln_update remote ResVer:" + s.rcode);
+    prefs.SetString("ResVer", s.rcode + "." + ChannelCode());
+    prefs.Save();
+  }
+  engine::LogInfo("ln_update =====开始初始化======");
+  if (ResourceManager* manager = AppFacade::Instance().GetManager<ResourceManager>("ResourceManager"))
+    manager->Initialize("datas");
+  else
+    engine::LogError("ln_update no resource manager to initialise");
 }
 
 engine::Task CheckResource::InstallApk(std::string url) {
-  engine::LogError("ln_update the package update is not built into this shell yet: " + url);
-  co_return;
+  engine::App& app = *engine::App::Current();
+  engine::HttpClient& http = app.Get<engine::HttpClient>();
+  // Each failed attempt starts the next on "apk2" at once; a loop rather than nested tasks, so
+  // endless failures do not pile up.
+  while (true) {
+    SetDebugText("正在下载APK");
+    engine::LogInfo("url:" + url);
+    float p = 0;
+    std::string fault;
+    engine::HttpRequestPtr request;
+    // Only web addresses: a manifest must not make the shell copy a local file as the package.
+    if (IsWebUrl(url)) {
+      request = http.Get(url);
+      while (!request->isDone()) {
+        float progress = request->progress();
+        engine::LogInfo(FloatText(progress));
+        SetProgress(progress * 100 - p);
+        p = progress * 100;
+        co_await engine::WaitForEndOfFrame();
+      }
+      fault = request->error();
+    } else {
+      fault = "not an http or https address: " + url;
+    }
+    if (!fault.empty()) {
+      engine::LogInfo("error:" + fault);
+      SetDebugText(fault);
+      url = apk2;
+      if (!request) co_await engine::NextFrame();  // nothing was fetched: still one attempt per frame
+      continue;
+    }
+    SetDebugText("下载完毕，准备安装APK");
+    try {
+      fs::path file = engine::Paths::Current().persistentDataPath() / "rpg.apk";
+      std::string error;
+      if (!engine::WriteFileAtomic(file, request->bytes() ? request->bytes() : engine::MakeBytes(std::string()), &error))
+        throw std::runtime_error(error);
+      engine::AndroidActivity* activity = engine::AndroidHost::Current().currentActivity();
+      if (!activity) throw std::runtime_error("no Android activity to install the package");
+      activity->Call("InstallApk", {engine::AndroidArg(file.string())});
+    } catch (const std::exception& e) {
+      engine::LogError(e.what());
+    }
+    co_return;
+  }
 }
 
 }  // namespace shoal

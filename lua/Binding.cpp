@@ -579,14 +579,12 @@ std::string LuaValue::ToString() const {
   return out;
 }
 
-lua_State* OpenState(LuaCore* core) {
-  if (!core || !core->L) throw LuaError("the script environment is closed", "");
-  return core->L;
+void ThrowClosed() {
+  throw LuaError("the script environment is closed", "");
 }
 
-namespace {
 // Message handler: the message, then the traceback of where the error was raised.
-int Traceback(lua_State* L) {
+int TracebackHandler(lua_State* L) {
   const char* msg = lua_tostring(L, 1);
   if (!msg) {
     if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING)
@@ -598,6 +596,7 @@ int Traceback(lua_State* L) {
   return 1;
 }
 
+namespace {
 [[noreturn]] void ThrowFromTop(lua_State* L) {
   size_t n = 0;
   const char* s = lua_tolstring(L, -1, &n);
@@ -611,20 +610,20 @@ int Traceback(lua_State* L) {
 
 void ProtectedCall(lua_State* L, int nargs, int nresults) {
   int fn = lua_gettop(L) - nargs;
-  lua_pushcfunction(L, &Traceback);
+  lua_pushcfunction(L, &TracebackHandler);
   lua_insert(L, fn);
   int status = lua_pcall(L, nargs, nresults, fn);
   if (status != LUA_OK) ThrowFromTop(L);  // the caller restores the top
   lua_remove(L, fn);
 }
 
-int PushMessageHandler(lua_State* L) {
-  lua_pushcfunction(L, &Traceback);
-  return lua_gettop(L);
-}
-
-void CallWithHandler(lua_State* L, int nargs, int nresults, int handler) {
-  if (lua_pcall(L, nargs, nresults, handler) != LUA_OK) ThrowFromTop(L);
+void ThrowCallError(lua_State* L, int base) {
+  struct Restore {
+    lua_State* L;
+    int top;
+    ~Restore() { lua_settop(L, top); }
+  } restore{L, base};
+  ThrowFromTop(L);
 }
 
 }  // namespace shoal::lua

@@ -23,44 +23,59 @@ namespace shoal::lua {
 
 class Registry;
 
-// The environment's lock: recursive, since a bound call may call back into scripts. Cheap when the
-// owning thread re-enters (no atomic read-modify-write).
+// The environment's lock: recursive, since a bound call may call back into scripts. Uncontended
+// locking is one inline compare-and-swap; waiters sleep on the futex behind std::atomic::wait.
 class EnvLock {
  public:
   void lock() {
-    auto self = std::this_thread::get_id();
+    const void* self = ThreadTag();
     if (m_Owner.load(std::memory_order_relaxed) == self) {
       ++m_Depth;
       return;
     }
-    m_Mutex.lock();
+    uint32_t expected = 0;
+    if (!m_State.compare_exchange_strong(expected, 1, std::memory_order_acquire)) LockSlow();
     m_Owner.store(self, std::memory_order_relaxed);
     m_Depth = 1;
   }
   void unlock() {
-    if (--m_Depth == 0) {
-      m_Owner.store(std::thread::id(), std::memory_order_relaxed);
-      m_Mutex.unlock();
-    }
+    if (--m_Depth > 0) return;
+    m_Owner.store(nullptr, std::memory_order_relaxed);
+    if (m_State.exchange(0, std::memory_order_release) == 2) m_State.notify_one();
   }
   bool try_lock() {
-    auto self = std::this_thread::get_id();
+    const void* self = ThreadTag();
     if (m_Owner.load(std::memory_order_relaxed) == self) {
       ++m_Depth;
       return true;
     }
-    if (!m_Mutex.try_lock()) return false;
+    uint32_t expected = 0;
+    if (!m_State.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return false;
     m_Owner.store(self, std::memory_order_relaxed);
     m_Depth = 1;
     return true;
   }
-  bool HeldByThisThread() const {
-    return m_Owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
-  }
+  // Nesting depth of the owning thread (meaningful to the owner only).
+  int depth() const { return m_Depth; }
+  bool HeldByThisThread() const { return m_Owner.load(std::memory_order_relaxed) == ThreadTag(); }
 
  private:
-  std::mutex m_Mutex;
-  std::atomic<std::thread::id> m_Owner{};
+  // A per-thread address that identifies the calling thread.
+  static const void* ThreadTag() {
+    static thread_local const char tag = 0;
+    return &tag;
+  }
+  void LockSlow() {
+    // 0 free, 1 locked, 2 locked with sleepers.
+    uint32_t c = m_State.exchange(2, std::memory_order_acquire);
+    while (c != 0) {
+      m_State.wait(2, std::memory_order_relaxed);
+      c = m_State.exchange(2, std::memory_order_acquire);
+    }
+  }
+
+  std::atomic<uint32_t> m_State{0};
+  std::atomic<const void*> m_Owner{nullptr};
   int m_Depth = 0;
 };
 
@@ -175,6 +190,8 @@ class Registry {
 struct LuaCore : std::enable_shared_from_this<LuaCore> {
   EnvLock lock;
   lua_State* L = nullptr;
+  // Slot 1 of the main stack holds the message handler (set once the environment is built).
+  bool residentHandler = false;
   Registry registry;
 };
 

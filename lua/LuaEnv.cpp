@@ -111,6 +111,11 @@ LuaEnv::LuaEnv(Options options) : m_Core(std::make_shared<LuaCore>()) {
   m_Core->registry.objectCache = luaL_ref(L, LUA_REGISTRYINDEX);
 
   if (options.bindEngineTypes) BindEngineTypes(*this);
+
+  // The message handler stays in the main stack's first slot for the outermost calls.
+  lua_settop(L, 0);
+  lua_pushcfunction(L, &TracebackHandler);
+  m_Core->residentHandler = true;
 }
 
 LuaEnv::~LuaEnv() {
@@ -142,7 +147,7 @@ void LuaEnv::DoString(std::string_view code, const std::string& chunkName) {
     int top;
     ~Restore() { lua_settop(L, top); }
   } restore{L, lua_gettop(L)};
-  int handler = PushMessageHandler(L);
+  int handler = HandlerSlot(L, m_Core.get());
   // Messages name the chunk as given ("chunk:1: ..."), unless the name already says how.
   std::string name =
       !chunkName.empty() && (chunkName[0] == '=' || chunkName[0] == '@') ? chunkName : "=" + chunkName;
@@ -150,7 +155,7 @@ void LuaEnv::DoString(std::string_view code, const std::string& chunkName) {
     const char* msg = lua_tostring(L, -1);
     throw LuaError(msg ? msg : "cannot load chunk " + chunkName, "");
   }
-  CallWithHandler(L, 0, 0, handler);
+  if (lua_pcall(L, 0, 0, handler) != LUA_OK) ThrowCallError(L, restore.top);
 }
 
 StaticTableBuilder LuaEnv::StaticTable(const std::string& name) {

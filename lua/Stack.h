@@ -354,11 +354,37 @@ struct Stack<LuaValue> {
 // `nresults` results; on a script error throws LuaError (message and traceback). The caller holds
 // the lock and restores the stack top.
 void ProtectedCall(lua_State* L, int nargs, int nresults);
-// The same with the message handler already pushed at `handler`, below the function (fast path).
-int PushMessageHandler(lua_State* L);
-void CallWithHandler(lua_State* L, int nargs, int nresults, int handler);
+// The message handler: the error message, then the traceback of where it was raised.
+int TracebackHandler(lua_State* L);
+// Stack slot of a message handler for a call made now: the one resident in slot 1 of the main stack
+// for the outermost call, or a new one pushed on top.
+// Code that uses the raw state must leave that slot alone.
+inline int HandlerSlot(lua_State* L, const LuaCore* core) {
+  if (core->lock.depth() == 1 && core->residentHandler) return 1;
+  lua_pushcfunction(L, &TracebackHandler);
+  return lua_gettop(L);
+}
+// Turns the error on top of the stack into LuaError, after restoring the top to `base`.
+[[noreturn]] void ThrowCallError(lua_State* L, int base);
+[[noreturn]] void ThrowClosed();
 // The core's state, or throws LuaError when the environment is closed.
-lua_State* OpenState(LuaCore* core);
+inline lua_State* OpenState(LuaCore* core) {
+  if (!core || !core->L) ThrowClosed();
+  return core->L;
+}
+
+// Whether pushing a value of T can throw (objects and value types of unbound classes).
+template <class T>
+constexpr bool PushCanThrow() {
+  using U = std::remove_cv_t<std::remove_reference_t<T>>;
+  return !(std::is_arithmetic_v<U> || std::is_enum_v<U> || std::is_same_v<U, std::string> ||
+           std::is_same_v<U, std::string_view> || std::is_same_v<U, const char*> ||
+           std::is_same_v<U, LuaValue>);
+}
+template <class... A>
+constexpr bool PushesCanThrow() {
+  return (false || ... || PushCanThrow<A>());
+}
 
 // A script function held from C++ as a typed callable. Empty when the script gave nil. Calling it
 // takes the environment's lock, runs the function to completion and returns its first result
@@ -381,19 +407,31 @@ class LuaFunction<R(A...)> {
     LuaCore* core = m_Ref.core();
     std::lock_guard<EnvLock> guard(core->lock);
     lua_State* L = OpenState(core);
-    struct Restore {
-      lua_State* L;
-      int top;
-      ~Restore() { lua_settop(L, top); }
-    } restore{L, lua_gettop(L)};
-    if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 4)) throw LuaError("script stack overflow", "");
-    int handler = PushMessageHandler(L);
+    constexpr int n = static_cast<int>(sizeof...(A));
+    // The outermost call has the stack's guaranteed free slots; nested ones check.
+    if ((n > 8 || core->lock.depth() > 1) && !lua_checkstack(L, n + 4))
+      throw LuaError("script stack overflow", "");
+    const int handler = HandlerSlot(L, core);
+    const bool pushed = handler != 1;  // else the resident handler, and nothing to pop after
+    // The top before the call; only needed when pushing an argument can fail.
+    const int base = pushed ? handler - 1 : (PushesCanThrow<A...>() ? lua_gettop(L) : -1);
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_Ref.ref());
-    (StackOf<A>::Push(L, args), ...);
+    try {
+      (StackOf<A>::Push(L, args), ...);
+    } catch (...) {
+      lua_settop(L, base);
+      throw;
+    }
     if constexpr (std::is_void_v<R>) {
-      CallWithHandler(L, static_cast<int>(sizeof...(A)), 0, handler);
+      if (lua_pcall(L, n, 0, handler) != LUA_OK) ThrowCallError(L, base < 0 ? lua_gettop(L) - 1 : base);
+      if (pushed) lua_settop(L, base);
     } else {
-      CallWithHandler(L, static_cast<int>(sizeof...(A)), 1, handler);
+      if (lua_pcall(L, n, 1, handler) != LUA_OK) ThrowCallError(L, base < 0 ? lua_gettop(L) - 1 : base);
+      struct Restore {
+        lua_State* L;
+        int top;
+        ~Restore() { lua_settop(L, top); }
+      } restore{L, base < 0 ? lua_gettop(L) - 1 : base};
       try {
         return StackOf<R>::Get(L, -1);
       } catch (const ScriptError& e) {

@@ -103,7 +103,6 @@ void DesCbc::Run(bool encrypt, const uint8_t* key, size_t keySize, const uint8_t
   if (!encrypt && size % 8 != 0)
     throw CryptoError("DES ciphertext length " + std::to_string(size) + " is not a multiple of 8");
   if (size > static_cast<size_t>(INT32_MAX) - 16) throw CryptoError("DES input too long");
-  ERR_clear_error();
   // Key and initialisation vector are the same 8 bytes.
   if (EVP_CipherInit_ex2(m_Ctx, m_Crypto->desCbc(), key, key, encrypt ? 1 : 0, nullptr) != 1)
     throw CryptoError(OpenSslErrorText("DES-CBC init failed"));

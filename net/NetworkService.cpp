@@ -21,6 +21,7 @@
 #include "engine/core/App.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "net/SessionReceiver.h"
 
 namespace shoal {
 
@@ -175,10 +176,11 @@ void NetworkService::ClearKey() {
   m_Key.reset();
 }
 
-void NetworkService::SetKeyIfCurrent(Connection* c, net::ByteVec value) {
+bool NetworkService::SetKeyIfCurrent(Connection* c, net::ByteVec value) {
   std::lock_guard<std::mutex> lock(m_KeyLock);
-  if (c->cancelled) return;  // a closed connection's late key must not leak into the next one
+  if (c->cancelled) return false;  // a closed connection's late key must not leak into the next one
   m_Key = std::make_shared<const net::ByteVec>(std::move(value));
+  return true;
 }
 
 std::string NetworkService::address() const {
@@ -250,7 +252,7 @@ void NetworkService::AsyncConnGameServer() {
   std::unique_ptr<Connection> old;
   try {
     std::lock_guard<std::recursive_mutex> lock(lockObject);
-    old = DetachSocket(false);
+    old = DetachSocket();
     Endpoint e = Resolve(address());
     auto c = std::make_unique<Connection>();
     c->fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -324,15 +326,14 @@ void NetworkService::Close(bool active) {
   std::unique_ptr<Connection> old;
   {
     std::lock_guard<std::recursive_mutex> lock(lockObject);
-    old = DetachSocket(false);
+    old = DetachSocket();
   }
   Reap(std::move(old));
 }
 
-std::unique_ptr<NetworkService::Connection> NetworkService::DetachSocket(bool onlyIfConnected) {
+std::unique_ptr<NetworkService::Connection> NetworkService::DetachSocket() {
   std::lock_guard<std::recursive_mutex> lock(lockObject);
   if (!m_Socket) return nullptr;
-  if (onlyIfConnected && !m_Socket->connected) return nullptr;
   std::unique_ptr<Connection> c = std::move(m_Socket);
   {
     std::lock_guard<std::mutex> keyLock(m_KeyLock);
@@ -372,7 +373,7 @@ void NetworkService::DisconnectAndDestroy() {
   std::unique_ptr<Connection> old;
   {
     std::lock_guard<std::recursive_mutex> lock(lockObject);
-    old = DetachSocket(false);
+    old = DetachSocket();
   }
   Reap(std::move(old));
 }
@@ -483,67 +484,31 @@ void NetworkService::SendLoop(Connection* c) {
 // ---- receiving ----
 
 void NetworkService::ReceiveLoop(Connection* c) {
-  net::wire::FrameAssembler frames;
-  net::DesCbc des(m_Crypto);
-  net::wire::DecodeScratch scratch;
-  net::ByteVec key;  // this connection's own copy once its exchange is done
-  bool haveKey = false;
-  bool open = true;
-  while (open && m_Running) {
-    ssize_t n = ::recv(c->fd, frames.WritePtr(), frames.WriteSpace(), 0);
+  net::SessionReceiver::Events events;
+  events.key = [this, c](const net::ByteVec& key) {
+    if (!SetKeyIfCurrent(c, key)) return;
+    // Logged before the state is set, so the line precedes anything the scripts do about it.
+    LogInfo(Stamp() + " ln_socket  tcp connected:" + address());
+    SetState("connected");
+  };
+  events.message = [this](std::string text) { socketRecvQueue.Push(std::move(text)); };
+  events.keyError = [this](const std::string& error) { LogError(error); };
+  events.frameError = [this](size_t length, const std::string& error) {
+    LogError(std::to_string(length) + " == " + error);
+  };
+  events.oversize = [this](size_t declared) {
+    LogError(Stamp() + " ln_socket Receive. frame length " + std::to_string(declared) +
+             " exceeds the receive buffer (at most 65533); closing the connection");
+  };
+  net::SessionReceiver receiver(m_Crypto, priKey.get(), std::move(events));
+  while (m_Running) {
+    ssize_t n = ::recv(c->fd, receiver.WritePtr(), receiver.WriteSpace(), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // peer closed, read failure, or our own shutdown
-    frames.Commit(static_cast<size_t>(n));
-    const uint8_t* payload;
-    size_t size;
-    for (;;) {
-      auto r = frames.Next(payload, size);
-      if (r == net::wire::FrameAssembler::Result::NeedMore) break;
-      if (r == net::wire::FrameAssembler::Result::Oversize) {
-        LogError(Stamp() + " ln_socket Receive. frame length " + std::to_string(frames.declaredLength()) +
-                 " exceeds the receive buffer (at most 65533); closing the connection");
-        open = false;
-        break;
-      }
-      if (!haveKey) {
-        HandleKeyFrame(c, payload, size, key);
-        haveKey = !key.empty();
-        continue;
-      }
-      try {
-        socketRecvQueue.Push(net::wire::DecodeMessage(des, key, payload, size, scratch));
-      } catch (const std::exception& e) {
-        LogError(std::to_string(size) + " == " + e.what());
-      }
-    }
+    if (!receiver.Commit(static_cast<size_t>(n))) break;
   }
   c->connected = false;
   ::shutdown(c->fd, SHUT_RDWR);
-}
-
-void NetworkService::HandleKeyFrame(Connection* c, const uint8_t* payload, size_t size,
-                                    net::ByteVec& keyOut) {
-  net::ByteVec plain;
-  try {
-    plain = priKey->Decrypt(payload, size);
-  } catch (const std::exception& e) {
-    LogError(e.what());
-    return;
-  }
-  if (plain.size() != net::DesCbc::kKeySize) {
-    // Never log the bytes themselves.
-    LogError(Stamp() + " ln_socket session key of " + std::to_string(plain.size()) +
-             " bytes refused (DES needs 8)");
-    return;
-  }
-  keyOut = plain;
-  SetKeyIfCurrent(c, std::move(plain));
-  {
-    std::lock_guard<std::mutex> lock(m_KeyLock);
-    if (c->cancelled) return;
-  }
-  SetState("connected");
-  LogInfo(Stamp() + " ln_socket  tcp connected:" + address());
 }
 
 // ---- frame work (main thread) ----
@@ -566,16 +531,19 @@ void NetworkService::Update() {
   }
 }
 
-void NetworkService::DeliverEvents(const Receivers& to) {
+void NetworkService::DeliverEvents(const std::function<void(const std::string&)>& socketState,
+                                   const std::function<void()>& relogin,
+                                   const std::function<void(const std::string&)>& socketReceive,
+                                   const std::function<void(int64_t)>& socketSended) {
   std::string s = TakeState();
   if (!s.empty()) {
-    if (to.socketState) to.socketState(s);
-    if (s == "connected" && to.relogin) to.relogin();
+    if (socketState) socketState(s);
+    if (s == "connected" && relogin) relogin();
   }
-  if (to.socketReceive)
-    while (auto text = socketRecvQueue.TryPop()) to.socketReceive(*text);
-  if (to.socketSended)
-    while (auto k = socketSendedKeyQueue.TryPop()) to.socketSended(*k);
+  if (socketReceive)
+    while (auto text = socketRecvQueue.TryPop()) socketReceive(*text);
+  if (socketSended)
+    while (auto k = socketSendedKeyQueue.TryPop()) socketSended(*k);
 }
 
 void NetworkService::OnDestroy() {

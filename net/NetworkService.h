@@ -73,7 +73,14 @@ class NetworkService : public engine::Component {
     std::function<void(const std::string&)> socketReceive;
     std::function<void(int64_t)> socketSended;
   };
-  void DeliverEvents(const Receivers& to);
+  // A script error thrown by a receiver ends the delivery; what is still queued waits for the next.
+  void DeliverEvents(const Receivers& to) {
+    DeliverEvents(to.socketState, to.relogin, to.socketReceive, to.socketSended);
+  }
+  void DeliverEvents(const std::function<void(const std::string&)>& socketState,
+                     const std::function<void()>& relogin,
+                     const std::function<void(const std::string&)>& socketReceive,
+                     const std::function<void(int64_t)>& socketSended);
 
   // ---- inspection ----
   const std::string& PK() const { return m_PK; }
@@ -94,15 +101,14 @@ class NetworkService : public engine::Component {
   void InitLocalIP(Connection& c);
   // Takes the socket out of `socket` (under the lock) and stops it; Reap finishes outside the lock
   // (joins the connection's threads, which may wait for the lock themselves, and closes it).
-  std::unique_ptr<Connection> DetachSocket(bool onlyIfConnected);
+  std::unique_ptr<Connection> DetachSocket();
   void Reap(std::unique_ptr<Connection> c);
   void DisconnectAndDestroy();
   void ConnectCompletion(Connection* c);
   void ReceiveLoop(Connection* c);
-  void HandleKeyFrame(Connection* c, const uint8_t* payload, size_t size, net::ByteVec& keyOut);
   void SendFrame(Connection& c, net::ByteVec frame, std::optional<int64_t> notifyKey);
   void SendLoop(Connection* c);
-  void SetKeyIfCurrent(Connection* c, net::ByteVec value);
+  bool SetKeyIfCurrent(Connection* c, net::ByteVec value);
   void ClearKey();
   std::shared_ptr<const net::ByteVec> CurrentKey() const;
   void LogInfo(const std::string& line) const;

@@ -59,6 +59,14 @@ class LCC {
   static int32_t GetTimeStamp(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t min, int32_t sec);
 
   // ---- hot update and on-demand files (LCC_HotUpdate.cpp) ----
+  // The game server for this build mode, from the CheckResource component of Main.Instance; throws
+  // std::runtime_error before the shell has started (Main.Instance empty).
+  static std::string GetGameServer();
+  // CheckResource.LocalResVer: the device's last known resource version.
+  static std::string GetLocalResVer();
+  static bool IsPreviewMode();
+  // Closes the current batch of on-demand downloads (CheckResource.StepDownloadComp).
+  static void LoadServerComp();
 
   // ---- template objects, assets and loading (LCC_Loading.cpp) ----
   // Missing templates, a missing "Canvas", a missing file-table entry where one is required, or no

@@ -7,10 +7,12 @@
 #include "engine/assets/Sprite.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/core/App.h"
+#include "engine/scene/SceneFormat.h"
 
+#include <fmt/format.h>
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
-#include <fmt/format.h>
 
 namespace engine {
 
@@ -71,6 +73,21 @@ std::shared_ptr<PrefabAsset> PrefabAsset::FromDocument(std::string name, Bytes d
   return std::make_shared<PrefabAsset>(std::move(name), std::move(document));
 }
 
+SceneObject* PrefabAsset::Instantiate(Node* parent, std::string* error) const {
+  auto fail = [&](std::string why) -> SceneObject* {
+    if (error) *error = std::move(why);
+    return nullptr;
+  };
+  if (IsDestroyed() || !m_Document) return fail(fmt::format("template object '{}' was unloaded", name()));
+  App* app = App::Current();
+  if (!app) return fail("no running app to instantiate into");
+  try {
+    return SceneFormat::Instantiate(*app, m_Document->view(), parent, name() + ".prefab");
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+}
+
 Sprite::Sprite(std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot, std::string name)
     : Asset(std::move(name)), m_Texture(std::move(texture)), m_Rect(rect), m_Pivot(pivot) {}
 
@@ -78,7 +95,8 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, std::
   float w = texture ? static_cast<float>(texture->width()) : 0.0f;
   float h = texture ? static_cast<float>(texture->height()) : 0.0f;
   if (name.empty() && texture) name = texture->name();
-  return std::make_shared<Sprite>(std::move(texture), Rect{0, 0, w, h}, Vector2(w / 2, h / 2), std::move(name));
+  return std::make_shared<Sprite>(std::move(texture), Rect{0, 0, w, h}, Vector2(w / 2, h / 2),
+                                  std::move(name));
 }
 
 }  // namespace engine

@@ -42,25 +42,37 @@ size_t ReadMem(void* out, size_t size, size_t count, void* src) {
 
 int SeekMem(void* src, ogg_int64_t offset, int whence) {
   auto* m = static_cast<MemoryReader*>(src);
-  int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(m->pos) : static_cast<int64_t>(m->data.size());
+  int64_t base = whence == SEEK_SET   ? 0
+                 : whence == SEEK_CUR ? static_cast<int64_t>(m->pos)
+                                      : static_cast<int64_t>(m->data.size());
   int64_t to = base + offset;
   if (to < 0 || to > static_cast<int64_t>(m->data.size())) return -1;
   m->pos = static_cast<size_t>(to);
   return 0;
 }
 
-long TellMem(void* src) { return static_cast<long>(static_cast<MemoryReader*>(src)->pos); }
+long TellMem(void* src) {
+  return static_cast<long>(static_cast<MemoryReader*>(src)->pos);
+}
 
 const char* VorbisError(int code) {
   switch (code) {
-    case OV_EREAD: return "read error";
-    case OV_ENOTVORBIS: return "not Vorbis data";
-    case OV_EVERSION: return "unsupported Vorbis version";
-    case OV_EBADHEADER: return "bad Vorbis header";
-    case OV_EFAULT: return "decoder fault";
-    case OV_HOLE: return "data interrupted";
-    case OV_EBADLINK: return "bad stream link";
-    default: return "undecodable data";
+    case OV_EREAD:
+      return "read error";
+    case OV_ENOTVORBIS:
+      return "not Vorbis data";
+    case OV_EVERSION:
+      return "unsupported Vorbis version";
+    case OV_EBADHEADER:
+      return "bad Vorbis header";
+    case OV_EFAULT:
+      return "decoder fault";
+    case OV_HOLE:
+      return "data interrupted";
+    case OV_EBADLINK:
+      return "bad stream link";
+    default:
+      return "undecodable data";
   }
 }
 
@@ -103,7 +115,8 @@ std::shared_ptr<AudioClip> DecodeWav(std::string_view b, std::string name, std::
   uint32_t rate = U32(fmtChunk + 4);
   int bits = U16(fmtChunk + 14);
   if (format == 0xFFFE && fmtSize >= 26) format = U16(fmtChunk + 24);  // extensible: sub-format's first word
-  if (channels < 1 || channels > kMaxChannels) return Fail(error, fmt::format("bad WAV data: {} channels", channels));
+  if (channels < 1 || channels > kMaxChannels)
+    return Fail(error, fmt::format("bad WAV data: {} channels", channels));
   if (rate == 0 || rate > 768000) return Fail(error, fmt::format("bad WAV data: sample rate {}", rate));
   bool isFloat = format == 3;
   if (!(format == 1 || (isFloat && bits == 32)))
@@ -177,8 +190,10 @@ std::shared_ptr<AudioClip> DecodeOgg(std::string_view bytes, std::string name, s
 }
 
 std::shared_ptr<AudioClip> DecodeAudioClip(std::string_view bytes, std::string name, std::string* error) {
-  if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0) return DecodeWav(bytes, std::move(name), error);
-  if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) return DecodeOgg(bytes, std::move(name), error);
+  if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0)
+    return DecodeWav(bytes, std::move(name), error);
+  if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0)
+    return DecodeOgg(bytes, std::move(name), error);
   return Fail(error, bytes.empty() ? "no audio data" : "not a WAV or Ogg Vorbis file");
 }
 

@@ -33,8 +33,11 @@ class AudioClip final : public Asset {
 
 // WAV (PCM 8/16/24/32-bit integer or 32-bit float) or Ogg Vorbis, told apart by their headers.
 // Null with a reason in `error` for anything else or damaged data.
-std::shared_ptr<AudioClip> DecodeAudioClip(std::string_view bytes, std::string name = {}, std::string* error = nullptr);
-std::shared_ptr<AudioClip> DecodeWav(std::string_view bytes, std::string name = {}, std::string* error = nullptr);
-std::shared_ptr<AudioClip> DecodeOgg(std::string_view bytes, std::string name = {}, std::string* error = nullptr);
+std::shared_ptr<AudioClip> DecodeAudioClip(std::string_view bytes, std::string name = {},
+                                           std::string* error = nullptr);
+std::shared_ptr<AudioClip> DecodeWav(std::string_view bytes, std::string name = {},
+                                     std::string* error = nullptr);
+std::shared_ptr<AudioClip> DecodeOgg(std::string_view bytes, std::string name = {},
+                                     std::string* error = nullptr);
 
 }  // namespace engine

@@ -5,6 +5,9 @@
 
 namespace engine {
 
+class Node;
+class SceneObject;
+
 class PrefabAsset final : public Asset {
  public:
   PrefabAsset(std::string name, Bytes document);
@@ -14,8 +17,14 @@ class PrefabAsset final : public Asset {
   // The scene-format JSON text.
   const Bytes& document() const { return m_Document; }
 
+  // Builds the template's object tree into the current app's scene under `parent` (a root when
+  // null). Null with the reason in `error` when the document does not build (nothing of it stays)
+  // or the asset was unloaded.
+  SceneObject* Instantiate(Node* parent = nullptr, std::string* error = nullptr) const;
+
   // Checks that `document` is a JSON object; null with a reason in `error` otherwise.
-  static std::shared_ptr<PrefabAsset> FromDocument(std::string name, Bytes document, std::string* error = nullptr);
+  static std::shared_ptr<PrefabAsset> FromDocument(std::string name, Bytes document,
+                                                   std::string* error = nullptr);
 
  protected:
   void ReleaseContents() override { m_Document.reset(); }

@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 #include <png.h>
 // libjpeg's header needs size_t and FILE first.
-#include <cstdio>
 #include <jpeglib.h>
 #include <algorithm>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 namespace engine {
@@ -18,10 +18,20 @@ bool Fail(std::string* error, std::string why) {
   return false;
 }
 
-constexpr int kMaxSide = 1 << 15;  // far beyond any texture; refuses sizes that overflow memory maths
+// Far beyond any texture; an image header claiming more is refused before memory is taken for it.
+constexpr int kMaxSide = 1 << 15;
+constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
 
-bool IsPng(std::string_view b) { return b.size() >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0; }
-bool IsJpeg(std::string_view b) { return b.size() >= 3 && std::memcmp(b.data(), "\xff\xd8\xff", 3) == 0; }
+bool TooLarge(uint64_t w, uint64_t h) {
+  return w > kMaxSide || h > kMaxSide || w * h > kMaxPixels;
+}
+
+bool IsPng(std::string_view b) {
+  return b.size() >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0;
+}
+bool IsJpeg(std::string_view b) {
+  return b.size() >= 3 && std::memcmp(b.data(), "\xff\xd8\xff", 3) == 0;
+}
 
 bool DecodePng(std::string_view bytes, int* w, int* h, std::vector<uint8_t>* out, std::string* error) {
   png_image image;
@@ -29,7 +39,7 @@ bool DecodePng(std::string_view bytes, int* w, int* h, std::vector<uint8_t>* out
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
     return Fail(error, fmt::format("bad PNG data: {}", image.message));
-  if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+  if (image.width == 0 || image.height == 0 || TooLarge(image.width, image.height)) {
     png_image_free(&image);
     return Fail(error, fmt::format("bad PNG data: unsupported size {}x{}", image.width, image.height));
   }
@@ -61,8 +71,8 @@ void OnJpegError(j_common_ptr cinfo) {
 void OnJpegMessage(j_common_ptr, int) {}  // warnings are not worth a line each
 
 // Only plain C data lives in this frame across setjmp, so the jump skips no destructor.
-bool DecodeJpegInto(const unsigned char* data, unsigned long size, JpegError* err, jpeg_decompress_struct* cinfo,
-                    std::vector<uint8_t>* out, int* w, int* h) {
+bool DecodeJpegInto(const unsigned char* data, unsigned long size, JpegError* err,
+                    jpeg_decompress_struct* cinfo, std::vector<uint8_t>* out, int* w, int* h) {
   cinfo->err = jpeg_std_error(&err->mgr);
   err->mgr.error_exit = OnJpegError;
   err->mgr.emit_message = OnJpegMessage;
@@ -75,8 +85,8 @@ bool DecodeJpegInto(const unsigned char* data, unsigned long size, JpegError* er
   jpeg_read_header(cinfo, TRUE);
   cinfo->out_color_space = JCS_EXT_RGBA;
   jpeg_start_decompress(cinfo);
-  if (cinfo->output_width == 0 || cinfo->output_height == 0 || cinfo->output_width > kMaxSide ||
-      cinfo->output_height > kMaxSide) {
+  if (cinfo->output_width == 0 || cinfo->output_height == 0 ||
+      TooLarge(cinfo->output_width, cinfo->output_height)) {
     std::snprintf(err->message, sizeof err->message, "unsupported size %ux%u", cinfo->output_width,
                   cinfo->output_height);
     jpeg_destroy_decompress(cinfo);
@@ -95,8 +105,8 @@ bool DecodeJpegInto(const unsigned char* data, unsigned long size, JpegError* er
   return true;
 }
 
-bool EncodeJpegInto(const uint8_t* rgba, int w, int h, int quality, JpegError* err, jpeg_compress_struct* cinfo,
-                    unsigned char** buffer, unsigned long* size) {
+bool EncodeJpegInto(const uint8_t* rgba, int w, int h, int quality, JpegError* err,
+                    jpeg_compress_struct* cinfo, unsigned char** buffer, unsigned long* size) {
   cinfo->err = jpeg_std_error(&err->mgr);
   err->mgr.error_exit = OnJpegError;
   err->mgr.emit_message = OnJpegMessage;
@@ -125,7 +135,8 @@ bool EncodeJpegInto(const uint8_t* rgba, int w, int h, int quality, JpegError* e
 
 }  // namespace
 
-Texture2D::Texture2D(int width, int height, std::string name) : Asset(std::move(name)), m_Width(0), m_Height(0) {
+Texture2D::Texture2D(int width, int height, std::string name)
+    : Asset(std::move(name)), m_Width(0), m_Height(0) {
   Resize(width, height);
 }
 
@@ -160,6 +171,14 @@ bool Texture2D::LoadImage(const Bytes& bytes, std::string* error) {
 }
 
 bool Texture2D::LoadImage(std::string_view bytes, std::string* error) {
+  try {
+    return LoadImageImpl(bytes, error);
+  } catch (const std::bad_alloc&) {
+    return Fail(error, "image too large for memory");
+  }
+}
+
+bool Texture2D::LoadImageImpl(std::string_view bytes, std::string* error) {
   int w = 0, h = 0;
   std::vector<uint8_t> pixels;
   if (IsPng(bytes)) {

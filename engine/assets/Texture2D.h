@@ -36,12 +36,14 @@ class Texture2D final : public Asset {
   void ReleaseContents() override;
 
  private:
+  bool LoadImageImpl(std::string_view bytes, std::string* error);
   int m_Width;
   int m_Height;
   std::vector<uint8_t> m_Pixels;
 };
 
 // Decodes an image into a new texture; null with a reason in `error` for bytes that are no PNG/JPEG.
-std::shared_ptr<Texture2D> DecodeTexture(std::string_view bytes, std::string name = {}, std::string* error = nullptr);
+std::shared_ptr<Texture2D> DecodeTexture(std::string_view bytes, std::string name = {},
+                                         std::string* error = nullptr);
 
 }  // namespace engine

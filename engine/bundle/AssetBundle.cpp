@@ -16,17 +16,8 @@ namespace engine {
 
 namespace {
 
-zip_t* Zip(void* p) { return static_cast<zip_t*>(p); }
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
+zip_t* Zip(void* p) {
+  return static_cast<zip_t*>(p);
 }
 
 bool Fits(AssetType entry, AssetType wanted) {
@@ -106,7 +97,8 @@ bool AssetBundle::TypeOfExtension(std::string_view extension, AssetType* type) {
   return true;
 }
 
-AssetBundle::AssetBundle(Private, Bytes bytes, std::string name) : Object(std::move(name)), m_Bytes(std::move(bytes)) {}
+AssetBundle::AssetBundle(Private, Bytes bytes, std::string name)
+    : Object(std::move(name)), m_Bytes(std::move(bytes)) {}
 
 AssetBundle::~AssetBundle() {
   if (m_Archive) zip_discard(Zip(m_Archive));
@@ -114,8 +106,9 @@ AssetBundle::~AssetBundle() {
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes, std::string name, std::string* error) {
   auto fail = [&](std::string why) -> std::shared_ptr<AssetBundle> {
-    if (error) *error = name.empty() ? fmt::format("not an asset bundle: {}", why)
-                                     : fmt::format("'{}' is not an asset bundle: {}", name, why);
+    if (error)
+      *error = name.empty() ? fmt::format("not an asset bundle: {}", why)
+                            : fmt::format("'{}' is not an asset bundle: {}", name, why);
     return nullptr;
   };
   if (!bytes) return fail("no data");
@@ -150,7 +143,8 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes, std::strin
     if (!entryName.empty() && entryName.back() == '/') continue;  // a folder
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
       return fail(fmt::format("entry '{}' is encrypted", entryName));
-    if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)
+    if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE &&
+        st.comp_method != ZIP_CM_DEFLATE)
       return fail(fmt::format("entry '{}' uses compression method {} (only stored and deflated are read)",
                               entryName, st.comp_method));
     size_t slash = entryName.rfind('/');
@@ -166,6 +160,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes, std::strin
       return fail(fmt::format("entry '{}' has no asset name", entryName));
     if (!TypeOfExtension(info.extension, &info.type))
       return fail(fmt::format("entry '{}' has the unknown type '{}'", entryName, info.extension));
+    bundle->m_ByName[Lower(info.name)].push_back(bundle->m_Entries.size());
     bundle->m_Entries.push_back(std::move(info));
   }
   return bundle;
@@ -186,9 +181,7 @@ const std::string& AssetBundle::firstAssetName() const {
 
 bool AssetBundle::Contains(std::string_view name) const {
   if (!isLoaded()) return false;
-  for (auto& e : m_Entries)
-    if (SameNameIgnoringCase(e.name, name)) return true;
-  return false;
+  return m_ByName.count(Lower(name)) != 0;
 }
 
 Bytes AssetBundle::ReadEntry(const EntryInfo& entry, std::string* error) {
@@ -271,10 +264,33 @@ AssetPtr AssetBundle::LoadAsset(std::string_view assetName, AssetType type, std:
     if (error) *error = fmt::format("bundle '{}' is unloaded", name());
     return nullptr;
   }
-  for (auto& e : m_Entries)
-    if (SameNameIgnoringCase(e.name, assetName) && Fits(e.type, type)) return Decode(e, type, error);
+  if (auto it = m_ByName.find(Lower(assetName)); it != m_ByName.end()) {
+    for (size_t i : it->second)
+      if (m_Entries[i].name == assetName && Fits(m_Entries[i].type, type))
+        return Decode(m_Entries[i], type, error);
+    for (size_t i : it->second)
+      if (Fits(m_Entries[i].type, type)) return Decode(m_Entries[i], type, error);
+  }
   if (error) *error = fmt::format("bundle '{}' has no {} named '{}'", name(), AssetTypeName(type), assetName);
   return nullptr;
+}
+
+AssetPtr AssetBundle::LoadEntry(const EntryInfo& entry, AssetType type, std::string* error) {
+  if (!isLoaded()) {
+    if (error) *error = fmt::format("bundle '{}' is unloaded", name());
+    return nullptr;
+  }
+  if (&entry < m_Entries.data() || &entry >= m_Entries.data() + m_Entries.size()) {
+    if (error) *error = fmt::format("entry '{}' is not an entry of bundle '{}'", entry.entryName, name());
+    return nullptr;
+  }
+  if (!Fits(entry.type, type)) {
+    if (error)
+      *error =
+          fmt::format("entry '{}' of bundle '{}' is no {}", entry.entryName, name(), AssetTypeName(type));
+    return nullptr;
+  }
+  return Decode(entry, type, error);
 }
 
 std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string_view assetName, AssetType type) {
@@ -310,6 +326,7 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
   }
   m_LoadedSprites.clear();
   m_Loaded.clear();
+  m_ByName.clear();
   if (m_Archive) {
     zip_discard(Zip(m_Archive));
     m_Archive = nullptr;

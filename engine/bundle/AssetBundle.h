@@ -39,7 +39,8 @@ class AssetBundle final : public Object, public std::enable_shared_from_this<Ass
  public:
   // Null with a reason in `error` for bytes that are not a bundle (not a zip archive, an entry
   // without a known type, an encrypted or damaged entry). `name` is the bundle's own name.
-  static std::shared_ptr<AssetBundle> LoadFromMemory(Bytes bytes, std::string name = {}, std::string* error = nullptr);
+  static std::shared_ptr<AssetBundle> LoadFromMemory(Bytes bytes, std::string name = {},
+                                                     std::string* error = nullptr);
   ~AssetBundle() override;
   const char* TypeName() const override { return "AssetBundle"; }
 
@@ -52,15 +53,17 @@ class AssetBundle final : public Object, public std::enable_shared_from_this<Ass
   const std::string& firstAssetName() const;
   // Names compare ignoring letter case.
   bool Contains(std::string_view name) const;
-  // The first entry of that name whose type fits `type`, decoded once and kept: loading it again
-  // gives the same object. Null (reason in `error`) when there is none, the bundle is unloaded, or
+  // The first entry of that name whose type fits `type` (an entry whose name matches exactly wins
+  // over one that differs in letter case), decoded once and kept: loading it again gives the same
+  // object. Null (reason in `error`) when there is none, the bundle is unloaded, or
   // the entry does not decode. A texture entry loads as a Sprite covering it when asked for one.
   AssetPtr LoadAsset(std::string_view name, AssetType type = AssetType::Object, std::string* error = nullptr);
   template <class T>
   std::shared_ptr<T> LoadAsset(std::string_view name, AssetType type) {
     return AssetCast<T>(LoadAsset(name, type));
   }
-  std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string_view name, AssetType type = AssetType::Object);
+  std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string_view name,
+                                                     AssetType type = AssetType::Object);
   // Every entry whose type fits, in entry order; entries that fail to decode are skipped and logged.
   std::vector<AssetPtr> LoadAllAssets(AssetType type = AssetType::Object);
 
@@ -69,13 +72,16 @@ class AssetBundle final : public Object, public std::enable_shared_from_this<Ass
   void Unload(bool unloadAllLoadedObjects);
 
   struct EntryInfo {
-    std::string name;        // asset name: entry path without its last extension
-    std::string entryName;   // path inside the archive
-    std::string extension;   // lower case, with the dot
-    AssetType type;          // what the extension makes it
-    uint64_t index;          // archive index
+    std::string name;       // asset name: entry path without its last extension
+    std::string entryName;  // path inside the archive
+    std::string extension;  // lower case, with the dot
+    AssetType type;         // what the extension makes it
+    uint64_t index;         // archive index
   };
   const std::vector<EntryInfo>& entries() const { return m_Entries; }
+  // Loads one entry of entries() as `type` (same rules and cache as LoadAsset).
+  AssetPtr LoadEntry(const EntryInfo& entry, AssetType type = AssetType::Object,
+                     std::string* error = nullptr);
 
   // The asset type of an entry extension (".png"), or false for one that bundles do not carry.
   static bool TypeOfExtension(std::string_view extension, AssetType* type);
@@ -93,6 +99,7 @@ class AssetBundle final : public Object, public std::enable_shared_from_this<Ass
   Bytes m_Bytes;
   void* m_Archive = nullptr;  // zip_t*
   std::vector<EntryInfo> m_Entries;
+  std::unordered_map<std::string, std::vector<size_t>> m_ByName;  // lower-case name -> entries, in order
   // (entry index, Sprite or not) -> the loaded asset
   std::unordered_map<uint64_t, AssetPtr> m_Loaded;
   std::unordered_map<uint64_t, AssetPtr> m_LoadedSprites;

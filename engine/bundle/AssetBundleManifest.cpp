@@ -39,13 +39,14 @@ std::shared_ptr<AssetBundleManifest> AssetBundleManifest::Parse(std::string name
   rapidjson::Document doc;
   doc.Parse(json.data(), json.size());
   if (doc.HasParseError())
-    return fail(fmt::format("not valid JSON: {} at offset {}", rapidjson::GetParseError_En(doc.GetParseError()),
-                            doc.GetErrorOffset()));
+    return fail(fmt::format("not valid JSON: {} at offset {}",
+                            rapidjson::GetParseError_En(doc.GetParseError()), doc.GetErrorOffset()));
   if (!doc.IsObject()) return fail("not a JSON object");
   auto version = doc.FindMember("version");
   if (version == doc.MemberEnd() || !version->value.IsInt())
     return fail("\"version\" missing or not an integer");
-  if (version->value.GetInt() != 1) return fail(fmt::format("unsupported version {}", version->value.GetInt()));
+  if (version->value.GetInt() != 1)
+    return fail(fmt::format("unsupported version {}", version->value.GetInt()));
   auto list = doc.FindMember("bundles");
   if (list == doc.MemberEnd() || !list->value.IsArray()) return fail("\"bundles\" missing or not an array");
 
@@ -61,7 +62,8 @@ std::shared_ptr<AssetBundleManifest> AssetBundleManifest::Parse(std::string name
     e.name.assign(n->value.GetString(), n->value.GetStringLength());
     auto deps = item.FindMember("dependencies");
     if (deps != item.MemberEnd()) {
-      if (!deps->value.IsArray()) return fail(fmt::format("\"dependencies\" of '{}' is not an array", e.name));
+      if (!deps->value.IsArray())
+        return fail(fmt::format("\"dependencies\" of '{}' is not an array", e.name));
       for (auto& d : deps->value.GetArray()) {
         if (!d.IsString()) return fail(fmt::format("a dependency of '{}' is not a text", e.name));
         e.dependencies.emplace_back(d.GetString(), d.GetStringLength());
@@ -111,7 +113,9 @@ std::vector<std::string> AssetBundleManifest::GetAllAssetBundles() const {
   return out;
 }
 
-bool AssetBundleManifest::Contains(std::string_view bundle) const { return Find(bundle) != nullptr; }
+bool AssetBundleManifest::Contains(std::string_view bundle) const {
+  return Find(bundle) != nullptr;
+}
 
 std::vector<std::string> AssetBundleManifest::GetDirectDependencies(std::string_view bundle) const {
   const Entry* e = Find(bundle);

@@ -37,7 +37,9 @@ bool BundleWriter::Add(std::string entryName, std::string_view data, BundleCompr
 }
 
 bool BundleWriter::Add(std::string entryName, Bytes data, BundleCompression compression, std::string* error) {
-  auto refuse = [&](std::string_view why) { return Fail(error, fmt::format("bundle entry '{}': {}", entryName, why)); };
+  auto refuse = [&](std::string_view why) {
+    return Fail(error, fmt::format("bundle entry '{}': {}", entryName, why));
+  };
   if (entryName.empty()) return refuse("empty name");
   if (entryName.front() == '/') return refuse("absolute name");
   if (entryName.find('\\') != std::string::npos) return refuse("contains a backslash");
@@ -51,7 +53,8 @@ bool BundleWriter::Add(std::string entryName, Bytes data, BundleCompression comp
   }
   size_t slash = entryName.rfind('/');
   size_t dot = entryName.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return refuse("no type extension");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return refuse("no type extension");
   if (dot == 0 || entryName[dot - 1] == '/') return refuse("no asset name before the extension");
   if (!AssetBundle::TypeOfExtension(std::string_view(entryName).substr(dot), nullptr))
     return refuse(fmt::format("unknown type '{}'", entryName.substr(dot)));
@@ -97,7 +100,8 @@ Bytes BundleWriter::Finish(std::string* error) const {
       return fail(why);
     }
     auto ui = static_cast<zip_uint64_t>(idx);
-    zip_set_file_compression(za, ui, e.compression == BundleCompression::Stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
+    zip_set_file_compression(za, ui,
+                             e.compression == BundleCompression::Stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
     zip_file_set_mtime(za, ui, when, 0);
   }
   if (zip_close(za) != 0) {

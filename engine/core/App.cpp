@@ -29,25 +29,28 @@ App::App(AppOptions options) : m_Options(std::move(options)), m_PreviousCurrent(
 }
 
 App::~App() {
-  App::Scope scope(*this);
-  if (!m_QuitDelivered) {
-    m_QuitDelivered = true;
-    m_Scene->RunApplicationQuit();
-  }
-  m_Tasks->StopAll();
-  m_Scene->DestroyAll();
-  // Per-app state goes in reverse order of creation, then the scene and tasks.
-  for (auto it = m_StateOrder.rbegin(); it != m_StateOrder.rend(); ++it) {
-    auto found = m_State.find(*it);
-    if (found != m_State.end()) {
-      Erased e = found->second;
-      m_State.erase(found);
-      e.deleter(e.ptr);
+  {
+    App::Scope scope(*this);
+    if (!m_QuitDelivered) {
+      m_QuitDelivered = true;
+      m_Scene->RunApplicationQuit();
     }
+    m_Tasks->StopAll();
+    m_Scene->DestroyAll();
+    // Per-app state goes in reverse order of creation, then the scene and tasks.
+    for (auto it = m_StateOrder.rbegin(); it != m_StateOrder.rend(); ++it) {
+      auto found = m_State.find(*it);
+      if (found != m_State.end()) {
+        Erased e = found->second;
+        m_State.erase(found);
+        e.deleter(e.ptr);
+      }
+    }
+    m_Scene.reset();
+    m_Tasks.reset();
   }
-  m_Scene.reset();
-  m_Tasks.reset();
-  if (t_Current == this) t_Current = m_PreviousCurrent;
+  // The scope above has ended: nothing may see this app as current any more.
+  if (t_Current == this) t_Current = m_PreviousCurrent == this ? nullptr : m_PreviousCurrent;
 }
 
 ManualClock* App::manualClock() { return dynamic_cast<ManualClock*>(m_Clock.get()); }

@@ -23,10 +23,16 @@ void InitCurlOnce() {
   (void)kInitialised;
 }
 
-CURLM* Multi(void* p) { return static_cast<CURLM*>(p); }
-CURL* Easy(void* p) { return static_cast<CURL*>(p); }
+CURLM* Multi(void* p) {
+  return static_cast<CURLM*>(p);
+}
+CURL* Easy(void* p) {
+  return static_cast<CURL*>(p);
+}
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
 
 // The local file a "file://" URL or an absolute path names; empty when it is neither.
 std::string LocalPathOf(std::string_view url) {
@@ -63,7 +69,10 @@ std::string LastSegment(std::string_view url) {
 }  // namespace
 
 HttpRequest::HttpRequest(Private, HttpClient* client, std::string url, HttpOptions options)
-    : m_Client(client), m_Url(std::move(url)), m_Options(std::move(options)), m_LastActivity(SteadyClock::now()) {}
+    : m_Client(client),
+      m_Url(std::move(url)),
+      m_Options(std::move(options)),
+      m_LastActivity(SteadyClock::now()) {}
 
 HttpRequest::~HttpRequest() {
   if (m_Easy) {
@@ -98,7 +107,9 @@ void HttpRequest::Finish(std::string error) {
   m_Done = true;
 }
 
-void HttpRequest::Abort() { Finish("aborted"); }
+void HttpRequest::Abort() {
+  Finish("aborted");
+}
 
 size_t HttpRequest::OnData(char* data, size_t size, size_t count, void* self) {
   auto* r = static_cast<HttpRequest*>(self);
@@ -154,7 +165,8 @@ std::shared_ptr<AudioClip> HttpRequest::audioClip(std::string* error) {
 }
 
 std::shared_ptr<AssetBundle> HttpRequest::assetBundle(std::string* error) {
-  if (!m_Bundle && !TypedError(error)) m_Bundle = AssetBundle::LoadFromMemory(m_Body, LastSegment(m_Url), error);
+  if (!m_Bundle && !TypedError(error))
+    m_Bundle = AssetBundle::LoadFromMemory(m_Body, LastSegment(m_Url), error);
   return m_Bundle;
 }
 
@@ -207,6 +219,8 @@ HttpRequestPtr HttpClient::Get(const std::string& url, HttpOptions options) {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "shoal/1.0");
+  // Transfers advance once per frame: a larger buffer lets one frame take in more of a big body.
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
   curl_slist* headers = nullptr;
   for (auto& h : r->m_Options.headers) headers = curl_slist_append(headers, h.c_str());
   if (headers) {

@@ -3,8 +3,8 @@
 // (App::Get<HttpClient>()), advanced at the start of every frame on the main thread; nothing here
 // ever blocks the frame. "file://" URLs and absolute paths are read from disk the same way, so every
 // download source looks alike to callers.
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +49,7 @@ class HttpRequest {
   // shared: every caller gets the same buffer.
   const Bytes& bytes() const { return m_Body; }
   std::string text() const { return m_Body ? m_Body->str() : std::string(); }
+  std::string_view view() const { return m_Body ? m_Body->view() : std::string_view(); }
 
   // Typed results, made from the body on first use and kept (every caller gets the same object).
   // Null with a reason in `error` when the request failed or the body is not of that kind.
@@ -73,7 +74,7 @@ class HttpRequest {
   HttpClient* m_Client;  // cleared when the client goes
   std::string m_Url;
   HttpOptions m_Options;
-  void* m_Easy = nullptr;  // CURL*
+  void* m_Easy = nullptr;     // CURL*
   void* m_Headers = nullptr;  // curl_slist*
   bool m_Done = false;
   bool m_IsFile = false;

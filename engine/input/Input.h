@@ -1,7 +1,8 @@
 #pragma once
 // Keys and pointers of one app. Input arrives by injection (tests, `shoal run --press/--back-key`,
 // a window backend): queued events are applied in FramePhase::Input of the next frame, so a key
-// queued during frame N reads as "down" throughout frame N+1. One per App: App::Get<Input>().
+// queued during frame N reads as "down" throughout frame N+1. Pointer positions are screen pixels
+// from the lower-left corner, as the canvas lays them out. One per App: App::Get<Input>().
 #include <cstdint>
 #include <string_view>
 #include <unordered_set>

@@ -1,12 +1,12 @@
 #include "engine/io/File.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -36,7 +36,8 @@ void SyncFolder(const fs::path& folder) {
 }  // namespace
 
 bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* error) {
-  if (path.empty() || !path.has_filename()) return Fail(error, fmt::format("cannot write '{}': not a file name", path.string()));
+  if (path.empty() || !path.has_filename())
+    return Fail(error, fmt::format("cannot write '{}': not a file name", path.string()));
   fs::path folder = path.parent_path();
   std::error_code ec;
   if (!folder.empty()) {
@@ -54,7 +55,8 @@ bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* 
     int e = errno;
     ::close(fd);
     ::unlink(temp.c_str());
-    return Fail(error, fmt::format("cannot write '{}': {} failed: {}", path.string(), what, std::strerror(e)));
+    return Fail(error,
+                fmt::format("cannot write '{}': {} failed: {}", path.string(), what, std::strerror(e)));
   };
   const char* p = bytes.data();
   size_t left = bytes.size();

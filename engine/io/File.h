@@ -23,7 +23,8 @@ namespace engine {
 // `error`) a name that is empty, absolute, has a ".." part, a backslash, a drive letter or a NUL,
 // or that resolves outside `root` through a symbolic link. "." parts
 // and repeated slashes are dropped. The result is `root` / the cleaned name.
-std::optional<std::filesystem::path> ResolveInside(const std::filesystem::path& root, std::string_view relativeName,
+std::optional<std::filesystem::path> ResolveInside(const std::filesystem::path& root,
+                                                   std::string_view relativeName,
                                                    std::string* error = nullptr);
 
 }  // namespace engine

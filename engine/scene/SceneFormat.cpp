@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "engine/core/App.h"
+#include "engine/platform/Paths.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -515,6 +516,14 @@ std::vector<SceneObject*> SceneFormat::LoadSceneFile(App& app, const std::filesy
   std::stringstream ss;
   ss << in.rdbuf();
   return LoadScene(app, ss.str(), file.string(), mode);
+}
+
+std::vector<SceneObject*> SceneFormat::LoadScenePackaged(App& app, std::string_view relativePath,
+                                                         LoadSceneMode mode) {
+  Bytes text = app.Get<Paths>().package().ReadAll(relativePath);
+  std::string source = "package:" + std::string(relativePath);
+  if (!text) throw SceneFormatError(source + ": no such packaged file");
+  return LoadScene(app, text->view(), source, mode);
 }
 
 SceneObject* SceneFormat::Instantiate(App& app, std::string_view json, Node* parent,

@@ -28,6 +28,9 @@ class SceneFormat {
                                              LoadSceneMode mode = LoadSceneMode::Additive);
   static std::vector<SceneObject*> LoadSceneFile(App& app, const std::filesystem::path& file,
                                                  LoadSceneMode mode = LoadSceneMode::Additive);
+  // A scene document from the application's packaged files ("scenes/Start.json").
+  static std::vector<SceneObject*> LoadScenePackaged(App& app, std::string_view relativePath,
+                                                     LoadSceneMode mode = LoadSceneMode::Single);
   // Builds a template document (exactly one root object) under `parent` (a root when null).
   static SceneObject* Instantiate(App& app, std::string_view json, Node* parent = nullptr,
                                   std::string_view source = "template");

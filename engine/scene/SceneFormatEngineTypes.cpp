@@ -1,6 +1,7 @@
 // The engine's own components and their document fields.
 #include <functional>
 
+#include "engine/physics/Physics.h"
 #include "engine/scene/SceneFormatRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -59,6 +60,20 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("viewport", &ScrollRect::viewport)
       .Field("horizontal", &ScrollRect::horizontal)
       .Field("vertical", &ScrollRect::vertical);
+
+  r.Register<BoxCollider>("BoxCollider")
+      .Field("center", &Collider::center)
+      .Field("isTrigger", &Collider::isTrigger)
+      .Field("size", &BoxCollider::size);
+  r.Register<SphereCollider>("SphereCollider")
+      .Field("center", &Collider::center)
+      .Field("isTrigger", &Collider::isTrigger)
+      .Field("radius", &SphereCollider::radius);
+  r.Register<Rigidbody>("Rigidbody")
+      .Field("mass", &Rigidbody::mass)
+      .Field("isKinematic", &Rigidbody::isKinematic)
+      .Field("useGravity", &Rigidbody::useGravity)
+      .Field("velocity", &Rigidbody::velocity);
 }
 
 }  // namespace engine

@@ -101,11 +101,28 @@ TEST_F(BundleTest, SameNameDifferentTypes) {
   EXPECT_TRUE(bundle->LoadAsset<TextAsset>("icon", AssetType::Object)) << "the first entry of the name";
 }
 
+// Script names are case-sensitive keys: names that differ only in case each reach their own entry.
+TEST_F(BundleTest, ExactCaseWinsOverCaseInsensitiveMatch) {
+  BundleWriter w;
+  ASSERT_TRUE(w.Add("Util.lua.bytes", std::string_view("upper")));
+  ASSERT_TRUE(w.Add("util.lua.bytes", std::string_view("lower")));
+  auto bundle = AssetBundle::LoadFromMemory(w.Finish());
+  ASSERT_TRUE(bundle);
+  EXPECT_EQ(bundle->LoadAsset<TextAsset>("Util.lua", AssetType::TextAsset)->text(), "upper");
+  EXPECT_EQ(bundle->LoadAsset<TextAsset>("util.lua", AssetType::TextAsset)->text(), "lower");
+  EXPECT_EQ(bundle->LoadAsset<TextAsset>("UTIL.LUA", AssetType::TextAsset)->text(), "upper");
+  std::vector<std::string> texts;
+  for (auto& e : bundle->entries()) texts.push_back(AssetCast<TextAsset>(bundle->LoadEntry(e))->text());
+  EXPECT_EQ(texts, (std::vector<std::string>{"upper", "lower"}));
+  AssetBundle::EntryInfo stranger = bundle->entries()[0];
+  EXPECT_FALSE(bundle->LoadEntry(stranger)) << "only entries of this bundle";
+}
+
 TEST_F(BundleTest, WriterRefusesBadEntries) {
   BundleWriter w;
   ASSERT_TRUE(w.Add("a.txt", std::string_view("x")));
-  for (std::string name : {"", "a.txt", "noext", "x.lua", "/abs.txt", "a\\b.txt", "../up.txt", "dir/", ".txt",
-                           "dir/.png"}) {
+  for (std::string name :
+       {"", "a.txt", "noext", "x.lua", "/abs.txt", "a\\b.txt", "../up.txt", "dir/", ".txt", "dir/.png"}) {
     std::string error;
     EXPECT_FALSE(w.Add(name, std::string_view("x"), BundleCompression::Stored, &error)) << name;
     EXPECT_FALSE(error.empty());
@@ -214,11 +231,13 @@ TEST_F(BundleTest, ManifestRoundTrip) {
   auto bundle = AssetBundle::LoadFromMemory(bytes, "datas", &error);
   ASSERT_TRUE(bundle) << error;
   EXPECT_EQ(bundle->firstAssetName(), "AssetBundleManifest");
-  auto manifest = bundle->LoadAsset<AssetBundleManifest>("AssetBundleManifest", AssetType::AssetBundleManifest);
+  auto manifest =
+      bundle->LoadAsset<AssetBundleManifest>("AssetBundleManifest", AssetType::AssetBundleManifest);
   ASSERT_TRUE(manifest);
   EXPECT_EQ(manifest->GetAllAssetBundles(),
             (std::vector<std::string>{"common.ab", "ui/Main.ab", "fonts.ab", "game.ab"}));
-  EXPECT_EQ(manifest->GetDirectDependencies("UI\\main.ab"), (std::vector<std::string>{"common.ab", "fonts.ab"}));
+  EXPECT_EQ(manifest->GetDirectDependencies("UI\\main.ab"),
+            (std::vector<std::string>{"common.ab", "fonts.ab"}));
   EXPECT_EQ(manifest->GetAllDependencies("game.ab"),
             (std::vector<std::string>{"common.ab", "fonts.ab", "ui/Main.ab"}));
   EXPECT_TRUE(manifest->GetDirectDependencies("unknown.ab").empty());

@@ -247,3 +247,24 @@ TEST_F(CoreTest, ConditionsRealSecondsAndFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AppLifetime, NoAppIsCurrentAfterTheLastOneIsDestroyed) {
+  ASSERT_EQ(engine::App::Current(), nullptr);
+  {
+    engine::AppOptions o;
+    o.manualClock = true;
+    engine::App outer(o);
+    {
+      engine::App inner(o);
+      EXPECT_EQ(engine::App::Current(), &inner);
+      inner.Step();
+    }
+    EXPECT_EQ(engine::App::Current(), &outer);
+  }
+  EXPECT_EQ(engine::App::Current(), nullptr);
+  engine::LogInfo("logging with no app goes to the terminal");  // must not touch a destroyed app
+}
+
+}  // namespace

@@ -4,6 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <random>
@@ -167,14 +170,15 @@ TEST_F(HttpTest, ErrorsCarryTheirText) {
 
 TEST_F(HttpTest, StalledBodyFailsAfterTheStallTime) {
   server.Get("/stall", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider(1000, "application/octet-stream", [&](size_t offset, size_t, httplib::DataSink& sink) {
-      if (offset == 0) {
-        sink.write("0123456789", 10);
-        return true;
-      }
-      Hold();
-      return false;
-    });
+    res.set_content_provider(1000, "application/octet-stream",
+                             [&](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset == 0) {
+                                 sink.write("0123456789", 10);
+                                 return true;
+                               }
+                               Hold();
+                               return false;
+                             });
   });
   HttpOptions options;
   options.stallTimeout = 1.0;
@@ -242,6 +246,40 @@ TEST_F(HttpTest, FilesAndTypedResults) {
   EXPECT_EQ(file->text(), "on disk");
   EXPECT_EQ(plain->text(), "on disk");
   EXPECT_NE(none->error().find("nothing.txt"), std::string::npos) << none->error();
+}
+
+// A server with a certificate nobody vouches for: verification must refuse it.
+TEST_F(HttpTest, HttpsVerifiesCertificates) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  ASSERT_TRUE(key);
+  X509* cert = X509_new();
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                             -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
+
+  httplib::SSLServer tls(cert, key);
+  tls.Get("/x",
+          [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+  int tlsPort = tls.bind_to_any_port("127.0.0.1");
+  std::thread t([&] { tls.listen_after_bind(); });
+  for (int i = 0; i < 10'000'000 && !tls.is_running(); ++i) std::this_thread::yield();
+
+  auto r = http().Get("https://127.0.0.1:" + std::to_string(tlsPort) + "/x");
+  bool done = Pump(r);
+  app.reset();
+  tls.stop();
+  t.join();
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  ASSERT_TRUE(done);
+  EXPECT_NE(r->error().find("certificate"), std::string::npos) << r->error();
+  EXPECT_NE(r->text(), "secret");
 }
 
 }  // namespace

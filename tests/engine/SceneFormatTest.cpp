@@ -114,6 +114,24 @@ TEST_F(SceneFormatTest, BuildsObjectsNodesComponentsAndReferences) {
   EXPECT_FLOAT_EQ(bar.center().y, 360 - 100);
 }
 
+TEST_F(SceneFormatTest, SceneChangeKeepsSurvivorsAndReadsFromThePackage) {
+  SceneObject* survivor = app->scene().CreateObject("VelaBridge");
+  survivor->dontDestroyOnLoad = true;
+  app->scene().CreateObject("Old");
+  shoal::test::WriteFile(app->options().packagePath / "scenes/Start.json", kScene);
+  auto roots = SceneFormat::LoadScenePackaged(*app, "scenes/Start.json");
+  EXPECT_EQ(roots.size(), 2u);
+  EXPECT_TRUE(app->scene().Find("VelaBridge"));
+  EXPECT_FALSE(app->scene().Find("Old"));
+  EXPECT_TRUE(app->scene().Find("Canvas/Load/bg/bar"));
+  try {
+    SceneFormat::LoadScenePackaged(*app, "scenes/None.json");
+    ADD_FAILURE() << "accepted";
+  } catch (const SceneFormatError& e) {
+    EXPECT_STREQ(e.what(), "package:scenes/None.json: no such packaged file");
+  }
+}
+
 TEST_F(SceneFormatTest, BadDocumentsSayWhatAndWhereAndLeaveNothing) {
   struct Case {
     const char* json;

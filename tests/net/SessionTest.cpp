@@ -2,6 +2,11 @@
 // loopback. Frames run on the manual clock; real I/O is awaited with bounded loops.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "engine/scene/Scene.h"
@@ -355,6 +360,20 @@ TEST_F(SessionDelivery, OnlyTheLaterOfTwoStatesIsReportedAndUnboundEntriesKeepTh
   EXPECT_EQ(net->PeekState(), "");
 }
 
+TEST_F(SessionDelivery, AReceiverThatThrowsLeavesTheRestForTheNextFrame) {
+  deliver = false;
+  for (const char* m : {"a", "bad", "c"}) net->socketRecvQueue.Push(m);
+  rx.socketReceive = [this](const std::string& s) {
+    if (s == "bad") throw std::runtime_error("script error");
+    events.push_back({frame(), "recv:" + s});
+  };
+  EXPECT_THROW(net->DeliverEvents(rx), std::runtime_error);
+  EXPECT_EQ(net->socketRecvQueue.Count(), 1u);
+  net->DeliverEvents(rx);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].what, "recv:c");
+}
+
 TEST_F(SessionLifecycle, OneSurvivingInstanceWhoseDestructionStopsEverything) {
   EXPECT_EQ(NetworkService::Instance(), net);
   engine::SceneObject* go = app->scene().Find("NetworkService");
@@ -407,6 +426,63 @@ TEST_F(SessionTime, StampsRoundHalfToEvenAndMeasureGaps) {
   int64_t b = net->GetTimeStampMilliSecond();
   EXPECT_EQ(net->GetIntervalMilliSecond(), b - a);
   EXPECT_EQ(net->GetUseMilliSecond(), b - a);
+}
+
+}  // namespace
+}  // namespace shoal
+
+namespace shoal {
+namespace {
+
+// A listener whose accept queue is full drops new SYNs, so a connect stays in progress.
+struct StalledListener {
+  int fd = -1;
+  std::vector<int> fillers;
+  uint16_t port = 0;
+  StalledListener() {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd, 0);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    for (int i = 0; i < 2; ++i) {
+      int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      fillers.push_back(c);
+    }
+  }
+  ~StalledListener() {
+    for (int c : fillers) ::close(c);
+    ::close(fd);
+  }
+};
+
+using SessionConnect = SessionFixture;
+
+TEST_F(SessionConnect, SecondAttemptWhileConnectingOnlyLogsAndCloseEndsTheAttempt) {
+  StalledListener stalled;
+  net->SetServerAddress("127.0.0.1:" + std::to_string(stalled.port));
+  net->AsyncConnGameServer();
+  app->RunFrames(3);
+  if (!net->tryConnIng()) GTEST_SKIP() << "this kernel answered a connect to a full accept queue";
+  net->AsyncConnGameServer();
+  EXPECT_EQ(log->CountContaining(" ln_socket  AsyncConnGameServer:"), 2u);
+  EXPECT_EQ(log->CountContaining("Socket start Connect!"), 0u);
+  EXPECT_TRUE(net->tryConnIng());
+
+  // Closing ends the attempt at once: the completion runs, counts it as not connected and arms
+  // the check, which stays silent because the scripts closed.
+  net->Close(true);
+  EXPECT_FALSE(net->tryConnIng());
+  EXPECT_TRUE(net->startOver());
+  EXPECT_EQ(log->CountContaining("Socket start Connect!"), 1u);
+  app->RunFrames(400);
+  EXPECT_FALSE(Has("state:disconnected"));
+  EXPECT_FALSE(net->startOver());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 #include "net/Wire.h"
@@ -175,10 +176,7 @@ void GameServer::Serve(std::shared_ptr<Client> c) {
     while ((r = frames.Next(payload, size)) == wire::FrameAssembler::Result::Frame) {
       if (!keyed) {
         std::string pem(reinterpret_cast<const char*>(payload), size);
-        {
-          std::lock_guard<std::mutex> lock(m_Lock);
-          m_Keys.push_back(pem);
-        }
+        Record(m_Keys, pem);
         try {
           net::RsaPublicKey pub = net::RsaPublicKey::FromPem(m_Crypto, pem);
           key.resize(net::DesCbc::kKeySize);
@@ -198,7 +196,7 @@ void GameServer::Serve(std::shared_ptr<Client> c) {
         }
         for (const std::string& text : m_Options.script) {
           if (!sendMessage(text)) break;
-          Log(who + " sent: " + text);
+          if (m_Options.log) Log(who + " sent: " + text);
         }
         continue;
       }
@@ -209,11 +207,8 @@ void GameServer::Serve(std::shared_ptr<Client> c) {
         continue;
       }
       std::string text(plain.begin(), plain.end());
-      Log(who + " received: " + text);
-      {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Messages.push_back(text);
-      }
+      if (m_Options.log) Log(who + " received: " + text);
+      Record(m_Messages, text);
       if (m_Options.echo) sendMessage(text);
     }
     if (r == wire::FrameAssembler::Result::Oversize) {
@@ -234,14 +229,20 @@ void GameServer::Forget(const std::shared_ptr<Client>& client) {
     }
 }
 
+void GameServer::Record(std::deque<std::string>& list, const std::string& item) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  list.push_back(item);
+  if (list.size() > kHistory) list.pop_front();  // a long-running server keeps only the latest
+}
+
 std::vector<std::string> GameServer::keysReceived() const {
   std::lock_guard<std::mutex> lock(m_Lock);
-  return m_Keys;
+  return {m_Keys.begin(), m_Keys.end()};
 }
 
 std::vector<std::string> GameServer::messagesReceived() const {
   std::lock_guard<std::mutex> lock(m_Lock);
-  return m_Messages;
+  return {m_Messages.begin(), m_Messages.end()};
 }
 
 size_t GameServer::Broadcast(const std::string& text) {
@@ -259,6 +260,25 @@ size_t GameServer::Broadcast(const std::string& text) {
     if (c->SendFrame(cipher)) ++sent;
   }
   return sent;
+}
+
+std::vector<std::string> ReadGameServerScript(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the script \"" + path + "\"");
+  std::vector<std::string> messages;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    if (net::wire::FindInvalidUtf8(line) != std::string::npos)
+      throw std::runtime_error(path + ":" + std::to_string(number) + ": the message is not valid UTF-8");
+    // Encrypted it must fit one frame (PKCS#7 adds 1 to 8 bytes).
+    if (line.size() / 8 * 8 + 8 > net::wire::kMaxIncomingPayload)
+      throw std::runtime_error(path + ":" + std::to_string(number) +
+                               ": the message is too long for one frame");
+    messages.push_back(line);
+  }
+  return messages;
 }
 
 }  // namespace shoal::tools

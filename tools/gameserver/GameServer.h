@@ -4,6 +4,7 @@
 // scripted messages, then answers each message (echo, optionally compressed) and logs what it sees.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,7 @@ class GameServer {
 
   // What the server has seen (tests).
   size_t connectionCount() const { return m_Connections.load(); }
+  // The latest 4096 of each are kept.
   std::vector<std::string> keysReceived() const;      // first frame of every connection
   std::vector<std::string> messagesReceived() const;  // decrypted client messages, in order
   // Sends a message to every client whose key exchange is done; returns how many got it.
@@ -66,8 +68,14 @@ class GameServer {
     std::shared_ptr<std::atomic<bool>> done;
   };
   std::vector<Worker> m_Threads;  // finished ones are joined at the next accept
-  std::vector<std::string> m_Keys, m_Messages;
+  static constexpr size_t kHistory = 4096;
+  void Record(std::deque<std::string>& list, const std::string& item);
+  std::deque<std::string> m_Keys, m_Messages;  // the latest kHistory of each
   std::mutex m_LogLock;
 };
+
+// Reads a scripted sequence: one message per line, blank lines skipped. Throws std::runtime_error
+// naming the line of a message that is not UTF-8 or too long for one frame.
+std::vector<std::string> ReadGameServerScript(const std::string& path);
 
 }  // namespace shoal::tools

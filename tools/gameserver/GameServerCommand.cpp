@@ -3,33 +3,12 @@
 #include <signal.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 
 #include "app/Commands.h"
-#include "net/Wire.h"
 #include "tools/gameserver/GameServer.h"
 
 namespace shoal::tools {
-
-std::vector<std::string> ReadGameServerScript(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read the script \"" + path + "\"");
-  std::vector<std::string> messages;
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    if (net::wire::FindInvalidUtf8(line) != std::string::npos)
-      throw std::runtime_error(path + ":" + std::to_string(number) + ": the message is not valid UTF-8");
-    // Encrypted it must fit one frame (PKCS#7 adds 1 to 8 bytes).
-    if (line.size() / 8 * 8 + 8 > net::wire::kMaxIncomingPayload)
-      throw std::runtime_error(path + ":" + std::to_string(number) +
-                               ": the message is too long for one frame");
-    messages.push_back(line);
-  }
-  return messages;
-}
 
 void AddGameServerCommand(CLI::App& cli) {
   struct Args {

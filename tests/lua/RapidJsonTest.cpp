@@ -1,0 +1,210 @@
+// The "rapidjson" module as scripts use it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "lua/LuaEnv.h"
+#include "lua/modules/RapidJson.h"
+#include "tests/support/AppFixture.h"
+
+namespace shoal::lua {
+namespace {
+
+class RapidJsonTest : public test::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    env = std::make_unique<LuaEnv>();
+    AddRapidJson(*env);
+    env->DoString("json = require 'rapidjson'", "setup");
+  }
+  void TearDown() override {
+    env.reset();
+    AppTest::TearDown();
+  }
+  std::string Run(const std::string& code) {
+    try {
+      env->DoString(code, "chunk");
+      return "";
+    } catch (const LuaError& e) {
+      return e.message();
+    }
+  }
+  std::string Encode(const std::string& expr) {
+    std::string err = Run("out = json.encode(" + expr + ")");
+    if (!err.empty()) return "error: " + err;
+    return env->GetGlobal<std::string>("out");
+  }
+  std::unique_ptr<LuaEnv> env;
+};
+
+TEST_F(RapidJsonTest, ModuleInterface) {
+  EXPECT_EQ(Run(R"(
+    assert(json._NAME == 'rapidjson' and type(json._VERSION) == 'string')
+    for _, f in ipairs{'encode', 'decode', 'load', 'dump', 'object', 'array', 'isobject', 'isarray'} do
+      assert(type(json[f]) == 'function', f)
+    end
+    assert(json.null ~= nil and require('rapidjson') == json)
+  )"),
+            "");
+}
+
+TEST_F(RapidJsonTest, EncodeCases) {
+  struct Case {
+    const char* lua;
+    const char* json;
+  } cases[] = {
+      {"{}", "{}"},
+      {"{}, {empty_table_as_array = true}", "[]"},
+      {"{1, 2, 3}", "[1,2,3]"},
+      {"{'a', {true, false}}", "[\"a\",[true,false]]"},
+      {"{[1] = 'x', [3] = 'z'}", "{\"1\":\"x\",\"3\":\"z\"}"},  // sparse: an object with text keys
+      {"{[0] = 'a', [1] = 'b'}", "{\"0\":\"a\",\"1\":\"b\"}"},
+      {"json.array({})", "[]"},
+      {"json.object({})", "{}"},
+      {"json.object({1, 2})", "{\"1\":1,\"2\":2}"},
+      {"setmetatable({}, {__jsontype = 'array'})", "[]"},
+      {"{json.null, 1}", "[null,1]"},
+      {"json.null", "null"},
+      {"nil", "null"},
+      {"1", "1"},
+      {"1.0", "1.0"},
+      {"-0.0", "-0.0"},
+      {"0.1", "0.1"},
+      {"1/3", "0.3333333333333333"},
+      {"1e300", "1e+300"},
+      {"math.maxinteger", "9223372036854775807"},
+      {"math.mininteger", "-9223372036854775808"},
+      {"2^53", "9007199254740992.0"},
+      {"'中文 \"q\" \\n'", "\"中文 \\\"q\\\" \\n\""},
+      {"'\\1'", "\"\\u0001\""},
+      {"{a = 1, b = {c = 'd'}}, {sort_keys = true}", "{\"a\":1,\"b\":{\"c\":\"d\"}}"},
+      {"{z = 1, a = 2, m = 3}, {sort_keys = true}", "{\"a\":2,\"m\":3,\"z\":1}"},
+      {"{b = {1, 2}, a = {}}, {pretty = true, sort_keys = true}",
+       "{\n    \"a\": {},\n    \"b\": [\n        1,\n        2\n    ]\n}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Encode(c.lua), c.json) << c.lua;
+}
+
+TEST_F(RapidJsonTest, EncodeRefusesWhatJsonCannotHold) {
+  struct Case {
+    const char* lua;
+    const char* fragment;
+  } cases[] = {
+      {"function() end", "cannot encode a function value"},
+      {"{f = print}", "cannot encode a function value"},
+      {"coroutine.create(print)", "cannot encode a thread value"},
+      {"0/0", "cannot encode NaN"},
+      {"{math.huge}", "infinite"},
+      {"{[true] = 1}", "table key of type boolean"},
+      {"{Vector3(1, 2, 3)}", "cannot encode a userdata value"},
+  };
+  for (const Case& c : cases) {
+    std::string got = Encode(c.lua);
+    EXPECT_NE(got.find(c.fragment), std::string::npos) << c.lua << " -> " << got;
+  }
+  std::string cyc = Encode("(function() local t = {} t.self = t return t end)()");
+  EXPECT_NE(cyc.find("contains itself"), std::string::npos) << cyc;
+  std::string cycArr = Encode("(function() local t = {} t[1] = {t} return t end)()");
+  EXPECT_NE(cycArr.find("contains itself"), std::string::npos) << cycArr;
+  // A table seen twice without a cycle is fine.
+  EXPECT_EQ(Encode("(function() local s = {1} return {s, s} end)()"), "[[1],[1]]");
+}
+
+TEST_F(RapidJsonTest, DecodeCases) {
+  struct Case {
+    const char* json;
+    const char* check;  // Lua expression over `v`
+  } cases[] = {
+      {"{}", "json.isobject(v) and next(v) == nil"},
+      {"[]", "json.isarray(v) and #v == 0"},
+      {"[1, 2.5, \"x\"]",
+       "v[1] == 1 and math.type(v[1]) == 'integer' and math.type(v[2]) == 'float' and v[3] == 'x'"},
+      {"[1.0]", "math.type(v[1]) == 'float'"},
+      {"{\"a\": null}", "v.a == json.null"},
+      {"null", "v == json.null"},
+      {"[null, null]", "#v == 2 and v[2] == json.null"},
+      {"9223372036854775807", "v == math.maxinteger"},
+      {"-9223372036854775808", "v == math.mininteger"},
+      {"18446744073709551615", "math.type(v) == 'float'"},
+      {"1099511627776", "v == 1 << 40"},
+      {"0.1", "v == 0.1"},
+      {"\"\\u4e2d\\u6587\"", "v == '中文'"},
+      {"\"\\ud83d\\ude00\"", "v == '\\u{1F600}'"},
+      {"{\"1\": \"x\"}", "v['1'] == 'x' and v[1] == nil"},
+      {"{\"k\": {\"n\": [true]}}", "json.isobject(v.k) and json.isarray(v.k.n) and v.k.n[1] == true"},
+      {" \n[1]\t ", "v[1] == 1"},
+  };
+  for (const Case& c : cases) {
+    env->SetGlobal("text", std::string(c.json));
+    EXPECT_EQ(Run(std::string("v = json.decode(text) assert(") + c.check + ")"), "") << c.json;
+  }
+}
+
+TEST_F(RapidJsonTest, InvalidJsonGivesNilAndAMessage) {
+  const char* bad[] = {"",      "{",       "[1,]",     "{\"a\" 1}", "nul",
+                       "[1] x", "\"\\x\"", "{'a': 1}", "\"\xff\"",  "[1]\0[2]"};
+  for (const char* text : bad) {
+    std::string t = text == std::string("[1]\0[2]") ? std::string("[1]\0[2]", 7) : std::string(text);
+    env->SetGlobal("text", t);
+    EXPECT_EQ(Run("local v, msg = json.decode(text) assert(v == nil and type(msg) == 'string' and #msg > 0)"),
+              "")
+        << text;
+  }
+  env->SetGlobal("text", std::string("[1, }"));
+  EXPECT_EQ(Run("local v, msg = json.decode(text) assert(msg:find('offset 4'), msg)"), "");
+  EXPECT_NE(Run("json.decode({})").find("bad argument #1"), std::string::npos);
+}
+
+TEST_F(RapidJsonTest, RoundTripKeepsTypesAndShape) {
+  EXPECT_EQ(Run(R"(
+    local src = {name = '鱼', list = {1, 2.0, -3.25, 1e-7}, nested = {{}, json.array({}), {x = json.null}},
+                 big = math.maxinteger, flag = false}
+    local back = json.decode(json.encode(src))
+    assert(back.name == '鱼' and back.big == math.maxinteger and back.flag == false)
+    assert(math.type(back.list[1]) == 'integer' and math.type(back.list[2]) == 'float')
+    assert(back.list[3] == -3.25 and back.list[4] == 1e-7)
+    assert(json.isobject(back.nested[1]) and json.isarray(back.nested[2]) and back.nested[3].x == json.null)
+    -- decoded tables keep their kind when encoded again, empty ones included
+    assert(json.encode(back.nested) == '[{},[],{"x":null}]', json.encode(back.nested))
+    for _, d in ipairs{0.1, 1/3, 123456.789, 5e-324, 1.7976931348623157e308} do
+      assert(json.decode(json.encode(d)) == d, d)
+    end
+  )"),
+            "");
+}
+
+TEST_F(RapidJsonTest, DeepNestingIsRefusedBothWays) {
+  std::string deep(100000, '[');
+  env->SetGlobal("text", deep);
+  EXPECT_EQ(
+      Run("local v, msg = json.decode(text) assert(v == nil and msg:find('nesting deeper than 1000'), msg)"),
+      "");
+  std::string ok = std::string(999, '[') + std::string(999, ']');
+  env->SetGlobal("text", ok);
+  EXPECT_EQ(Run("assert(json.decode(text))"), "");
+  std::string err = Run("local t = {} for i = 1, 5000 do t = {t} end json.encode(t)");
+  EXPECT_NE(err.find("nesting deeper than 1000"), std::string::npos) << err;
+}
+
+TEST_F(RapidJsonTest, LoadAndDumpFiles) {
+  auto path = (tmp.path() / "save.json").string();
+  env->SetGlobal("path", path);
+  EXPECT_EQ(Run("assert(json.dump({a = {1, 2}}, path, {sort_keys = true}) == true)"), "");
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "{\"a\":[1,2]}");
+  EXPECT_EQ(Run("local v = json.load(path) assert(v.a[2] == 2)"), "");
+  // An encoding error leaves the old file whole.
+  EXPECT_NE(Run("json.dump({f = print}, path)").find("cannot encode"), std::string::npos);
+  std::ifstream again(path);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), "{\"a\":[1,2]}");
+  env->SetGlobal("missing", (tmp.path() / "none.json").string());
+  EXPECT_EQ(Run("local v, msg = json.load(missing) assert(v == nil and msg:find('no such file'), msg)"), "");
+  env->SetGlobal("baddir", (tmp.path() / "no" / "dir" / "x.json").string());
+  EXPECT_EQ(Run("local ok, msg = json.dump({}, baddir) assert(ok == nil and msg:find('cannot write'), msg)"),
+            "");
+}
+
+}  // namespace
+}  // namespace shoal::lua

@@ -1,0 +1,376 @@
+#include "tools/pack/ContentPacker.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "engine/bundle/BundleWriter.h"
+#include "engine/io/Bytes.h"
+#include "engine/io/File.h"
+#include "hotupdate/CheckResource.h"
+#include "hotupdate/ManifestSignature.h"
+#include "hotupdate/ScriptArchive.h"
+#include "hotupdate/VersionManifest.h"
+
+namespace shoal::tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+[[noreturn]] void Fail(const std::string& text) { throw PackError(text); }
+
+std::string ReadText(const fs::path& file) {
+  engine::Bytes bytes = engine::ReadFileBytes(file);
+  if (!bytes) Fail("cannot read " + file.string());
+  return bytes->str();
+}
+
+struct BundleSpec {
+  std::vector<std::string> dependencies;  // folder names
+  bool onDemand = false;
+};
+
+struct Source {
+  std::string code, engine, scode, apk1, apk2;
+  bool hasEngine = false;
+  std::vector<std::string> server;
+  std::string assets = "assets";
+  std::map<std::string, std::vector<std::string>> scripts;  // archive -> folders
+  std::map<std::string, BundleSpec> bundles;                // folder -> declaration
+  std::vector<std::pair<std::string, std::string>> packageFiles;  // package path -> source path
+};
+
+const rapidjson::Value* Member(const rapidjson::Value& obj, const char* key) {
+  auto it = obj.FindMember(key);
+  return it == obj.MemberEnd() ? nullptr : &it->value;
+}
+
+std::string TextMember(const rapidjson::Value& obj, const char* key, const std::string& where, bool required,
+                       std::string fallback = {}) {
+  const rapidjson::Value* v = Member(obj, key);
+  if (!v) {
+    if (required) Fail(where + ": \"" + key + "\" is missing");
+    return fallback;
+  }
+  if (!v->IsString()) Fail(where + ": \"" + key + "\" must be a text");
+  return v->GetString();
+}
+
+std::vector<std::string> TextList(const rapidjson::Value& v, const std::string& where) {
+  if (!v.IsArray()) Fail(where + " must be an array of texts");
+  std::vector<std::string> out;
+  for (const auto& item : v.GetArray()) {
+    if (!item.IsString()) Fail(where + " must be an array of texts");
+    out.emplace_back(item.GetString());
+  }
+  return out;
+}
+
+Source ReadSource(const fs::path& dir) {
+  const fs::path file = dir / "content.json";
+  const std::string where = file.string();
+  std::string text = ReadText(file);
+  rapidjson::Document doc;
+  doc.Parse(text.data(), text.size());
+  if (doc.HasParseError())
+    Fail(where + ": not valid JSON (" + rapidjson::GetParseError_En(doc.GetParseError()) + " at offset " +
+         std::to_string(doc.GetErrorOffset()) + ")");
+  if (!doc.IsObject()) Fail(where + ": must be a JSON object");
+  static const std::set<std::string> known = {"code", "engine", "scode", "apk1", "apk2", "server",
+                                              "assets", "scripts", "bundles", "package"};
+  for (const auto& m : doc.GetObject())
+    if (!known.count(m.name.GetString())) Fail(where + ": unknown key \"" + std::string(m.name.GetString()) + "\"");
+  Source s;
+  s.code = TextMember(doc, "code", where, true);
+  s.hasEngine = doc.HasMember("engine");
+  s.engine = TextMember(doc, "engine", where, false);
+  if (s.hasEngine && !IsDottedNumber(s.engine))
+    Fail(where + ": \"engine\" must be decimal numbers separated by \".\", got \"" + s.engine + "\"");
+  s.scode = TextMember(doc, "scode", where, false);
+  s.apk1 = TextMember(doc, "apk1", where, false);
+  s.apk2 = TextMember(doc, "apk2", where, false, s.apk1);
+  const rapidjson::Value* server = Member(doc, "server");
+  if (!server) Fail(where + ": \"server\" is missing");
+  s.server = TextList(*server, where + ": \"server\"");
+  if (s.server.size() < 2) Fail(where + ": \"server\" needs at least two addresses (debug, release)");
+  s.assets = TextMember(doc, "assets", where, false, "assets");
+  if (const rapidjson::Value* scripts = Member(doc, "scripts")) {
+    if (!scripts->IsObject()) Fail(where + ": \"scripts\" must be an object");
+    for (const auto& m : scripts->GetObject()) {
+      std::string archive = m.name.GetString();
+      if (!IsScriptArchiveName(archive))
+        Fail(where + ": \"scripts\" names \"" + archive + "\"; only \"lua.ab\" and \"luadata.ab\" are script archives");
+      s.scripts[archive] = TextList(m.value, where + ": \"scripts\".\"" + archive + "\"");
+    }
+  } else {
+    s.scripts["lua.ab"] = {"scripts"};
+  }
+  if (const rapidjson::Value* bundles = Member(doc, "bundles")) {
+    if (!bundles->IsObject()) Fail(where + ": \"bundles\" must be an object");
+    for (const auto& m : bundles->GetObject()) {
+      std::string name = m.name.GetString();
+      std::string at = where + ": \"bundles\".\"" + name + "\"";
+      if (!m.value.IsObject()) Fail(at + " must be an object");
+      BundleSpec spec;
+      for (const auto& f : m.value.GetObject()) {
+        std::string key = f.name.GetString();
+        if (key == "dependencies")
+          for (auto& d : TextList(f.value, at + ".\"dependencies\"")) spec.dependencies.push_back(Lower(d));
+        else if (key == "onDemand") {
+          if (!f.value.IsBool()) Fail(at + ".\"onDemand\" must be true or false");
+          spec.onDemand = f.value.GetBool();
+        } else
+          Fail(at + ": unknown key \"" + key + "\"");
+      }
+      s.bundles[Lower(name)] = spec;
+    }
+  }
+  if (const rapidjson::Value* package = Member(doc, "package")) {
+    if (!package->IsObject()) Fail(where + ": \"package\" must be an object");
+    for (const auto& f : package->GetObject()) {
+      std::string key = f.name.GetString();
+      if (key == "files") {
+        // Package path -> source path below SRC.
+        if (!f.value.IsObject()) Fail(where + ": \"package\".\"files\" must be an object of package path -> source path");
+        for (const auto& m : f.value.GetObject()) {
+          if (!m.value.IsString()) Fail(where + ": \"package\".\"files\".\"" + std::string(m.name.GetString()) + "\" must be a text");
+          s.packageFiles.emplace_back(m.name.GetString(), m.value.GetString());
+        }
+      } else
+        Fail(where + ": \"package\": unknown key \"" + key + "\"");
+    }
+  }
+  return s;
+}
+
+// A path below `root` named in the source; refused when it would leave the source folder.
+fs::path Inside(const fs::path& root, const std::string& rel, const std::string& what) {
+  std::string why;
+  auto p = engine::ResolveInside(root, rel, &why);
+  if (!p) Fail(what + " \"" + rel + "\" is refused: " + why);
+  return *p;
+}
+
+std::string Relative(const fs::path& p, const fs::path& base) { return p.lexically_relative(base).generic_string(); }
+
+struct OutFile {
+  std::string name;  // manifest name
+  engine::Bytes bytes;
+  bool onDemand = false;
+};
+
+void Write(const fs::path& path, const engine::Bytes& bytes) {
+  std::string error;
+  if (!engine::WriteFileAtomic(path, bytes, &error)) Fail("cannot write " + path.string() + ": " + error);
+}
+
+}  // namespace
+
+PackResult PackContent(const PackOptions& o) {
+  Source src = ReadSource(o.source);
+  std::vector<OutFile> files;
+
+  // Bundle folders: every folder below the assets folder that holds files.
+  const fs::path assetsDir = Inside(o.source, src.assets, "\"assets\"");
+  std::map<std::string, std::vector<fs::path>> folders;  // folder (relative, "/", lower case) -> its files
+  std::map<std::string, std::string> spelling;            // lower case -> as on disk
+  std::error_code ec;
+  if (fs::is_directory(assetsDir, ec)) {
+    for (auto it = fs::recursive_directory_iterator(assetsDir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (!it->is_regular_file()) continue;
+      std::string folder = Relative(it->path().parent_path(), assetsDir);
+      if (folder == ".") Fail("asset " + it->path().string() + " lies directly in the assets folder; put it in a bundle folder");
+      // Bundle names are lower case: folders are matched (and declared) ignoring case.
+      std::string key = Lower(folder);
+      auto [spelled, fresh] = spelling.emplace(key, folder);
+      if (!fresh && spelled->second != folder)
+        Fail("bundle folders \"" + spelled->second + "\" and \"" + folder + "\" differ only in letter case");
+      folders[key].push_back(it->path());
+    }
+    if (ec) Fail("cannot list " + assetsDir.string() + ": " + ec.message());
+  } else if (src.assets != "assets") {
+    Fail("the assets folder " + assetsDir.string() + " does not exist");
+  }
+  for (const auto& [name, spec] : src.bundles) {
+    if (!folders.count(name)) Fail("content.json declares the bundle \"" + name + "\" but " + (assetsDir / name).string() + " holds no files");
+    for (const auto& dep : spec.dependencies)
+      if (!folders.count(dep)) Fail("bundle \"" + name + "\" depends on \"" + dep + "\", which is not a bundle folder");
+  }
+  size_t steps = folders.size() + src.scripts.size() + 2 + (o.packageDir ? 1 : 0);
+  size_t step = 0;
+  auto progress = [&](const std::string& what) {
+    if (o.progress) o.progress(++step, steps, what);
+  };
+
+  engine::ManifestWriter manifest;
+  for (const auto& [folder, paths] : folders) {
+    std::string bundleName = folder + ".ab";
+    if (IsScriptArchiveName(bundleName) || bundleName == "datas")
+      Fail("bundle folder \"" + spelling[folder] + "\" would overwrite the reserved file " + bundleName);
+    engine::BundleWriter writer;
+    std::vector<fs::path> sorted = paths;
+    std::sort(sorted.begin(), sorted.end());
+    for (const auto& p : sorted) {
+      engine::Bytes data = engine::MapFile(p);
+      if (!data) Fail("cannot read " + p.string());
+      std::string error;
+      if (!writer.Add(p.filename().string(), data, engine::BundleCompression::Deflated, &error))
+        Fail("asset " + p.string() + ": " + error);
+    }
+    std::string error;
+    engine::Bytes bytes = writer.Finish(&error);
+    if (!bytes) Fail("bundle " + bundleName + ": " + error);
+    std::vector<std::string> deps;
+    bool onDemand = false;
+    if (auto it = src.bundles.find(folder); it != src.bundles.end()) {
+      for (const auto& d : it->second.dependencies) deps.push_back(d + ".ab");
+      onDemand = it->second.onDemand;
+    }
+    manifest.AddBundle(bundleName, deps);
+    files.push_back({bundleName, bytes, onDemand});
+    progress(bundleName);
+  }
+  {
+    std::string error;
+    engine::Bytes datas = manifest.ToBundle(&error);
+    if (!datas) Fail("the bundle manifest: " + error);
+    files.push_back({"datas", datas, false});
+    progress("datas");
+  }
+
+  // Script archives: each .lua file becomes the text asset "module.name.lua".
+  for (const auto& [archive, dirs] : src.scripts) {
+    engine::BundleWriter writer;
+    std::set<std::string> modules;
+    for (const auto& d : dirs) {
+      const fs::path root = Inside(o.source, d, "script folder");
+      if (!fs::is_directory(root, ec)) Fail("script folder " + root.string() + " does not exist");
+      std::vector<fs::path> luaFiles;
+      for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+           it.increment(ec))
+        if (it->is_regular_file() && it->path().extension() == ".lua") luaFiles.push_back(it->path());
+      if (ec) Fail("cannot list " + root.string() + ": " + ec.message());
+      std::sort(luaFiles.begin(), luaFiles.end());
+      for (const auto& p : luaFiles) {
+        std::string rel = Relative(p, root);
+        std::string module = rel.substr(0, rel.size() - 4);
+        std::replace(module.begin(), module.end(), '/', '.');
+        if (!modules.insert(module).second) Fail("script module \"" + module + "\" occurs twice in " + archive);
+        engine::Bytes data = engine::ReadFileBytes(p);
+        if (!data) Fail("cannot read " + p.string());
+        std::string error;
+        if (!writer.Add(module + ".lua.bytes", data, engine::BundleCompression::Deflated, &error))
+          Fail("script " + p.string() + ": " + error);
+      }
+    }
+    std::string error;
+    engine::Bytes plain = writer.Finish(&error);
+    if (!plain) Fail(archive + ": " + error);
+    files.push_back({archive, EncodeScriptArchive(plain->view()), false});
+    progress(archive + " (" + std::to_string(modules.size()) + " scripts)");
+  }
+
+  // version.json.
+  PackResult result;
+  rapidjson::StringBuffer buffer;
+  rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buffer);
+  w.SetIndent(' ', 2);
+  w.StartObject();
+  w.Key("code");
+  w.String(src.code);
+  if (src.hasEngine) {
+    w.Key("engine");
+    w.String(src.engine);
+  }
+  w.Key("apk1");
+  w.String(src.apk1);
+  w.Key("apk2");
+  w.String(src.apk2);
+  w.Key("scode");
+  w.String(src.scode);
+  w.Key("server");
+  w.StartArray();
+  for (const auto& a : src.server) w.String(a);
+  w.EndArray();
+  for (bool onDemand : {false, true}) {
+    const char* keys[3] = {"file", "size", "md5"};
+    const char* serverKeys[3] = {"fileserver", "sizeserver", "md5server"};
+    const char** k = onDemand ? serverKeys : keys;
+    w.Key(k[0]);
+    w.StartArray();
+    for (const auto& f : files)
+      if (f.onDemand == onDemand) w.String(f.name);
+    w.EndArray();
+    w.Key(k[1]);
+    w.StartArray();
+    for (const auto& f : files)
+      if (f.onDemand == onDemand) w.Int64(static_cast<int64_t>(f.bytes->size()));
+    w.EndArray();
+    w.Key(k[2]);
+    w.StartArray();
+    for (const auto& f : files)
+      if (f.onDemand == onDemand) w.String(CheckResource::MD5(f.bytes));
+    w.EndArray();
+  }
+  w.EndObject();
+  const std::string versionJson = std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+  {
+    std::string error;
+    if (!VersionManifest::Parse(versionJson, &error)) Fail("the written manifest breaks a rule: " + error);
+  }
+
+  // Everything is built: now write.
+  for (const auto& f : files) {
+    Write(Inside(o.out, f.name, "file"), f.bytes);
+    (f.onDemand ? result.fileserver : result.file).push_back(f.name);
+    result.totalBytes += f.bytes->size();
+  }
+  Write(o.out / "version.json", engine::MakeBytes(versionJson));
+  if (o.signKey) {
+    std::string error;
+    std::string keyText = ReadText(*o.signKey);
+    auto sig = SignManifest(keyText, versionJson, &result.publicKeyHex, &error);
+    if (!sig) Fail(o.signKey->string() + ": " + error);
+    Write(o.out / "version.json.sig", engine::MakeBytes(*sig + "\n"));
+  }
+  progress("version.json");
+
+  if (o.packageDir) {
+    for (const auto& f : files)
+      Write(Inside(*o.packageDir / (f.onDemand ? "Serverdatas" : "datas"), f.name, "file"), f.bytes);
+    Write(*o.packageDir / "datas" / "version.json", engine::MakeBytes(versionJson));
+    for (const auto& [target, rel] : src.packageFiles) {
+      const fs::path from = Inside(o.source, rel, "package file");
+      const fs::path to = Inside(*o.packageDir, target, "package path");
+      if (fs::is_directory(from, ec)) {
+        for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+          if (!it->is_regular_file()) continue;
+          engine::Bytes data = engine::ReadFileBytes(it->path());
+          if (!data) Fail("cannot read " + it->path().string());
+          Write(Inside(to, Relative(it->path(), from), "package file"), data);
+        }
+      } else {
+        engine::Bytes data = engine::ReadFileBytes(from);
+        if (!data) Fail("package file " + from.string() + " cannot be read");
+        Write(to, data);
+      }
+    }
+    progress("package " + o.packageDir->string());
+  }
+  return result;
+}
+
+}  // namespace shoal::tools

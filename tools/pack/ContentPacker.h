@@ -1,0 +1,47 @@
+#pragma once
+// Builds a content set from a source folder (format in docs/content.md): one bundle per folder of
+// assets, the manifest bundle "datas", the script archives "lua.ab" and "luadata.ab", version.json
+// (and version.json.sig when signing), and on request the application package layout.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace shoal::tools {
+
+class PackError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct PackOptions {
+  std::filesystem::path source;                     // holds content.json
+  std::filesystem::path out;                        // the content set
+  std::optional<std::filesystem::path> packageDir;  // also write the application package layout here
+  std::optional<std::filesystem::path> signKey;     // Ed25519 private key file: writes version.json.sig
+  // Called after each step: steps done, steps in all, what was just done.
+  std::function<void(size_t, size_t, const std::string&)> progress;
+};
+
+struct PackResult {
+  std::vector<std::string> file;        // "file" names in manifest order
+  std::vector<std::string> fileserver;  // "fileserver" names
+  uint64_t totalBytes = 0;
+  std::string publicKeyHex;             // when signed: the key to build the shell with
+};
+
+// Throws PackError with a message naming the file and the fault; files already in `out` that the
+// pack does not produce are left alone, and every file is written atomically.
+PackResult PackContent(const PackOptions& options);
+
+}  // namespace shoal::tools
+
+namespace CLI {
+class App;
+}
+namespace shoal::tools {
+void AddPackCommand(CLI::App& cli);
+}  // namespace shoal::tools

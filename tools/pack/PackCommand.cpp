@@ -1,0 +1,50 @@
+// `shoal pack SRC OUT`: builds a content set (and optionally the application package layout).
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "app/Commands.h"
+#include "tools/pack/ContentPacker.h"
+#include "tools/pack/Progress.h"
+
+namespace shoal::tools {
+
+void AddPackCommand(CLI::App& cli) {
+  struct Args {
+    std::string source, out, package, sign;
+  };
+  auto args = std::make_shared<Args>();
+  CLI::App* cmd = cli.add_subcommand("pack", "Build a content set from a source folder (see docs/content.md)");
+  cmd->add_option("SRC", args->source, "Source folder holding content.json")->required()->check(CLI::ExistingDirectory);
+  cmd->add_option("OUT", args->out, "Folder to write the content set into (created when missing)")->required();
+  cmd->add_option("--package", args->package,
+                  "Also write the application package layout (datas/, Serverdatas/, datas/version.json, "
+                  "the package files) into this folder");
+  cmd->add_option("--sign", args->sign,
+                  "Ed25519 private key file (PEM, or 64 hex digits of the seed): writes version.json.sig")
+      ->check(CLI::ExistingFile);
+  cmd->callback([args] {
+    PackOptions o;
+    o.source = args->source;
+    o.out = args->out;
+    if (!args->package.empty()) o.packageDir = args->package;
+    if (!args->sign.empty()) o.signKey = args->sign;
+    ProgressBar bar;
+    o.progress = [&bar](size_t done, size_t total, const std::string& what) { bar.Show(done, total, what); };
+    try {
+      PackResult r = PackContent(o);
+      bar.Finish();
+      std::cout << "packed " << r.file.size() << " files and " << r.fileserver.size() << " on-demand files ("
+                << r.totalBytes << " bytes) into " << args->out << std::endl;
+      if (!r.publicKeyHex.empty())
+        std::cout << "signed; build the shell with -DSHOAL_MANIFEST_PUBLIC_KEY=" << r.publicKeyHex << std::endl;
+      app::SetExitCode(0);
+    } catch (const PackError& e) {
+      bar.Finish();
+      std::cerr << "shoal pack: " << e.what() << std::endl;
+      app::SetExitCode(1);
+    }
+  });
+}
+
+}  // namespace shoal::tools

@@ -1,0 +1,218 @@
+#include "tools/serve/ContentServer.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "engine/io/Bytes.h"
+#include "engine/io/File.h"
+
+namespace shoal::tools {
+
+namespace {
+const char* const kPlatforms[] = {"/release/android/", "/debug/android/"};
+}
+
+struct ContentServer::Impl {
+  std::filesystem::path dir;
+  httplib::Server server;
+  std::thread thread;
+  mutable std::mutex lock;
+  std::condition_variable stallWake;
+  uint64_t stallGeneration = 0;
+  bool stopping = false;
+  std::map<std::string, ContentFault> faults;
+  double rate = 0;
+  std::map<std::string, int> counts;
+  std::vector<std::string> requests;
+  std::function<void(const std::string&)> logger;
+
+  void Log(const std::string& line) {
+    std::function<void(const std::string&)> l;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      l = logger;
+    }
+    if (l) l(line);
+  }
+
+  void Handle(const httplib::Request& req, httplib::Response& res) {
+    std::string rel;
+    for (const char* platform : kPlatforms) {
+      std::string prefix = std::string(kRoot) + platform;
+      if (req.path.rfind(prefix, 0) == 0) {
+        rel = req.path.substr(prefix.size());
+        break;
+      }
+    }
+    if (rel.empty()) {
+      res.status = 404;
+      Log("404 " + req.path + " (outside the resource root)");
+      return;
+    }
+    ContentFault fault;
+    int count;
+    uint64_t generation;
+    double bytesPerSecond;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      bytesPerSecond = rate;
+      requests.push_back(rel);
+      count = ++counts[rel];
+      auto it = faults.find(rel);
+      if (it != faults.end()) fault = it->second;
+      generation = stallGeneration;
+    }
+    if (fault.delaySeconds > 0) {
+      std::unique_lock<std::mutex> g(lock);
+      stallWake.wait_for(g, std::chrono::duration<double>(fault.delaySeconds), [&] { return stopping; });
+    }
+    if (count <= fault.failFirst) {
+      res.status = 503;
+      res.set_content("injected failure " + std::to_string(count) + " of " + std::to_string(fault.failFirst),
+                      "text/plain");
+      Log("503 " + rel + " (injected)");
+      return;
+    }
+    if (fault.status != 0) {
+      res.status = fault.status;
+      res.set_content("injected status", "text/plain");
+      Log(std::to_string(fault.status) + " " + rel + " (injected)");
+      return;
+    }
+    std::string why;
+    auto path = engine::ResolveInside(dir, rel, &why);
+    std::error_code ec;
+    if (!path || !std::filesystem::is_regular_file(*path, ec)) {
+      res.status = 404;
+      res.set_content("not found", "text/plain");
+      Log("404 " + rel + (why.empty() ? "" : " (" + why + ")"));
+      return;
+    }
+    engine::Bytes bytes = engine::MapFile(*path);
+    if (!bytes) {
+      res.status = 500;
+      Log("500 " + rel + " (unreadable)");
+      return;
+    }
+    if (fault.corrupt && !bytes->empty()) {
+      std::string body = bytes->str();
+      for (size_t i = body.size() / 2; i < body.size(); i += 4096) body[i] = static_cast<char>(body[i] ^ 0x5A);
+      bytes = engine::MakeBytes(std::move(body));
+    }
+    const size_t size = bytes->size();
+    const int64_t stallAt = fault.stallAfter;
+    res.status = 200;
+    res.set_content_provider(
+        size, "application/octet-stream",
+        [this, bytes, stallAt, generation, bytesPerSecond](size_t offset, size_t length, httplib::DataSink& sink) {
+          size_t end = offset + std::min<size_t>(length, bytesPerSecond > 0 ? 16 * 1024 : 256 * 1024);
+          if (stallAt >= 0 && end > static_cast<size_t>(stallAt)) {
+            if (offset < static_cast<size_t>(stallAt)) {
+              end = static_cast<size_t>(stallAt);
+            } else {
+              // Hold the connection open without sending until released or stopped.
+              std::unique_lock<std::mutex> g(lock);
+              stallWake.wait(g, [&] { return stopping || stallGeneration != generation; });
+              return false;
+            }
+          }
+          if (!sink.write(reinterpret_cast<const char*>(bytes->data()) + offset, end - offset)) return false;
+          if (bytesPerSecond > 0) {
+            std::unique_lock<std::mutex> g(lock);
+            stallWake.wait_for(g, std::chrono::duration<double>((end - offset) / bytesPerSecond), [&] { return stopping; });
+          }
+          return true;
+        });
+    Log("200 " + rel + " " + std::to_string(size) + " bytes" + (fault.corrupt ? " (corrupted)" : "") +
+        (stallAt >= 0 ? " (stalls after " + std::to_string(stallAt) + ")" : ""));
+  }
+};
+
+ContentServer::ContentServer(std::filesystem::path dir) : m_Impl(std::make_unique<Impl>()) {
+  m_Impl->dir = std::move(dir);
+  m_Impl->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { m_Impl->Handle(req, res); });
+}
+
+ContentServer::~ContentServer() { Stop(); }
+
+bool ContentServer::Start(const std::string& host, int port, std::string* error) {
+  m_Host = host;
+  if (port == 0) {
+    m_Port = m_Impl->server.bind_to_any_port(host);
+  } else {
+    m_Port = m_Impl->server.bind_to_port(host, port) ? port : -1;
+  }
+  if (m_Port <= 0) {
+    if (error) *error = "cannot listen on " + host + ":" + std::to_string(port);
+    m_Port = 0;
+    return false;
+  }
+  m_Impl->thread = std::thread([this] { m_Impl->server.listen_after_bind(); });
+  // The socket already listens (bind_to_port), so early connections queue; wait briefly for the loop.
+  for (int i = 0; i < 100000 && !m_Impl->server.is_running(); ++i) std::this_thread::yield();
+  return true;
+}
+
+void ContentServer::Stop() {
+  if (!m_Impl->thread.joinable()) return;
+  {
+    std::lock_guard<std::mutex> g(m_Impl->lock);
+    m_Impl->stopping = true;
+  }
+  m_Impl->stallWake.notify_all();
+  m_Impl->server.stop();
+  m_Impl->thread.join();
+}
+
+std::string ContentServer::baseUrl() const {
+  return "http://" + m_Host + ":" + std::to_string(m_Port) + kRoot;
+}
+std::string ContentServer::rootUrl() const { return baseUrl() + "/release/android"; }
+
+void ContentServer::SetFault(const std::string& path, ContentFault fault) {
+  std::lock_guard<std::mutex> g(m_Impl->lock);
+  m_Impl->faults[path] = fault;
+}
+void ContentServer::SetRate(double bytesPerSecond) {
+  std::lock_guard<std::mutex> g(m_Impl->lock);
+  m_Impl->rate = bytesPerSecond;
+}
+void ContentServer::ClearFaults() {
+  std::lock_guard<std::mutex> g(m_Impl->lock);
+  m_Impl->faults.clear();
+}
+void ContentServer::ReleaseStalls() {
+  {
+    std::lock_guard<std::mutex> g(m_Impl->lock);
+    ++m_Impl->stallGeneration;
+  }
+  m_Impl->stallWake.notify_all();
+}
+
+std::vector<std::string> ContentServer::Requests() const {
+  std::lock_guard<std::mutex> g(m_Impl->lock);
+  return m_Impl->requests;
+}
+int ContentServer::RequestCount(const std::string& path) const {
+  std::lock_guard<std::mutex> g(m_Impl->lock);
+  auto it = m_Impl->counts.find(path);
+  return it == m_Impl->counts.end() ? 0 : it->second;
+}
+void ContentServer::ClearRequests() {
+  std::lock_guard<std::mutex> g(m_Impl->lock);
+  m_Impl->requests.clear();
+  m_Impl->counts.clear();
+}
+void ContentServer::SetLogger(std::function<void(const std::string&)> logger) {
+  std::lock_guard<std::mutex> g(m_Impl->lock);
+  m_Impl->logger = std::move(logger);
+}
+
+}  // namespace shoal::tools
