@@ -24,7 +24,8 @@ void PushAny(lua_State* L, const std::any& v) {
     const auto& s = std::any_cast<const std::string&>(v);
     return static_cast<void>(lua_pushlstring(L, s.data(), s.size()));
   }
-  if (t == typeid(engine::Object*)) return lua::PushObject(L, std::any_cast<engine::Object*>(v), typeid(engine::Object));
+  if (t == typeid(engine::Object*))
+    return lua::PushObject(L, std::any_cast<engine::Object*>(v), typeid(engine::Object));
   if (t == typeid(engine::SceneObject*))
     return lua::PushObject(L, std::any_cast<engine::SceneObject*>(v), typeid(engine::SceneObject));
   if (t == typeid(engine::Component*))

@@ -5,8 +5,8 @@
 
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
-#include "engine/ui/EventSystem.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "lua/LuaEnv.h"
 #include "startup/FunctionWrapper.h"
@@ -44,7 +44,8 @@ TEST_F(ScriptBindingTest, LuaEntityCallsScriptFunctionsByEventName) {
     e:AddMonoCallBack("update", function() n = n + 1000 end)
     e:AddMonoCallBack("LateUpdate", function() late = late + 1 end)
     e:RemoveMonoCallBack("nothing")
-  )", "test");
+  )",
+                "test");
   app->RunFrames(3);
   EXPECT_EQ(env->GetGlobal<int>("n"), 3);
   EXPECT_EQ(env->GetGlobal<int>("late"), 3);
@@ -88,7 +89,8 @@ TEST_F(ScriptBindingTest, UiListenerForwardsPointerEvents) {
       l:AddLuaListener(name, function(d) seen[#seen + 1] = name .. ":" .. type(d) end)
     end
     l:AddLuaListener("OnPointerUp", nil)
-  )", "test");
+  )",
+                "test");
   EXPECT_EQ(engine::EventSystem::Current().Press("Canvas/b"), engine::PressResult::Pressed);
   env->DoString("result = table.concat(seen, ',')", "test");
   EXPECT_EQ(env->GetGlobal<std::string>("result"), "OnPointerDown:table,OnPointerClick:table");
