@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/physics/Physics.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
@@ -52,6 +53,24 @@ TEST_F(ScriptBindingTest, LuaEntityCallsScriptFunctionsByEventName) {
   env->DoString("LuaEntity.GetLuaEntity(SceneObject.Find('fish')):ClearMonoCallBack()", "test");
   app->RunFrames(2);
   EXPECT_EQ(env->GetGlobal<int>("n"), 3);
+}
+
+TEST_F(ScriptBindingTest, TriggerEventsReachTheScriptWithTheOtherCollider) {
+  engine::SceneObject* fish = app->scene().CreateObject("fish");
+  auto* body = fish->AddComponent<engine::Rigidbody>();
+  body->useGravity = false;
+  fish->AddComponent<engine::SphereCollider>()->isTrigger = true;
+  engine::SceneObject* net = app->scene().CreateObject("net");
+  net->AddComponent<engine::SphereCollider>();
+  env->DoString(R"(
+    entered = ""
+    LuaEntity.GetLuaEntity(SceneObject.Find("fish")):AddMonoCallBack("OnTriggerEnter", function(other)
+      entered = entered .. other.gameObject.name .. ";"
+    end)
+  )",
+                "test");
+  app->RunSeconds(0.1);
+  EXPECT_EQ(env->GetGlobal<std::string>("entered"), "net;");
 }
 
 TEST_F(ScriptBindingTest, ScriptFunctionsCompareByTheFunctionAndTakeTheValue) {
