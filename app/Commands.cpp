@@ -1,5 +1,6 @@
 #include "app/Commands.h"
 
+#include "app/RunCommand.h"
 #include "tools/gameserver/GameServerCommand.h"
 #include "tools/demo/DemoCommand.h"
 #include "tools/pack/ContentPacker.h"
@@ -16,7 +17,7 @@ void SetExitCode(int code) { g_ExitCode = code; }
 
 // Each job adds its subcommand here (the functions live beside the job's code).
 void RegisterCommands(CLI::App& cli) {
-  (void)cli;
+  AddRunCommand(cli);
   tools::AddGameServerCommand(cli);
   tools::AddPackCommand(cli);
   tools::AddServeCommand(cli);

@@ -10,6 +10,9 @@
 
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Preferences.h"
+#include "scriptapi/LCC.h"
+#include "engine/core/Log.h"
 #include "scriptapi/LCC.h"
 #include "shoal/BuildSettings.h"
 
@@ -142,6 +145,26 @@ AppConstants::Statics& AppConstants::statics() { return engine::App::Current()->
 void AppConstants::ApplySettings(const AppSettings& settings) {
   settings.Validate();
   statics().Use(settings);
+}
+
+void AppConstants::ReadDefaultCfg() {
+  Statics& s = statics();
+  engine::Preferences& prefs = engine::Preferences::Current();
+  s.DefaultCfgIsUseLocalServer = prefs.GetInt("login_socket", s.DefaultCfgIsUseLocalServer ? 1 : 0) == 1;
+  engine::LogInfo(std::string("ln_update ReadDefaultCfg DefaultCfgIsUseLocalServer current :") +
+                  (s.DefaultCfgIsUseLocalServer ? "True" : "False"));
+  s.isUseLocalHotUpdateServer = prefs.GetInt("login_hotUpdate", s.isUseLocalHotUpdateServer);
+  engine::LogInfo("ln_update ReadDefaultCfg isUseLocalHotUpdateServer curent:" +
+                  std::to_string(s.isUseLocalHotUpdateServer));
+  s.DefaultBuildMode = GetAndroidBuildMode();
+}
+
+std::string AppConstants::GetAndroidBuildMode() {
+  engine::LogInfo("ln_update GetAndroidBuildMode 1");
+  NativeResult answer = LCC::CallNative(R"({"cmd":"GetAndroidBuildMode", "type":"string"})");
+  const std::string* text = std::get_if<std::string>(&answer);
+  engine::LogInfo("ln_update GetAndroidBuildMode 2:" + (text ? *text : std::string()));
+  return text ? *text : statics().DefaultBuildMode;
 }
 
 bool AppConstants::IsDebugBuildMode() { return statics().DefaultBuildMode == "debug"; }

@@ -200,6 +200,12 @@ TEST_F(ServeTest, InjectsFaults) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->body.size(), 100000u);
   EXPECT_NE(r->body, std::string(100000, 'a'));
+
+  server->ClearFaults();
+  server->SetRate(4 * 1024 * 1024);  // throttled bodies arrive whole
+  r = client.Get(Path("ui/a.ab"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, std::string(100000, 'a'));
 }
 
 TEST_F(ServeTest, StallSendsPartOfTheBodyThenHoldsTheConnection) {

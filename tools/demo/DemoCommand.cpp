@@ -25,7 +25,8 @@ namespace {
 struct DemoOptions {
   std::string source;
   std::string content, package;
-  double seconds = 8;
+  double seconds = 10;
+  double rate = 256 * 1024;
   bool keep = false;
 };
 
@@ -103,6 +104,7 @@ int RunDemo(const DemoOptions& o) {
   }
 
   ContentServer server(content);
+  server.SetRate(o.rate);
   server.SetLogger([](const std::string& line) { std::cout << "[serve] " << line << std::endl; });
   std::string error;
   if (!server.Start("127.0.0.1", 0, &error)) {
@@ -155,6 +157,10 @@ void AddDemoCommand(CLI::App& cli) {
   cmd->add_option("--package", o->package, "Use this application package folder (needs --content)")
       ->check(CLI::ExistingDirectory);
   cmd->add_option("--seconds", o->seconds, "How long the shell runs, in seconds")->capture_default_str()->check(CLI::PositiveNumber);
+  cmd->add_option("--rate", o->rate,
+                  "Content server speed in bytes per second, so the downloads can be watched (0: unlimited)")
+      ->capture_default_str()
+      ->check(CLI::NonNegativeNumber);
   cmd->add_flag("--keep", o->keep, "Keep the temporary folder (content set, package, data directory)");
   cmd->callback([o] {
     if (o->content.empty() != o->package.empty()) {

@@ -28,6 +28,7 @@ struct ContentServer::Impl {
   uint64_t stallGeneration = 0;
   bool stopping = false;
   std::map<std::string, ContentFault> faults;
+  double rate = 0;
   std::map<std::string, int> counts;
   std::vector<std::string> requests;
   std::function<void(const std::string&)> logger;
@@ -58,8 +59,10 @@ struct ContentServer::Impl {
     ContentFault fault;
     int count;
     uint64_t generation;
+    double bytesPerSecond;
     {
       std::lock_guard<std::mutex> g(lock);
+      bytesPerSecond = rate;
       requests.push_back(rel);
       count = ++counts[rel];
       auto it = faults.find(rel);
@@ -108,8 +111,8 @@ struct ContentServer::Impl {
     res.status = 200;
     res.set_content_provider(
         size, "application/octet-stream",
-        [this, bytes, stallAt, generation](size_t offset, size_t length, httplib::DataSink& sink) {
-          size_t end = offset + std::min<size_t>(length, 256 * 1024);
+        [this, bytes, stallAt, generation, bytesPerSecond](size_t offset, size_t length, httplib::DataSink& sink) {
+          size_t end = offset + std::min<size_t>(length, bytesPerSecond > 0 ? 16 * 1024 : 256 * 1024);
           if (stallAt >= 0 && end > static_cast<size_t>(stallAt)) {
             if (offset < static_cast<size_t>(stallAt)) {
               end = static_cast<size_t>(stallAt);
@@ -120,7 +123,12 @@ struct ContentServer::Impl {
               return false;
             }
           }
-          return sink.write(reinterpret_cast<const char*>(bytes->data()) + offset, end - offset);
+          if (!sink.write(reinterpret_cast<const char*>(bytes->data()) + offset, end - offset)) return false;
+          if (bytesPerSecond > 0) {
+            std::unique_lock<std::mutex> g(lock);
+            stallWake.wait_for(g, std::chrono::duration<double>((end - offset) / bytesPerSecond), [&] { return stopping; });
+          }
+          return true;
         });
     Log("200 " + rel + " " + std::to_string(size) + " bytes" + (fault.corrupt ? " (corrupted)" : "") +
         (stallAt >= 0 ? " (stalls after " + std::to_string(stallAt) + ")" : ""));
@@ -171,6 +179,10 @@ std::string ContentServer::rootUrl() const { return baseUrl() + "/release/androi
 void ContentServer::SetFault(const std::string& path, ContentFault fault) {
   std::lock_guard<std::mutex> g(m_Impl->lock);
   m_Impl->faults[path] = fault;
+}
+void ContentServer::SetRate(double bytesPerSecond) {
+  std::lock_guard<std::mutex> g(m_Impl->lock);
+  m_Impl->rate = bytesPerSecond;
 }
 void ContentServer::ClearFaults() {
   std::lock_guard<std::mutex> g(m_Impl->lock);

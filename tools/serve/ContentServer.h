@@ -41,6 +41,9 @@ class ContentServer {
   std::string rootUrl() const;
 
   void SetFault(const std::string& path, ContentFault fault);
+  // Sends every body at about this many bytes per second (0: as fast as possible), so that
+  // downloads and their progress can be watched.
+  void SetRate(double bytesPerSecond);
   void ClearFaults();
   // Ends every stalled answer.
   void ReleaseStalls();

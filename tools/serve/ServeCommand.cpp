@@ -16,6 +16,7 @@ struct ServeOptions {
   std::string host = "127.0.0.1";
   int port = 8094;
   std::vector<std::string> fail, status, delay, stall, corrupt;
+  double rate = 0;
 };
 
 // "PATH=VALUE" -> path and value; throws CLI::ValidationError naming the option.
@@ -65,6 +66,7 @@ int RunServe(const ServeOptions& o) {
   }
   for (const auto& path : o.corrupt) faults[path].corrupt = true;
   for (auto& [path, fault] : faults) server.SetFault(path, fault);
+  server.SetRate(o.rate);
   server.SetLogger([](const std::string& line) { std::cout << line << std::endl; });
 
   // Signals are taken by sigwait below, so the server threads must not receive them.
@@ -102,6 +104,8 @@ void AddServeCommand(CLI::App& cli) {
   cmd->add_option("--status", opts->status, "PATH=CODE: answer every request of PATH with this error status");
   cmd->add_option("--delay", opts->delay, "PATH=SECONDS: answer requests of PATH after a delay");
   cmd->add_option("--stall", opts->stall, "PATH=BYTES: send BYTES bytes of PATH, then stop sending");
+  cmd->add_option("--rate", opts->rate, "Send bodies at about this many bytes per second (0: unlimited)")
+      ->check(CLI::NonNegativeNumber);
   cmd->add_option("--corrupt", opts->corrupt, "PATH: flip bytes of PATH's body (same length, wrong digest)");
   cmd->callback([opts] { app::SetExitCode(RunServe(*opts)); });
 }

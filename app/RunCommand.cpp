@@ -1,0 +1,276 @@
+// `shoal run`: runs the shell from an application package, headless, with the loading screen's
+// status line and progress bar shown on the terminal as they change.
+#include "app/RunCommand.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/Commands.h"
+#include "engine/core/App.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/io/Bytes.h"
+#include "engine/platform/AndroidHost.h"
+#include "engine/platform/DesktopHost.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "hotupdate/AppConstants.h"
+#include "hotupdate/CheckResource.h"
+#include "startup/Main.h"
+#include "startup/ShellComponents.h"
+
+namespace fs = std::filesystem;
+
+namespace shoal::app {
+
+namespace {
+
+struct TimedPress {
+  std::string path;
+  double seconds;
+};
+
+struct RunOptions {
+  fs::path dataDir = "shoal-data";
+  fs::path package;
+  fs::path host;
+  fs::path settings;
+  fs::path scripts;
+  std::string scene = kStartupSceneFile;
+  int64_t frames = -1;
+  double seconds = -1;
+  bool fixedClock = false;
+  std::vector<std::string> pressSpecs;
+  std::vector<double> backKeys;
+  bool quiet = false;
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "Canvas/Xieyi/OK@1.5" -> path and seconds; the last '@' splits, so paths may hold '@'.
+TimedPress ParsePress(const std::string& spec) {
+  size_t at = spec.rfind('@');
+  if (at == std::string::npos || at == 0 || at + 1 == spec.size())
+    throw UsageError("--press " + spec + ": expected PATH@SECONDS, e.g. Canvas/Xieyi/OK@1.5");
+  TimedPress p{spec.substr(0, at), 0};
+  const std::string number = spec.substr(at + 1);
+  size_t used = 0;
+  try {
+    p.seconds = std::stod(number, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != number.size() || !std::isfinite(p.seconds) || p.seconds < 0)
+    throw UsageError("--press " + spec + ": \"" + number + "\" is not a number of seconds (0 or more)");
+  return p;
+}
+
+// Module names as `require` sees them: "ui/login.lua" -> "ui.login.lua".
+void ReadScripts(const fs::path& dir, std::unordered_map<std::string, engine::Bytes>& table) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) throw UsageError("--scripts " + dir.string() + ": not a folder");
+  std::vector<fs::path> files;
+  for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file() && it->path().extension() == ".lua") files.push_back(it->path());
+  }
+  if (ec) throw UsageError("--scripts " + dir.string() + ": " + ec.message());
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    fs::path rel = fs::relative(file, dir);
+    std::string key;
+    for (const fs::path& part : rel.parent_path()) key += part.string() + ".";
+    key += rel.filename().string();
+    engine::Bytes bytes = engine::ReadFileBytes(file);
+    if (!bytes) throw UsageError("--scripts: cannot read " + file.string());
+    if (!table.emplace(key, std::move(bytes)).second)
+      throw UsageError("--scripts: two files give the module key " + key);
+  }
+}
+
+// The loading screen on the terminal: the status line and a bar, printed whenever either changes.
+class LoadingDisplay {
+ public:
+  explicit LoadingDisplay(bool enabled) : m_Enabled(enabled) {}
+  void Frame(engine::Scene& scene) {
+    if (!m_Enabled) return;
+    if (!m_Main) m_Main = FindMain(scene);
+    Main* main = m_Main.get();
+    if (!main) return;
+    bool consent = main->xieyiObj && main->xieyiObj->activeInHierarchy() &&
+                   main->xieyiObj->node()->localScale().x != 0 && !main->btnBool;
+    if (consent && !m_ConsentShown)
+      std::fprintf(stdout, "[consent] the consent panel waits for Canvas/Xieyi/OK (--press Canvas/Xieyi/OK@SECONDS)\n");
+    m_ConsentShown = consent;
+    std::string status = main->text_Debug ? main->text_Debug->text() : std::string();
+    float value = main->bar ? main->bar->value() : -1.0f;
+    bool shown = !main->obj_go || main->obj_go->node()->localScale().x != 0;
+    if (!shown || (status == m_Status && value == m_Value)) return;
+    m_Status = status;
+    m_Value = value;
+    std::string line = "[loading] ";
+    if (value >= 0) {
+      constexpr int kWidth = 30;
+      int filled = static_cast<int>(std::lround(std::clamp(value, 0.0f, 1.0f) * kWidth));
+      line += "[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " +
+              fmt::format("{:3d}%", static_cast<int>(std::lround(std::clamp(value, 0.0f, 1.0f) * 100))) + " ";
+    }
+    line += status;
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+
+ private:
+  static Main* FindMain(engine::Scene& scene) {
+    for (engine::SceneObject* o : scene.objects())
+      if (Main* m = o->GetComponent<Main>()) return m;
+    return nullptr;
+  }
+  bool m_Enabled;
+  bool m_ConsentShown = false;
+  engine::Ref<Main> m_Main;
+  std::string m_Status;
+  float m_Value = -2;
+};
+
+int Run(const RunOptions& o) {
+  // Check everything before anything starts, so a typo loses nothing.
+  std::error_code ec;
+  if (o.package.empty()) throw UsageError("--package is required: the application package (folder or archive)");
+  if (!fs::exists(o.package, ec)) throw UsageError("--package " + o.package.string() + ": does not exist");
+  if (!o.host.empty() && !fs::is_regular_file(o.host, ec))
+    throw UsageError("--host " + o.host.string() + ": no such file");
+  if (!o.settings.empty() && !fs::is_regular_file(o.settings, ec))
+    throw UsageError("--settings " + o.settings.string() + ": no such file");
+  std::vector<TimedPress> presses;
+  for (const std::string& spec : o.pressSpecs) presses.push_back(ParsePress(spec));
+  for (double t : o.backKeys)
+    if (!std::isfinite(t) || t < 0) throw UsageError("--back-key: seconds must be 0 or more");
+  std::optional<AppSettings> settings;
+  std::optional<engine::DesktopHostConfig> hostConfig;
+  try {
+    if (!o.settings.empty()) settings = AppSettings::ReadFile(o.settings, AppSettings::Built());
+    if (!o.host.empty()) hostConfig = engine::DesktopHostConfig::Load(o.host);
+  } catch (const std::runtime_error& e) {
+    throw UsageError(e.what());
+  }
+
+  fs::create_directories(o.dataDir, ec);
+  if (ec) throw UsageError("--data-dir " + o.dataDir.string() + ": " + ec.message());
+
+  engine::AppOptions ao;
+  ao.manualClock = o.fixedClock;
+  ao.dataDir = fs::absolute(o.dataDir);
+  ao.packagePath = fs::absolute(o.package);
+  ao.logToTerminal = true;
+  engine::App app(ao);
+  engine::App::Scope scope(app);
+
+  if (settings) AppConstants::ApplySettings(*settings);
+  if (hostConfig)
+    engine::AndroidHost::Install(app, std::make_unique<engine::DesktopHost>(app, std::move(*hostConfig)));
+  if (!o.scripts.empty()) {
+    ReadScripts(o.scripts, CheckResource::LuaFileData());
+    Main::statics().skipResourceCheck = true;
+  }
+
+  // Presses and back keys at their game time; queued in the frame they fall due.
+  std::sort(presses.begin(), presses.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
+  std::vector<double> backKeys = o.backKeys;
+  std::sort(backKeys.begin(), backKeys.end());
+  size_t nextPress = 0, nextBack = 0;
+  app.AddHook(engine::FramePhase::FrameStart, [&] {
+    double now = app.time().time;
+    while (nextPress < presses.size() && presses[nextPress].seconds <= now + 1e-9) {
+      engine::LogInfo("[run] press " + presses[nextPress].path);
+      engine::EventSystem::Current().QueuePress(presses[nextPress].path);
+      ++nextPress;
+    }
+    while (nextBack < backKeys.size() && backKeys[nextBack] <= now + 1e-9) {
+      engine::LogInfo(fmt::format("[run] back key at {:.3f}", now));
+      engine::Input::Current().QueueKeyPress(engine::KeyCode::Escape);
+      ++nextBack;
+    }
+  });
+  LoadingDisplay display(!o.quiet);
+  app.AddHook(engine::FramePhase::FrameEnd, [&] { display.Frame(app.scene()); });
+
+  LoadStartupScene(app, o.scene);
+
+  auto stop = [&] { return o.seconds >= 0 && app.time().time + app.time().deltaTime >= o.seconds - 1e-9; };
+  int64_t maxFrames = o.frames >= 0 ? o.frames : INT64_MAX;
+  app.RunUntil(o.seconds >= 0 ? std::function<bool()>(stop) : std::function<bool()>(), maxFrames);
+  return app.exitCode();
+}
+
+}  // namespace
+
+void AddRunCommand(CLI::App& cli) {
+  auto o = std::make_shared<RunOptions>();
+  CLI::App* run = cli.add_subcommand(
+      "run",
+      "Run the shell: the start-up scene of the application package, the consent gate, the resource check\n"
+      "and the scripts, headless. Log lines go to the terminal as the shell writes them (info to stdout,\n"
+      "warnings and errors to stderr); the loading screen's status line and progress bar are printed as\n"
+      "\"[loading] [####....] 40% text\" whenever they change. The run ends after --frames or --seconds,\n"
+      "when the application quits (the Android exit command, the quit button), or never.");
+  run->add_option("--data-dir", o->dataDir,
+                  "Persistent data directory: preferences, downloaded files, crash reports (made when missing)")
+      ->capture_default_str();
+  run->add_option("--package", o->package,
+                  "Application package: a folder, or an .apk/.zip archive holding it. It holds the start-up\n"
+                  "scene (" + std::string(kStartupSceneFile) + ") and the packaged copies datas/, Serverdatas/")
+      ->required();
+  run->add_option("--scene", o->scene, "Start-up scene file inside the package")->capture_default_str();
+  run->add_option("--host", o->host,
+                  "Desktop Android-host file (JSON, docs/host.md): build mode, channel, version, call log,\n"
+                  "call-backs. Without it the host answers release mode and no channel");
+  run->add_option("--settings", o->settings,
+                  "Settings file (JSON, docs/settings.md) replacing the build's server hosts and identifiers");
+  run->add_option("--frames", o->frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
+  run->add_option("--seconds", o->seconds, "Stop after S seconds of game time")->check(CLI::NonNegativeNumber);
+  run->add_flag("--fixed-clock", o->fixedClock,
+                "Manual clock: every frame advances 1/60 s at once, without sleeping (reproducible runs)");
+  run->add_option("--press", o->pressSpecs,
+                  "PATH@SECONDS: press the button at that scene path at that game time, as a finger would\n"
+                  "(e.g. Canvas/Xieyi/OK@1.5); repeatable")
+      ->take_all();
+  run->add_option("--back-key", o->backKeys, "Press the Android back key at that game time (seconds); repeatable")
+      ->take_all();
+  run->add_option("--scripts", o->scripts,
+                  "Development: fill the script table from the .lua files of this folder (key = file name,\n"
+                  "subfolders joined with \".\" as module names are: ui/login.lua -> ui.login.lua) and skip\n"
+                  "the resource check");
+  run->add_flag("--quiet-loading", o->quiet, "Do not print the loading screen's status line and bar");
+  run->callback([o] {
+    try {
+      SetExitCode(Run(*o));
+    } catch (const UsageError& e) {
+      std::fprintf(stderr, "shoal run: %s\n", e.what());
+      SetExitCode(2);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "shoal run: %s\n", e.what());
+      SetExitCode(1);
+    }
+  });
+}
+
+}  // namespace shoal::app

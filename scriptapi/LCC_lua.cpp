@@ -1,0 +1,17 @@
+#include "scriptapi/LCC_lua.h"
+
+#include "lua/LuaEnv.h"
+#include "scriptapi/LCC_Net_lua.h"
+
+namespace shoal {
+
+void BindLCC(lua::LuaEnv& env) {
+  lua::StaticTableBuilder lcc = env.StaticTable("LCC");
+  lcc.Doc("The scripts' static service API.");
+  // Each area adds its line.
+  BindLCC_Config(lcc);
+  BindLCC_Native(lcc);
+  BindLCC_Net(lcc);
+}
+
+}  // namespace shoal

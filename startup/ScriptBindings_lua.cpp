@@ -1,0 +1,17 @@
+#include "startup/ScriptBindings_lua.h"
+
+#include "lua/LuaEnv.h"
+#include "scriptapi/LCC_Net_lua.h"
+#include "scriptapi/LCC_lua.h"
+
+namespace shoal {
+
+void BindShellForScripts(lua::LuaEnv& env) {
+  // One line per bound class or table.
+  BindLCC(env);
+  BindMainForScripts(env);
+  BindScriptBehavioursForScripts(env);
+  BindToolFuncHelperForScripts(env);
+}
+
+}  // namespace shoal

@@ -1,0 +1,48 @@
+#include "startup/ShellComponents.h"
+
+#include <stdexcept>
+
+#include "engine/core/App.h"
+#include "engine/platform/AndroidHost.h"
+#include "engine/platform/PackageFiles.h"
+#include "engine/scene/SceneFormat.h"
+#include "engine/scene/SceneFormatRegistry.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "hotupdate/CheckResource.h"
+#include "resources/ResourceManager.h"
+#include "scriptapi/VelaBridge.h"
+#include "startup/LuaEntity.h"
+#include "startup/LuaUIEventListener.h"
+#include "startup/Main.h"
+
+namespace shoal {
+
+void RegisterShellComponents(engine::ComponentRegistry& registry) {
+  // The rest of Main's scene contract is found by path when Main is created.
+  registry.Register<Main>("Main")
+      .Field("text_Debug", &Main::text_Debug)
+      .Field("text_Channel", &Main::text_Channel)
+      .Field("stopgc", &Main::stopgc)
+      .Field("doubleClickTimeThreshold", &Main::doubleClickTimeThreshold);
+  registry.Register<CheckResource>("CheckResource");
+  registry.Register<ResourceManager>("ResourceManager");
+  registry.Register<VelaBridge>("VelaBridge");
+  registry.Register<LuaEntity>("LuaEntity");
+  registry.Register<LuaUIEventListener>("LuaUIEventListener");
+}
+
+std::vector<engine::SceneObject*> LoadStartupScene(engine::App& app, const std::string& file) {
+  engine::App::Scope scope(app);
+  RegisterShellComponents(app.Get<engine::ComponentRegistry>());
+  engine::PackageFiles& package = engine::AndroidHost::Of(app).assets();
+  engine::Bytes bytes = package.ReadAll(file);
+  if (!bytes) {
+    std::string why = package.error().empty() ? "" : " (" + package.error() + ")";
+    throw std::runtime_error("the application package " + package.root().string() + " holds no start-up scene " +
+                             file + why);
+  }
+  return engine::SceneFormat::LoadScene(app, bytes->view(), package.root().string() + "/" + file);
+}
+
+}  // namespace shoal

@@ -1,0 +1,168 @@
+// `shoal run` as a process: the demo's start-up scene and scripts, a desktop host with a call log.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+using shoal::test::ReadFile;
+using shoal::test::TempDir;
+using shoal::test::WriteFile;
+
+namespace {
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class RunCommandTest : public ::testing::Test {
+ protected:
+  Result Run(const std::vector<std::string>& args) {
+    std::string cmd = Quote(SHOAL_EXE);
+    for (const auto& a : args) cmd += " " + Quote(a);
+    cmd += " > " + Quote((tmp / "out.txt").string()) + " 2> " + Quote((tmp / "err.txt").string()) + " < /dev/null";
+    Result r;
+    int status = std::system(cmd.c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadFile(tmp / "out.txt");
+    r.err = ReadFile(tmp / "err.txt");
+    return r;
+  }
+  std::vector<std::string> DemoArgs() {
+    WriteFile(tmp / "host.json", R"({"channel":"7","versionName":"1.2.0","callLog":")" + (tmp / "calls.jsonl").string() + "\"}");
+    return {"run",       "--scripts",      std::string(SHOAL_SOURCE_DIR) + "/demo/scripts",
+            "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene",
+            "--data-dir", (tmp / "data").string(), "--host", (tmp / "host.json").string(),
+            "--fixed-clock", "--frames", "120"};
+  }
+  // Methods of the call log, in order.
+  std::vector<std::string> Calls() {
+    std::vector<std::string> out;
+    std::istringstream in(ReadFile(tmp / "calls.jsonl"));
+    std::regex method(R"re("method"\s*:\s*"([^"]*)")re");
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (std::regex_search(line, m, method)) out.push_back(m[1]);
+    }
+    return out;
+  }
+  static size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+  }
+  TempDir tmp;
+};
+
+TEST_F(RunCommandTest, HelpDocumentsEveryOption) {
+  Result r = Run({"run", "--help"});
+  EXPECT_EQ(r.code, 0);
+  for (const char* opt : {"--data-dir", "--package", "--host", "--settings", "--frames", "--seconds",
+                          "--fixed-clock", "--press", "--back-key", "--scripts"})
+    EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+}
+
+TEST_F(RunCommandTest, DemoConsentThenScriptsThenDoubleBackKeyExits) {
+  std::vector<std::string> args = DemoArgs();
+  for (const char* extra : {"--press", "Canvas/Xieyi/OK@0.5", "--back-key", "1.5", "--back-key", "1.9"})
+    args.push_back(extra);
+  Result r = Run(args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("ln_private need to choice!\n"), std::string::npos);
+  EXPECT_NE(r.out.find("ln_private InitBtn agree!\n"), std::string::npos);
+  EXPECT_NE(r.out.find("demo main loaded, Main.Instance is empty\n"), std::string::npos);
+  EXPECT_NE(r.out.find("demo start, Main.Instance is set\n"), std::string::npos);
+  EXPECT_NE(r.out.find("demo rapidjson round trip ok\n"), std::string::npos);
+  EXPECT_NE(r.out.find("demo update 30 frames"), std::string::npos);
+  EXPECT_NE(r.out.find("双击返回按钮\n"), std::string::npos);
+  EXPECT_NE(r.out.find("[loading] ["), std::string::npos);
+  EXPECT_NE(r.out.find("100% "), std::string::npos);
+  // The start-up commands in order; the demo's start asks for the channel once more itself.
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"GetAndroidBuildMode", "GetChannel", "InitChannel", "LoadMsaoaidsec",
+                                                "GetChannel", "GetChannel", "getDeviceIds", "AndroidExit"}));
+
+  // The next start skips the gate.
+  std::vector<std::string> again = DemoArgs();
+  again.back() = "30";
+  fs::remove(tmp / "calls.jsonl");
+  r = Run(again);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("ln_private already agree!\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("ln_private need to choice!"), std::string::npos);
+  EXPECT_EQ(Occurrences(r.out, "demo start, Main.Instance is set\n"), 1u);
+}
+
+TEST_F(RunCommandTest, WithoutConsentNothingStarts) {
+  Result r = Run(DemoArgs());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("ln_private need to choice!"), std::string::npos);
+  EXPECT_EQ(r.out.find("demo start"), std::string::npos);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"GetAndroidBuildMode"}));
+}
+
+TEST_F(RunCommandTest, AnArchivePackageAndASettingsFileAndATimeLimit) {
+  // An .apk keeps its files below assets/.
+  const std::string scene = ReadFile(std::string(SHOAL_SOURCE_DIR) + "/demo/scene/startup.scene.json");
+  const fs::path apk = tmp / "game.apk";
+  int err = 0;
+  zip_t* z = zip_open(apk.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(z, nullptr);
+  zip_source_t* src = zip_source_buffer(z, scene.data(), scene.size(), 0);
+  ASSERT_GE(zip_file_add(z, "assets/startup.scene.json", src, ZIP_FL_OVERWRITE), 0);
+  ASSERT_EQ(zip_close(z), 0);
+  WriteFile(tmp / "settings.json", R"({"crashAppId":"0a1b2c3d4e"})");
+  Result r = Run({"run", "--package", apk.string(), "--data-dir", (tmp / "data").string(), "--settings",
+                  (tmp / "settings.json").string(), "--scripts", std::string(SHOAL_SOURCE_DIR) + "/demo/scripts",
+                  "--fixed-clock", "--seconds", "1", "--press", "Canvas/Xieyi/OK@0.25"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("demo start, Main.Instance is set\n"), std::string::npos);
+  EXPECT_NE(r.out.find("demo update 30 frames"), std::string::npos);   // 45 frames ran after the press
+  EXPECT_EQ(r.out.find("demo update 60 frames"), std::string::npos);  // and no more than 60 in all
+}
+
+TEST_F(RunCommandTest, BadInputIsRefusedBeforeAnythingRuns) {
+  WriteFile(tmp / "bad-settings.json", R"({"crashAppId":"xyz"})");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"run", "--package", (tmp / "nothing").string()}, "does not exist"},
+      {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--press", "Canvas/Xieyi/OK"},
+       "expected PATH@SECONDS"},
+      {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--press", "Canvas/Xieyi/OK@soon"},
+       "is not a number of seconds"},
+      {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--settings",
+        (tmp / "bad-settings.json").string()},
+       "crashAppId must be 10 hexadecimal"},
+      {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--host", (tmp / "none.json").string()},
+       "no such file"},
+      {{"run", "--package", tmp.path().string()}, "holds no start-up scene"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--data-dir");
+    args.push_back((tmp / "data-bad").string());
+    args.push_back("--fixed-clock");
+    args.push_back("--frames");
+    args.push_back("5");
+    Result r = Run(args);
+    EXPECT_NE(r.code, 0) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace

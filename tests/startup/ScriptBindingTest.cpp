@@ -1,0 +1,97 @@
+// The shell's classes as scripts see them, in a real environment.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "lua/LuaEnv.h"
+#include "startup/FunctionWrapper.h"
+#include "startup/LuaEntity.h"
+#include "startup/LuaUIEventListener.h"
+#include "startup/ScriptBindings_lua.h"
+#include "startup/ScriptFunction_lua.h"
+#include "tests/support/AppFixture.h"
+
+using namespace shoal;
+
+namespace {
+
+class ScriptBindingTest : public test::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    env = std::make_unique<lua::LuaEnv>();
+    BindShellForScripts(*env);
+  }
+  void TearDown() override {
+    env.reset();
+    AppTest::TearDown();
+  }
+  std::unique_ptr<lua::LuaEnv> env;
+};
+
+TEST_F(ScriptBindingTest, LuaEntityCallsScriptFunctionsByEventName) {
+  app->scene().CreateObject("fish");
+  env->DoString(R"(
+    n, late = 0, 0
+    local e = LuaEntity.GetLuaEntity(SceneObject.Find("fish"))
+    e:AddMonoCallBack("Update", function() n = n + 100 end)
+    e:AddMonoCallBack("Update", function() n = n + 1 end)
+    e:AddMonoCallBack("update", function() n = n + 1000 end)
+    e:AddMonoCallBack("LateUpdate", function() late = late + 1 end)
+    e:RemoveMonoCallBack("nothing")
+  )", "test");
+  app->RunFrames(3);
+  EXPECT_EQ(env->GetGlobal<int>("n"), 3);
+  EXPECT_EQ(env->GetGlobal<int>("late"), 3);
+  env->DoString("LuaEntity.GetLuaEntity(SceneObject.Find('fish')):ClearMonoCallBack()", "test");
+  app->RunFrames(2);
+  EXPECT_EQ(env->GetGlobal<int>("n"), 3);
+}
+
+TEST_F(ScriptBindingTest, ScriptFunctionsCompareByTheFunctionAndTakeTheValue) {
+  env->DoString("got = nil\nfunction f(v) got = v end\nfunction g() end\nh = f", "test");
+  auto f = MakeScriptFunction(env->GetGlobal<lua::LuaValue>("f"));
+  auto h = MakeScriptFunction(env->GetGlobal<lua::LuaValue>("h"));
+  auto g = MakeScriptFunction(env->GetGlobal<lua::LuaValue>("g"));
+  EXPECT_EQ(MakeScriptFunction(env->GetGlobal<lua::LuaValue>("nothing")), nullptr);
+  FunctionWrapperPtr w = FunctionWrapper::Create(f, 0);
+  EXPECT_TRUE(w->Equals(*h));
+  EXPECT_FALSE(w->Equals(*g));
+  w->Call(std::any(std::string("loaded")));
+  EXPECT_EQ(env->GetGlobal<std::string>("got"), "loaded");
+  w->Call();
+  EXPECT_EQ(env->GetGlobal<lua::LuaValue>("got").type(), LUA_TNIL);
+  env->DoString("function f() error('callback failed') end", "test");
+  auto failing = FunctionWrapper::Create(MakeScriptFunction(env->GetGlobal<lua::LuaValue>("f")), 0);
+  try {
+    failing->Call();
+    ADD_FAILURE() << "no error";
+  } catch (const lua::LuaError& e) {
+    EXPECT_NE(std::string(e.what()).find("callback failed"), std::string::npos);
+  }
+}
+
+TEST_F(ScriptBindingTest, UiListenerForwardsPointerEvents) {
+  engine::SceneObject* canvas = app->scene().CreateObject("Canvas", nullptr, true);
+  canvas->AddComponent<engine::Canvas>();
+  engine::SceneObject* b = app->scene().CreateObject("b", canvas->node(), true);
+  b->AddComponent<engine::Image>();
+  env->DoString(R"(
+    seen = {}
+    local l = LuaUIEventListener.GetLuaUIEventListener(SceneObject.Find("Canvas/b"))
+    for _, name in ipairs({"OnPointerDown", "OnPointerUp", "OnPointerClick"}) do
+      l:AddLuaListener(name, function(d) seen[#seen + 1] = name .. ":" .. type(d) end)
+    end
+    l:AddLuaListener("OnPointerUp", nil)
+  )", "test");
+  EXPECT_EQ(engine::EventSystem::Current().Press("Canvas/b"), engine::PressResult::Pressed);
+  env->DoString("result = table.concat(seen, ',')", "test");
+  EXPECT_EQ(env->GetGlobal<std::string>("result"), "OnPointerDown:table,OnPointerClick:table");
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// `shoal pack`, `shoal serve` and `shoal demo` as real processes.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+
+#include "tests/support/ContentServer.h"
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+namespace shoal {
+namespace {
+
+// A child process whose output (stdout and stderr) the test reads with a deadline.
+class Process {
+ public:
+  explicit Process(std::vector<std::string> args) {
+    args.insert(args.begin(), SHOAL_EXE);
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&m_Pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    m_Out = fds[0];
+  }
+  ~Process() {
+    if (m_Pid > 0) {
+      kill(m_Pid, SIGKILL);
+      waitpid(m_Pid, nullptr, 0);
+    }
+    close(m_Out);
+  }
+  // Reads until `fragment` appears in the output (true), the output ends or the deadline passes.
+  bool ReadUntil(const std::string& fragment, std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (output.find(fragment) == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{m_Out, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      char buf[4096];
+      ssize_t n = read(m_Out, buf, sizeof buf);
+      if (n <= 0) return false;
+      output.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  int Wait() {
+    ReadUntil("\x01end-of-output\x01");  // drains the output until the child closes it
+    int status = 0;
+    waitpid(m_Pid, &status, 0);
+    m_Pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void Signal(int sig) { kill(m_Pid, sig); }
+  std::string output;
+
+ private:
+  pid_t m_Pid = -1;
+  int m_Out = -1;
+};
+
+TEST(PackCommand, PacksTheDemoAndRefusesABadSource) {
+  test::TempDir tmp;
+  Process good({"pack", std::string(SHOAL_SOURCE_DIR) + "/demo", (tmp / "out").string(), "--package",
+                (tmp / "pkg").string()});
+  EXPECT_EQ(good.Wait(), 0) << good.output;
+  EXPECT_NE(good.output.find("packed 5 files and 1 on-demand files"), std::string::npos) << good.output;
+  EXPECT_TRUE(std::filesystem::exists(tmp / "pkg/datas/version.json"));
+
+  test::WriteFile(tmp / "bad/content.json", R"({"code":"1"})");
+  Process bad({"pack", (tmp / "bad").string(), (tmp / "out2").string()});
+  EXPECT_EQ(bad.Wait(), 1);
+  EXPECT_NE(bad.output.find("shoal pack: "), std::string::npos);
+  EXPECT_NE(bad.output.find("\"server\" is missing"), std::string::npos) << bad.output;
+  EXPECT_FALSE(std::filesystem::exists(tmp / "out2/version.json"));
+}
+
+TEST(ServeCommand, ServesWithInjectedFaultsUntilInterrupted) {
+  test::TempDir tmp;
+  test::ContentSet content(tmp / "content");
+  content.WriteRaw("version.json", "{\"code\":\"1\"}");
+  Process serve({"serve", content.dir().string(), "--port", "0", "--fail", "version.json=1"});
+  ASSERT_TRUE(serve.ReadUntil("; Ctrl-C stops")) << serve.output;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(serve.output, m, std::regex("http://127\\.0\\.0\\.1:(\\d+)")));
+  httplib::Client client("127.0.0.1", std::stoi(m[1]));
+  const std::string path = "/pelora/brindle_channel/release/android/version.json?v=3";
+  auto first = client.Get(path);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 503);
+  auto second = client.Get(path);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->body, "{\"code\":\"1\"}");
+  EXPECT_TRUE(serve.ReadUntil("200 version.json"));
+  serve.Signal(SIGINT);
+  EXPECT_EQ(serve.Wait(), 0);
+}
+
+TEST(ServeCommand, RefusesBadFaultOptions) {
+  test::TempDir tmp;
+  for (std::vector<std::string> args : {std::vector<std::string>{"--status", "a.ab=200"},
+                                        std::vector<std::string>{"--fail", "a.ab"},
+                                        std::vector<std::string>{"--delay", "a.ab=-1"}}) {
+    args.insert(args.begin(), {"serve", tmp.path().string(), "--port", "0"});
+    Process p(args);
+    EXPECT_NE(p.Wait(), 0) << args[4];
+    EXPECT_NE(p.output.find(args[4]), std::string::npos) << p.output;
+  }
+}
+
+}  // namespace
+}  // namespace shoal
