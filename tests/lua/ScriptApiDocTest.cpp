@@ -9,6 +9,7 @@
 #include "lua/LuaEnv.h"
 #include "lua/ScriptApiDoc.h"
 #include "lua/modules/RapidJson.h"
+#include "startup/ScriptBindings_lua.h"
 #include "tests/support/AppFixture.h"
 
 namespace shoal::lua {
@@ -22,8 +23,10 @@ std::string ReadAll(const std::string& path) {
 }
 
 TEST(ScriptApiDoc, ReferenceMatchesTheRegisteredBindings) {
+  // Set up as the start routine does: engine types, the shell's classes, the built-in modules.
   engine::App app;
-  LuaEnv env;  // engine types
+  LuaEnv env;
+  BindShellForScripts(env);
   AddRapidJson(env);
   const std::string path = std::string(SHOAL_SOURCE_DIR) + "/docs/script-api.md";
   std::string existing = ReadAll(path);
