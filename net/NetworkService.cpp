@@ -487,8 +487,9 @@ void NetworkService::ReceiveLoop(Connection* c) {
   net::SessionReceiver::Events events;
   events.key = [this, c](const net::ByteVec& key) {
     if (!SetKeyIfCurrent(c, key)) return;
-    SetState("connected");
+    // Logged before the state is set, so the line precedes anything the scripts do about it.
     LogInfo(Stamp() + " ln_socket  tcp connected:" + address());
+    SetState("connected");
   };
   events.message = [this](std::string text) { socketRecvQueue.Push(std::move(text)); };
   events.keyError = [this](const std::string& error) { LogError(error); };
@@ -530,16 +531,19 @@ void NetworkService::Update() {
   }
 }
 
-void NetworkService::DeliverEvents(const Receivers& to) {
+void NetworkService::DeliverEvents(const std::function<void(const std::string&)>& socketState,
+                                   const std::function<void()>& relogin,
+                                   const std::function<void(const std::string&)>& socketReceive,
+                                   const std::function<void(int64_t)>& socketSended) {
   std::string s = TakeState();
   if (!s.empty()) {
-    if (to.socketState) to.socketState(s);
-    if (s == "connected" && to.relogin) to.relogin();
+    if (socketState) socketState(s);
+    if (s == "connected" && relogin) relogin();
   }
-  if (to.socketReceive)
-    while (auto text = socketRecvQueue.TryPop()) to.socketReceive(*text);
-  if (to.socketSended)
-    while (auto k = socketSendedKeyQueue.TryPop()) to.socketSended(*k);
+  if (socketReceive)
+    while (auto text = socketRecvQueue.TryPop()) socketReceive(*text);
+  if (socketSended)
+    while (auto k = socketSendedKeyQueue.TryPop()) socketSended(*k);
 }
 
 void NetworkService::OnDestroy() {

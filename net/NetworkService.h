@@ -73,7 +73,14 @@ class NetworkService : public engine::Component {
     std::function<void(const std::string&)> socketReceive;
     std::function<void(int64_t)> socketSended;
   };
-  void DeliverEvents(const Receivers& to);
+  // A script error thrown by a receiver ends the delivery; what is still queued waits for the next.
+  void DeliverEvents(const Receivers& to) {
+    DeliverEvents(to.socketState, to.relogin, to.socketReceive, to.socketSended);
+  }
+  void DeliverEvents(const std::function<void(const std::string&)>& socketState,
+                     const std::function<void()>& relogin,
+                     const std::function<void(const std::string&)>& socketReceive,
+                     const std::function<void(int64_t)>& socketSended);
 
   // ---- inspection ----
   const std::string& PK() const { return m_PK; }

@@ -360,6 +360,20 @@ TEST_F(SessionDelivery, OnlyTheLaterOfTwoStatesIsReportedAndUnboundEntriesKeepTh
   EXPECT_EQ(net->PeekState(), "");
 }
 
+TEST_F(SessionDelivery, AReceiverThatThrowsLeavesTheRestForTheNextFrame) {
+  deliver = false;
+  for (const char* m : {"a", "bad", "c"}) net->socketRecvQueue.Push(m);
+  rx.socketReceive = [this](const std::string& s) {
+    if (s == "bad") throw std::runtime_error("script error");
+    events.push_back({frame(), "recv:" + s});
+  };
+  EXPECT_THROW(net->DeliverEvents(rx), std::runtime_error);
+  EXPECT_EQ(net->socketRecvQueue.Count(), 1u);
+  net->DeliverEvents(rx);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].what, "recv:c");
+}
+
 TEST_F(SessionLifecycle, OneSurvivingInstanceWhoseDestructionStopsEverything) {
   EXPECT_EQ(NetworkService::Instance(), net);
   engine::SceneObject* go = app->scene().Find("NetworkService");
