@@ -118,7 +118,9 @@ class LoadingDisplay {
     bool consent = main->xieyiObj && main->xieyiObj->activeInHierarchy() &&
                    main->xieyiObj->node()->localScale().x != 0 && !main->btnBool;
     if (consent && !m_ConsentShown)
-      std::fprintf(stdout, "[consent] the consent panel waits for Canvas/Xieyi/OK (--press Canvas/Xieyi/OK@SECONDS)\n");
+      std::fprintf(
+          stdout,
+          "[consent] the consent panel waits for Canvas/Xieyi/OK (--press Canvas/Xieyi/OK@SECONDS)\n");
     m_ConsentShown = consent;
     std::string status = main->text_Debug ? main->text_Debug->text() : std::string();
     float value = main->bar ? main->bar->value() : -1.0f;
@@ -154,7 +156,8 @@ class LoadingDisplay {
 int Run(const RunOptions& o) {
   // Check everything before anything starts, so a typo loses nothing.
   std::error_code ec;
-  if (o.package.empty()) throw UsageError("--package is required: the application package (folder or archive)");
+  if (o.package.empty())
+    throw UsageError("--package is required: the application package (folder or archive)");
   if (!fs::exists(o.package, ec)) throw UsageError("--package " + o.package.string() + ": does not exist");
   if (!o.host.empty() && !fs::is_regular_file(o.host, ec))
     throw UsageError("--host " + o.host.string() + ": no such file");
@@ -232,28 +235,33 @@ void AddRunCommand(CLI::App& cli) {
       "warnings and errors to stderr); the loading screen's status line and progress bar are printed as\n"
       "\"[loading] [####....] 40% text\" whenever they change. The run ends after --frames or --seconds,\n"
       "when the application quits (the Android exit command, the quit button), or never.");
-  run->add_option("--data-dir", o->dataDir,
-                  "Persistent data directory: preferences, downloaded files, crash reports (made when missing)")
+  run->add_option(
+         "--data-dir", o->dataDir,
+         "Persistent data directory: preferences, downloaded files, crash reports (made when missing)")
       ->capture_default_str();
   run->add_option("--package", o->package,
                   "Application package: a folder, or an .apk/.zip archive holding it. It holds the start-up\n"
-                  "scene (" + std::string(kStartupSceneFile) + ") and the packaged copies datas/, Serverdatas/")
+                  "scene (" +
+                      std::string(kStartupSceneFile) + ") and the packaged copies datas/, Serverdatas/")
       ->required();
   run->add_option("--scene", o->scene, "Start-up scene file inside the package")->capture_default_str();
   run->add_option("--host", o->host,
                   "Desktop Android-host file (JSON, docs/host.md): build mode, channel, version, call log,\n"
                   "call-backs. Without it the host answers release mode and no channel");
-  run->add_option("--settings", o->settings,
-                  "Settings file (JSON, docs/settings.md) replacing the build's server hosts and identifiers");
+  run->add_option(
+      "--settings", o->settings,
+      "Settings file (JSON, docs/settings.md) replacing the build's server hosts and identifiers");
   run->add_option("--frames", o->frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
-  run->add_option("--seconds", o->seconds, "Stop after S seconds of game time")->check(CLI::NonNegativeNumber);
+  run->add_option("--seconds", o->seconds, "Stop after S seconds of game time")
+      ->check(CLI::NonNegativeNumber);
   run->add_flag("--fixed-clock", o->fixedClock,
                 "Manual clock: every frame advances 1/60 s at once, without sleeping (reproducible runs)");
   run->add_option("--press", o->pressSpecs,
                   "PATH@SECONDS: press the button at that scene path at that game time, as a finger would\n"
                   "(e.g. Canvas/Xieyi/OK@1.5); repeatable")
       ->take_all();
-  run->add_option("--back-key", o->backKeys, "Press the Android back key at that game time (seconds); repeatable")
+  run->add_option("--back-key", o->backKeys,
+                  "Press the Android back key at that game time (seconds); repeatable")
       ->take_all();
   run->add_option("--scripts", o->scripts,
                   "Development: fill the script table from the .lua files of this folder (key = file name,\n"

@@ -12,8 +12,6 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Preferences.h"
 #include "scriptapi/LCC.h"
-#include "engine/core/Log.h"
-#include "scriptapi/LCC.h"
 #include "shoal/BuildSettings.h"
 
 namespace shoal {
@@ -54,7 +52,9 @@ bool IsHttpUrl(std::string_view s) {
   return false;
 }
 
-void Fail(const std::string& what) { throw std::runtime_error(what); }
+void Fail(const std::string& what) {
+  throw std::runtime_error(what);
+}
 
 }  // namespace
 
@@ -86,8 +86,8 @@ void AppSettings::Validate() const {
       Fail(std::string(name) + " must be an http:// or https:// address without blanks, got \"" + *value +
            "\"");
   }
-  for (auto [name, value] : {std::pair{"hotUpdateHost", &hotUpdateHost},
-                             {"hotUpdateLocalHost", &hotUpdateLocalHost}}) {
+  for (auto [name, value] :
+       {std::pair{"hotUpdateHost", &hotUpdateHost}, {"hotUpdateLocalHost", &hotUpdateLocalHost}}) {
     if (value->back() == '/') Fail(std::string(name) + " must not end with a slash, got \"" + *value + "\"");
   }
   if (crashAppId.size() != 10 || !IsHex(crashAppId))
@@ -130,17 +130,22 @@ AppSettings AppSettings::ReadFile(const std::filesystem::path& file, const AppSe
   return out;
 }
 
-AppConstants::Statics::Statics() { Use(AppSettings::Built()); }
+AppConstants::Statics::Statics() {
+  Use(AppSettings::Built());
+}
 
 void AppConstants::Statics::Use(const AppSettings& s) {
   settings = s;
   DefaultPublicServer = s.publicServerHost + std::string(kGameServerPort);
   DefaultCfgLocalServer = s.localServerHost + std::string(kGameServerPort);
   HOT_UPDATE_URL = s.hotUpdateHost + std::string(kHotUpdatePath);
-  HOT_UPDATE_LOCAL_URL = s.hotUpdateLocalHost + std::string(kHotUpdateLocalPort) + std::string(kHotUpdatePath);
+  HOT_UPDATE_LOCAL_URL =
+      s.hotUpdateLocalHost + std::string(kHotUpdateLocalPort) + std::string(kHotUpdatePath);
 }
 
-AppConstants::Statics& AppConstants::statics() { return engine::App::Current()->Get<Statics>(); }
+AppConstants::Statics& AppConstants::statics() {
+  return engine::App::Current()->Get<Statics>();
+}
 
 void AppConstants::ApplySettings(const AppSettings& settings) {
   settings.Validate();
@@ -167,7 +172,9 @@ std::string AppConstants::GetAndroidBuildMode() {
   return text ? *text : statics().DefaultBuildMode;
 }
 
-bool AppConstants::IsDebugBuildMode() { return statics().DefaultBuildMode == "debug"; }
+bool AppConstants::IsDebugBuildMode() {
+  return statics().DefaultBuildMode == "debug";
+}
 
 std::string AppConstants::GetAndroidHotResPlusPath() {
   return IsDebugBuildMode() ? "/debug/android" : "/release/android";

@@ -7,22 +7,32 @@ namespace shoal {
 
 const char* LoadSourceName(LoadSource source) {
   switch (source) {
-    case LoadSource::Auto: return "Auto";
-    case LoadSource::Package: return "Package";
-    case LoadSource::Data: return "Data";
-    case LoadSource::Server: return "Server";
-    case LoadSource::None: return "None";
+    case LoadSource::Auto:
+      return "Auto";
+    case LoadSource::Package:
+      return "Package";
+    case LoadSource::Data:
+      return "Data";
+    case LoadSource::Server:
+      return "Server";
+    case LoadSource::None:
+      return "None";
   }
   return "?";
 }
 
 const char* LoadPriorityName(LoadPriority priority) {
   switch (priority) {
-    case LoadPriority::Idle: return "Idle";
-    case LoadPriority::Low: return "Low";
-    case LoadPriority::Normal: return "Normal";
-    case LoadPriority::High: return "High";
-    case LoadPriority::Realtime: return "Realtime";
+    case LoadPriority::Idle:
+      return "Idle";
+    case LoadPriority::Low:
+      return "Low";
+    case LoadPriority::Normal:
+      return "Normal";
+    case LoadPriority::High:
+      return "High";
+    case LoadPriority::Realtime:
+      return "Realtime";
   }
   return "?";
 }

@@ -5,11 +5,22 @@
 // The operations are grouped by area; each area's definitions live in LCC_<Area>.cpp and its script
 // bindings in LCC_<Area>_lua.cpp.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
+namespace engine {
+class PrefabAsset;
+class SceneObject;
+class Sprite;
+}  // namespace engine
+
 namespace shoal {
+
+class ScriptFunction;
+enum class LoadPriority : int;
+enum class ResourceType : int;
 
 // A value that an Android command returns: nothing, a text or a 32-bit integer.
 using NativeResult = std::variant<std::monostate, std::string, int32_t>;
@@ -58,6 +69,32 @@ class LCC {
   static void LoadServerComp();
 
   // ---- template objects, assets and loading (LCC_Loading.cpp) ----
+  // Missing templates, a missing "Canvas", a missing file-table entry where one is required, or no
+  // registered resource manager raise std::runtime_error (a script error for the caller).
+  static engine::SceneObject* FindPrefabInstance(const std::string& prefabName);
+  static engine::SceneObject* LoadAsset(const std::string& prefabName);
+  static engine::SceneObject* LoadAsset(const std::string& prefabName, const std::string& name);
+  static std::shared_ptr<engine::PrefabAsset> LoadAssetNoIns(const std::string& prefabName);
+  // The completion receives the loaded template, read from the completed bundle, and passes the
+  // instance to `func`.
+  static void LoadPrefabAnsy(const std::string& prefabName, std::shared_ptr<ScriptFunction> func);
+  static void LoadUIAsync(const std::string& prefabName, std::shared_ptr<ScriptFunction> func);
+  static std::shared_ptr<engine::Sprite> LoadSpriteNoIns(const std::string& path);
+  static std::shared_ptr<engine::Sprite> LoadSpriteNoIns(const std::string& path, const std::string& name);
+  static void LoadSprite(const std::string& path, const std::string& name, std::shared_ptr<ScriptFunction> onFinish);
+  static void LoadSpriteAsync(const std::string& name, std::shared_ptr<ScriptFunction> func);
+  static std::string LoadJsonNoIns(const std::string& path);
+  static std::string LoadJsonNoIns(const std::string& path, const std::string& name);
+  static void UnLoadAsset(const std::string& prefabName);
+  static void UnLoadAsset(engine::SceneObject* go, const std::string& prefabName);
+  static void UnLoad(const std::string& prefabName);
+  // Not bound for scripts; `assetType` stands for the generic parameter.
+  static void LoadBundleFromServer(const std::string& BundleName, ResourceType assetType,
+                                   std::shared_ptr<ScriptFunction> func, LoadPriority loadPriority);
+  static bool CheckLocalFileData(const std::string& prefabName);
+  static void LoadServerCache(const std::string& abname, std::shared_ptr<ScriptFunction> func,
+                              LoadPriority loadPriority);
+  static void LoadServerSprite(const std::string& abname, std::shared_ptr<ScriptFunction> func);
 
   // ---- Android side (LCC_Native.cpp) ----
   // Sends a JSON command to the Android side through the native bridge; never throws for Android

@@ -1,6 +1,5 @@
 // LCC: build configuration and device.
 #include "engine/core/Log.h"
-#include "engine/core/Log.h"
 #include "engine/platform/AndroidHost.h"
 #include "hotupdate/AppConstants.h"
 #include "scriptapi/LCC.h"
@@ -22,14 +21,24 @@ std::optional<std::string> LCC::GetQDCode() {
   return code;
 }
 
-std::string LCC::GetIDFA() { return ""; }
+std::string LCC::GetIDFA() {
+  return "";
+}
 
-bool LCC::UseLocalServer() { return AppConstants::statics().DefaultCfgIsUseLocalServer; }
+bool LCC::UseLocalServer() {
+  return AppConstants::statics().DefaultCfgIsUseLocalServer;
+}
 
-int32_t LCC::UseLocalHotUpdateServer() { return AppConstants::statics().isUseLocalHotUpdateServer; }
+int32_t LCC::UseLocalHotUpdateServer() {
+  return AppConstants::statics().isUseLocalHotUpdateServer;
+}
 
-std::string LCC::LocalServerAddress() { return AppConstants::DefaultCfgLocalServer(); }
+std::string LCC::LocalServerAddress() {
+  return AppConstants::DefaultCfgLocalServer();
+}
 
-bool LCC::GetDebugTag() { return AppConstants::IsDebugBuildMode(); }
+bool LCC::GetDebugTag() {
+  return AppConstants::IsDebugBuildMode();
+}
 
 }  // namespace shoal

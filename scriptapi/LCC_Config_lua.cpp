@@ -5,7 +5,8 @@
 namespace shoal {
 
 void BindLCC_Config(lua::StaticTableBuilder& lcc) {
-  lcc.Function("GetQDCode", &LCC::GetQDCode, "", "The channel code (\"0\" when the Android side reports none); nil when the call fails")
+  lcc.Function("GetQDCode", &LCC::GetQDCode, "",
+               "The channel code (\"0\" when the Android side reports none); nil when the call fails")
       .Function("GetIDFA", &LCC::GetIDFA, "", "Always the empty text")
       .Function("UseLocalServer", &LCC::UseLocalServer, "", "Test switch: use the local-network game server")
       .Function("UseLocalHotUpdateServer", &LCC::UseLocalHotUpdateServer, "",

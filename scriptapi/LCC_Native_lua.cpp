@@ -8,7 +8,8 @@ void BindLCC_Native(lua::StaticTableBuilder& lcc) {
   lcc.Function("CallNative", &LCC::CallNative, "jsonStr",
                "Sends a JSON command to the Android side; returns nil, a text or an integer as \"type\" asks")
       .Function("HasUmengSDK", &LCC::HasUmengSDK, "",
-                "True when the Android class com.umeng.commonsdk.UMConfigure loads; otherwise raises the lookup's error");
+                "True when the Android class com.umeng.commonsdk.UMConfigure loads; otherwise raises the "
+                "lookup's error");
 }
 
 }  // namespace shoal

@@ -59,7 +59,9 @@ Command ParseCommand(const std::string& jsonStr) {
 
 }  // namespace
 
-VelaBridge* VelaBridge::Instance() { return engine::App::Current()->Get<Statics>().Instance.get(); }
+VelaBridge* VelaBridge::Instance() {
+  return engine::App::Current()->Get<Statics>().Instance.get();
+}
 
 VelaBridge* VelaBridge::GetInstance() {
   if (VelaBridge* b = Instance()) return b;
@@ -73,7 +75,9 @@ void VelaBridge::Awake() {
   jo = engine::AndroidHost::Current().currentActivity();
 }
 
-NativeResult VelaBridge::VelaCallNative(const std::string& jsonStr) { return VelaCallAndroidNative(jsonStr); }
+NativeResult VelaBridge::VelaCallNative(const std::string& jsonStr) {
+  return VelaCallAndroidNative(jsonStr);
+}
 
 NativeResult VelaBridge::VelaCallAndroidNative(const std::string& jsonStr) {
   try {

@@ -6,7 +6,9 @@
 
 namespace shoal {
 
-AppFacade& AppFacade::Instance() { return engine::App::Current()->Get<AppFacade>(); }
+AppFacade& AppFacade::Instance() {
+  return engine::App::Current()->Get<AppFacade>();
+}
 
 engine::SceneObject* AppFacade::AppGameManager() {
   if (!m_GameManager) {
@@ -24,8 +26,12 @@ void AppFacade::AddManager(const std::string& typeName, engine::Object* obj) {
   if (obj) m_Managers.try_emplace(typeName, engine::Ref<engine::Object>(obj));
 }
 
-ResourceManager* AppFacade::resourceManager() { return Instance().GetManager<ResourceManager>("ResourceManager"); }
+ResourceManager* AppFacade::resourceManager() {
+  return Instance().GetManager<ResourceManager>("ResourceManager");
+}
 
-ResourceManager* LuaHelper::GetResManager() { return AppFacade::resourceManager(); }
+ResourceManager* LuaHelper::GetResManager() {
+  return AppFacade::resourceManager();
+}
 
 }  // namespace shoal

@@ -7,7 +7,9 @@ namespace shoal {
 
 namespace {
 
-double Now() { return engine::App::Current()->time().realtimeSinceStartup; }
+double Now() {
+  return engine::App::Current()->time().realtimeSinceStartup;
+}
 
 engine::Task DelayedCall(FunctionWrapperPtr wrapper, double seconds, std::any arg) {
   co_await engine::WaitForSeconds(seconds);
@@ -39,7 +41,9 @@ FunctionWrapperPtr FunctionWrapper::Create(std::shared_ptr<ScriptFunction> luaFu
   return w;
 }
 
-ResourceManager* FunctionWrapper::mono() { return ResourceManager::mono(); }
+ResourceManager* FunctionWrapper::mono() {
+  return ResourceManager::mono();
+}
 
 void FunctionWrapper::Call(const std::any& arg) {
   if (IsEmpty()) return;

@@ -77,6 +77,8 @@ class FunctionWrapper : public std::enable_shared_from_this<FunctionWrapper> {
   FunctionWrapper() = default;
 };
 
-inline bool operator==(const FunctionWrapper& a, const FunctionWrapper& b) { return a.Equals(b); }
+inline bool operator==(const FunctionWrapper& a, const FunctionWrapper& b) {
+  return a.Equals(b);
+}
 
 }  // namespace shoal

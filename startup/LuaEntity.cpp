@@ -17,9 +17,13 @@ void LuaEntity::AddMonoCallBack(const std::string& typeName, std::shared_ptr<Scr
   LuaFuncMap[typeName] = std::move(func);
 }
 
-void LuaEntity::RemoveMonoCallBack(const std::string& typeName) { LuaFuncMap.erase(typeName); }
+void LuaEntity::RemoveMonoCallBack(const std::string& typeName) {
+  LuaFuncMap.erase(typeName);
+}
 
-void LuaEntity::ClearMonoCallBack() { LuaFuncMap.clear(); }
+void LuaEntity::ClearMonoCallBack() {
+  LuaFuncMap.clear();
+}
 
 void LuaEntity::Fire(const std::string& name, const std::any& arg) {
   auto it = LuaFuncMap.find(name);

@@ -11,27 +11,31 @@ void BindScriptBehavioursForScripts(lua::LuaEnv& env) {
   env.Class<LuaEntity>("LuaEntity")
       .Base<engine::Component>()
       .Doc("Forwards an object's lifecycle and physics events to script functions registered by event name.")
-      .Static("GetLuaEntity", [](engine::SceneObject* go) { return LuaEntity::GetLuaEntity(go); }, "go",
-              "The object's LuaEntity, added first when it has none")
-      .Method("AddMonoCallBack",
-              [](LuaEntity& e, const std::string& typeName, lua::LuaValue func) {
-                e.AddMonoCallBack(typeName, MakeScriptFunction(func));
-              },
-              "typeName, func", "Sets the function for the event name (Awake, Update, OnTriggerEnter, ...)")
+      .Static(
+          "GetLuaEntity", [](engine::SceneObject* go) { return LuaEntity::GetLuaEntity(go); }, "go",
+          "The object's LuaEntity, added first when it has none")
+      .Method(
+          "AddMonoCallBack",
+          [](LuaEntity& e, const std::string& typeName, lua::LuaValue func) {
+            e.AddMonoCallBack(typeName, MakeScriptFunction(func));
+          },
+          "typeName, func", "Sets the function for the event name (Awake, Update, OnTriggerEnter, ...)")
       .Method("RemoveMonoCallBack", &LuaEntity::RemoveMonoCallBack, "typeName")
       .Method("ClearMonoCallBack", &LuaEntity::ClearMonoCallBack);
 
   env.Class<LuaUIEventListener>("LuaUIEventListener")
       .Base<engine::Component>()
       .Doc("Forwards a widget's pointer and drag events to script functions registered by event name.")
-      .Static("GetLuaUIEventListener",
-              [](engine::SceneObject* go) { return LuaUIEventListener::GetLuaUIEventListener(go); }, "go",
-              "The object's listener, added first when it has none")
-      .Method("AddLuaListener",
-              [](LuaUIEventListener& l, const std::string& typeName, lua::LuaValue func) {
-                l.AddLuaListener(typeName, MakeScriptFunction(func));
-              },
-              "typeName, func", "Sets the function for OnPointerClick, OnPointerDown, OnDrag, ...")
+      .Static(
+          "GetLuaUIEventListener",
+          [](engine::SceneObject* go) { return LuaUIEventListener::GetLuaUIEventListener(go); }, "go",
+          "The object's listener, added first when it has none")
+      .Method(
+          "AddLuaListener",
+          [](LuaUIEventListener& l, const std::string& typeName, lua::LuaValue func) {
+            l.AddLuaListener(typeName, MakeScriptFunction(func));
+          },
+          "typeName, func", "Sets the function for OnPointerClick, OnPointerDown, OnDrag, ...")
       .Method("RemoveLuaListener", &LuaUIEventListener::RemoveLuaListener, "typeName")
       .Method("RemoveAllListener", &LuaUIEventListener::RemoveAllListener);
 }

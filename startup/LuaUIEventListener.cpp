@@ -17,9 +17,13 @@ void LuaUIEventListener::AddLuaListener(const std::string& typeName, std::shared
   LuaFuncMap[typeName] = std::move(func);
 }
 
-void LuaUIEventListener::RemoveLuaListener(const std::string& typeName) { LuaFuncMap.erase(typeName); }
+void LuaUIEventListener::RemoveLuaListener(const std::string& typeName) {
+  LuaFuncMap.erase(typeName);
+}
 
-void LuaUIEventListener::RemoveAllListener() { LuaFuncMap.clear(); }
+void LuaUIEventListener::RemoveAllListener() {
+  LuaFuncMap.clear();
+}
 
 void LuaUIEventListener::Fire(const std::string& name, engine::PointerEventData& data) {
   auto it = LuaFuncMap.find(name);

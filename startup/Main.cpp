@@ -7,10 +7,10 @@
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/input/Screen.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/CrashReporter.h"
 #include "engine/platform/Preferences.h"
-#include "engine/input/Screen.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -36,9 +36,13 @@ T* FindComponentAt(const char* path) {
 
 }  // namespace
 
-Main::Statics& Main::statics() { return engine::App::Current()->Get<Statics>(); }
+Main::Statics& Main::statics() {
+  return engine::App::Current()->Get<Statics>();
+}
 
-Main* Main::Instance() { return statics().Instance.get(); }
+Main* Main::Instance() {
+  return statics().Instance.get();
+}
 
 Main::Main() = default;
 Main::~Main() = default;
@@ -306,6 +310,8 @@ void Main::FixedUpdate() {
   }
 }
 
-void Main::OnApplicationQuit() { engine::LogInfo("ln_socket Main OnApplicationQuit"); }
+void Main::OnApplicationQuit() {
+  engine::LogInfo("ln_socket Main OnApplicationQuit");
+}
 
 }  // namespace shoal

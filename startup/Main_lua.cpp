@@ -72,8 +72,9 @@ void BindMainForScripts(lua::LuaEnv& env) {
   env.Class<Main>("Main")
       .Base<engine::Component>()
       .Doc("The start-up component: brings the application up and drives the scripts.")
-      .StaticProperty("Instance", [] { return Main::Instance(); },
-                      "The running Main; nil until just before the scripts' start is called")
+      .StaticProperty(
+          "Instance", [] { return Main::Instance(); },
+          "The running Main; nil until just before the scripts' start is called")
       .Field("stopgc", &Main::stopgc, "When true, the periodic environment maintenance is suspended")
       .Field("gccd", &Main::gccd, "Seconds to the next environment maintenance step")
       .ReadOnlyField("btnBool", &Main::btnBool, "Consent given")

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/physics/Physics.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/EventSystem.h"
@@ -24,11 +25,41 @@ void PushAny(lua_State* L, const std::any& v) {
     const auto& s = std::any_cast<const std::string&>(v);
     return static_cast<void>(lua_pushlstring(L, s.data(), s.size()));
   }
-  if (t == typeid(engine::Object*)) return lua::PushObject(L, std::any_cast<engine::Object*>(v), typeid(engine::Object));
+  if (t == typeid(engine::Object*))
+    return lua::PushObject(L, std::any_cast<engine::Object*>(v), typeid(engine::Object));
   if (t == typeid(engine::SceneObject*))
     return lua::PushObject(L, std::any_cast<engine::SceneObject*>(v), typeid(engine::SceneObject));
   if (t == typeid(engine::Component*))
     return lua::PushObject(L, std::any_cast<engine::Component*>(v), typeid(engine::Component));
+  if (t == typeid(engine::Collider*))
+    return lua::PushObject(L, std::any_cast<engine::Collider*>(v), typeid(engine::Component));
+  if (t == typeid(const engine::Collision*)) {
+    // The contact description as a table: the other side and the contact points.
+    const engine::Collision& c = *std::any_cast<const engine::Collision*>(v);
+    lua_createtable(L, 0, 6);
+    auto object = [&](const char* name, engine::Object* o, std::type_index type) {
+      if (!o) return;
+      lua::PushObject(L, o, type);
+      lua_setfield(L, -2, name);
+    };
+    object("collider", c.collider, typeid(engine::Component));
+    object("rigidbody", c.rigidbody, typeid(engine::Component));
+    object("gameObject", c.gameObject, typeid(engine::SceneObject));
+    object("transform", c.transform, typeid(engine::Node));
+    lua::StackOf<engine::Vector3>::Push(L, c.relativeVelocity);
+    lua_setfield(L, -2, "relativeVelocity");
+    lua_createtable(L, static_cast<int>(c.contacts.size()), 0);
+    for (size_t i = 0; i < c.contacts.size(); ++i) {
+      lua_createtable(L, 0, 2);
+      lua::StackOf<engine::Vector3>::Push(L, c.contacts[i].point);
+      lua_setfield(L, -2, "point");
+      lua::StackOf<engine::Vector3>::Push(L, c.contacts[i].normal);
+      lua_setfield(L, -2, "normal");
+      lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
+    }
+    lua_setfield(L, -2, "contacts");
+    return;
+  }
   if (t == typeid(engine::PointerEventData*)) {
     // The event description as a table of its plain fields.
     const engine::PointerEventData& d = *std::any_cast<engine::PointerEventData*>(v);

@@ -39,8 +39,8 @@ std::vector<engine::SceneObject*> LoadStartupScene(engine::App& app, const std::
   engine::Bytes bytes = package.ReadAll(file);
   if (!bytes) {
     std::string why = package.error().empty() ? "" : " (" + package.error() + ")";
-    throw std::runtime_error("the application package " + package.root().string() + " holds no start-up scene " +
-                             file + why);
+    throw std::runtime_error("the application package " + package.root().string() +
+                             " holds no start-up scene " + file + why);
   }
   return engine::SceneFormat::LoadScene(app, bytes->view(), package.root().string() + "/" + file);
 }

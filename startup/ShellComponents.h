@@ -19,6 +19,7 @@ void RegisterShellComponents(engine::ComponentRegistry& registry);
 
 // Registers the shell's components on the app's registry and builds the scene file `file` of the
 // packaged files (folder or archive). Throws std::runtime_error naming the package and the fault.
-std::vector<engine::SceneObject*> LoadStartupScene(engine::App& app, const std::string& file = kStartupSceneFile);
+std::vector<engine::SceneObject*> LoadStartupScene(engine::App& app,
+                                                   const std::string& file = kStartupSceneFile);
 
 }  // namespace shoal

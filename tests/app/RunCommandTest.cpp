@@ -34,7 +34,8 @@ class RunCommandTest : public ::testing::Test {
   Result Run(const std::vector<std::string>& args) {
     std::string cmd = Quote(SHOAL_EXE);
     for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " > " + Quote((tmp / "out.txt").string()) + " 2> " + Quote((tmp / "err.txt").string()) + " < /dev/null";
+    cmd += " > " + Quote((tmp / "out.txt").string()) + " 2> " + Quote((tmp / "err.txt").string()) +
+           " < /dev/null";
     Result r;
     int status = std::system(cmd.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -43,11 +44,20 @@ class RunCommandTest : public ::testing::Test {
     return r;
   }
   std::vector<std::string> DemoArgs() {
-    WriteFile(tmp / "host.json", R"({"channel":"7","versionName":"1.2.0","callLog":")" + (tmp / "calls.jsonl").string() + "\"}");
-    return {"run",       "--scripts",      std::string(SHOAL_SOURCE_DIR) + "/demo/scripts",
-            "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene",
-            "--data-dir", (tmp / "data").string(), "--host", (tmp / "host.json").string(),
-            "--fixed-clock", "--frames", "120"};
+    WriteFile(tmp / "host.json",
+              R"({"channel":"7","versionName":"1.2.0","callLog":")" + (tmp / "calls.jsonl").string() + "\"}");
+    return {"run",
+            "--scripts",
+            std::string(SHOAL_SOURCE_DIR) + "/demo/scripts",
+            "--package",
+            std::string(SHOAL_SOURCE_DIR) + "/demo/scene",
+            "--data-dir",
+            (tmp / "data").string(),
+            "--host",
+            (tmp / "host.json").string(),
+            "--fixed-clock",
+            "--frames",
+            "120"};
   }
   // Methods of the call log, in order.
   std::vector<std::string> Calls() {
@@ -92,8 +102,9 @@ TEST_F(RunCommandTest, DemoConsentThenScriptsThenDoubleBackKeyExits) {
   EXPECT_NE(r.out.find("[loading] ["), std::string::npos);
   EXPECT_NE(r.out.find("100% "), std::string::npos);
   // The start-up commands in order; the demo's start asks for the channel once more itself.
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"GetAndroidBuildMode", "GetChannel", "InitChannel", "LoadMsaoaidsec",
-                                                "GetChannel", "GetChannel", "getDeviceIds", "AndroidExit"}));
+  EXPECT_EQ(Calls(),
+            (std::vector<std::string>{"GetAndroidBuildMode", "GetChannel", "InitChannel", "LoadMsaoaidsec",
+                                      "GetChannel", "GetChannel", "getDeviceIds", "AndroidExit"}));
 
   // The next start skips the gate.
   std::vector<std::string> again = DemoArgs();
@@ -125,12 +136,13 @@ TEST_F(RunCommandTest, AnArchivePackageAndASettingsFileAndATimeLimit) {
   ASSERT_GE(zip_file_add(z, "assets/startup.scene.json", src, ZIP_FL_OVERWRITE), 0);
   ASSERT_EQ(zip_close(z), 0);
   WriteFile(tmp / "settings.json", R"({"crashAppId":"0a1b2c3d4e"})");
-  Result r = Run({"run", "--package", apk.string(), "--data-dir", (tmp / "data").string(), "--settings",
-                  (tmp / "settings.json").string(), "--scripts", std::string(SHOAL_SOURCE_DIR) + "/demo/scripts",
-                  "--fixed-clock", "--seconds", "1", "--press", "Canvas/Xieyi/OK@0.25"});
+  Result r =
+      Run({"run", "--package", apk.string(), "--data-dir", (tmp / "data").string(), "--settings",
+           (tmp / "settings.json").string(), "--scripts", std::string(SHOAL_SOURCE_DIR) + "/demo/scripts",
+           "--fixed-clock", "--seconds", "1", "--press", "Canvas/Xieyi/OK@0.25"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("demo start, Main.Instance is set\n"), std::string::npos);
-  EXPECT_NE(r.out.find("demo update 30 frames"), std::string::npos);   // 45 frames ran after the press
+  EXPECT_NE(r.out.find("demo update 30 frames"), std::string::npos);  // 45 frames ran after the press
   EXPECT_EQ(r.out.find("demo update 60 frames"), std::string::npos);  // and no more than 60 in all
 }
 
@@ -148,7 +160,8 @@ TEST_F(RunCommandTest, BadInputIsRefusedBeforeAnythingRuns) {
       {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--settings",
         (tmp / "bad-settings.json").string()},
        "crashAppId must be 10 hexadecimal"},
-      {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--host", (tmp / "none.json").string()},
+      {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--host",
+        (tmp / "none.json").string()},
        "no such file"},
       {{"run", "--package", tmp.path().string()}, "holds no start-up scene"},
   };

@@ -27,7 +27,9 @@ class VelaBridgeTest : public test::AppTest {
     engine::AndroidHost::Install(*app, std::move(made));
     return *host;
   }
-  std::string Text(const NativeResult& r) { return std::holds_alternative<std::string>(r) ? std::get<std::string>(r) : "<none>"; }
+  std::string Text(const NativeResult& r) {
+    return std::holds_alternative<std::string>(r) ? std::get<std::string>(r) : "<none>";
+  }
   engine::DesktopHost* host = nullptr;
 };
 
@@ -44,11 +46,21 @@ TEST_F(VelaBridgeTest, CommandsBecomeOneActivityCallEach) {
     engine::AndroidArgs args;
     NativeResult result;
   } cases[] = {
-      {R"({"cmd":"GetAndroidBuildMode", "type":"string"})", "GetAndroidBuildMode", "string", {}, std::string("debug")},
-      {R"({"cmd":"Echo","params":[true,"s",2],"type":"string"})", "Echo", "string",
-       {true, std::string("s"), 2.0}, std::string("echoed")},
-      {R"({"cmd":"Echo","params":[null,{"a":1},[1]]})", "Echo", "none",
-       {std::monostate{}, std::monostate{}, std::monostate{}}, std::monostate{}},
+      {R"({"cmd":"GetAndroidBuildMode", "type":"string"})",
+       "GetAndroidBuildMode",
+       "string",
+       {},
+       std::string("debug")},
+      {R"({"cmd":"Echo","params":[true,"s",2],"type":"string"})",
+       "Echo",
+       "string",
+       {true, std::string("s"), 2.0},
+       std::string("echoed")},
+      {R"({"cmd":"Echo","params":[null,{"a":1},[1]]})",
+       "Echo",
+       "none",
+       {std::monostate{}, std::monostate{}, std::monostate{}},
+       std::monostate{}},
       {R"({"cmd":"Count","params":null,"type":"int"})", "Count", "int", {}, int32_t{42}},
       {R"({"cmd":"Count","type":null})", "Count", "none", {}, std::monostate{}},
       {R"({"cmd":"Count","type":"bool"})", nullptr, "", {}, std::monostate{}},
@@ -81,7 +93,8 @@ TEST_F(VelaBridgeTest, FailuresAreLoggedAndYieldNothing) {
       {"not json", "VelaCallAndroidNative Exception: "},
       {R"({"params":[]})", "VelaCallAndroidNative Exception: "},
       {R"({"cmd":"Boom"})", "VelaCallAndroidNative Exception: java.lang.IllegalStateException: no"},
-      {R"({"cmd":"Boom","type":"string"})", "VelaCallAndroidNative Exception: java.lang.IllegalStateException: no"},
+      {R"({"cmd":"Boom","type":"string"})",
+       "VelaCallAndroidNative Exception: java.lang.IllegalStateException: no"},
   };
   for (const Case& k : cases) {
     log->Clear();
@@ -197,9 +210,11 @@ TEST_F(VelaBridgeTest, ReadDefaultCfgTakesTheSwitchesAndTheBuildMode) {
               k.hot ? AppConstants::HOT_UPDATE_LOCAL_URL() : AppConstants::HOT_UPDATE_URL());
     EXPECT_TRUE(log->Contains(std::string("ln_update ReadDefaultCfg DefaultCfgIsUseLocalServer current :") +
                               (k.local ? "True" : "False")));
-    EXPECT_TRUE(log->Contains("ln_update ReadDefaultCfg isUseLocalHotUpdateServer curent:" + std::to_string(k.hot)));
+    EXPECT_TRUE(
+        log->Contains("ln_update ReadDefaultCfg isUseLocalHotUpdateServer curent:" + std::to_string(k.hot)));
     EXPECT_TRUE(log->Contains("ln_update GetAndroidBuildMode 1"));
-    EXPECT_TRUE(log->Contains(std::string("ln_update GetAndroidBuildMode 2:") + (k.buildMode ? k.buildMode : "")));
+    EXPECT_TRUE(
+        log->Contains(std::string("ln_update GetAndroidBuildMode 2:") + (k.buildMode ? k.buildMode : "")));
   }
   EXPECT_EQ(LCC::LocalServerAddress(), AppConstants::DefaultCfgLocalServer());
 }

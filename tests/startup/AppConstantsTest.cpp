@@ -53,7 +53,8 @@ TEST_F(AppConstantsTest, AnyNonZeroSwitchSelectsTheLocalContentServer) {
 }
 
 TEST_F(AppConstantsTest, SettingsFileOverridesAndDerivesTheAddresses) {
-  test::WriteFile(tmp / "s.json", R"({"publicServerHost":"10.0.0.5","hotUpdateHost":"https://cdn.example:9000",
+  test::WriteFile(tmp / "s.json",
+                  R"({"publicServerHost":"10.0.0.5","hotUpdateHost":"https://cdn.example:9000",
     "hotUpdateLocalHost":"http://192.168.1.9","localServerHost":"192.168.1.8","crashAppId":"abcdef0123"})");
   AppSettings read = AppSettings::ReadFile(tmp / "s.json", AppSettings::Built());
   AppConstants::ApplySettings(read);

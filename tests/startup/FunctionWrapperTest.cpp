@@ -43,8 +43,8 @@ TEST_F(FunctionWrapperTest, DelayIsAMinimumAgeOfTheWrapper) {
   AddResourceManager();
   struct Case {
     float delay;
-    double callAfter;   // seconds after creation at which Call is made
-    double expectRunAt; // seconds after creation at which the callback runs (at least)
+    double callAfter;    // seconds after creation at which Call is made
+    double expectRunAt;  // seconds after creation at which the callback runs (at least)
   } cases[] = {
       {0.5f, 0.2, 0.5},  // held back the remaining 0.3 s
       {0.5f, 0.7, 0.7},  // older than its delay: at once

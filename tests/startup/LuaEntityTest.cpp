@@ -57,7 +57,8 @@ TEST_F(LuaEntityTest, NamesAreExactAndALaterFunctionReplacesTheEarlier) {
 TEST_F(LuaEntityTest, LifecycleEventsAndAFailingHandlerIsLoggedNotFatal) {
   engine::SceneObject* go = app->scene().CreateObject("fish");
   LuaEntity* e = LuaEntity::GetLuaEntity(go);
-  for (const char* name : {"Awake", "OnEnable", "Start", "FixedUpdate", "OnDestroy"}) e->AddMonoCallBack(name, Fn(name));
+  for (const char* name : {"Awake", "OnEnable", "Start", "FixedUpdate", "OnDestroy"})
+    e->AddMonoCallBack(name, Fn(name));
   auto bad = Fn("Update");
   bad->fail = true;
   e->AddMonoCallBack("Update", bad);

@@ -103,7 +103,7 @@ TEST_F(MainTest, StartUpSendsItsAndroidCommandsInOrder) {
   ASSERT_TRUE(RunToScripts(m));
   app->RunSeconds(0.5);
   EXPECT_EQ(HostCalls(), (std::vector<std::string>{"GetAndroidBuildMode", "GetChannel", "InitChannel",
-                                                    "LoadMsaoaidsec", "GetChannel", "getDeviceIds"}));
+                                                   "LoadMsaoaidsec", "GetChannel", "getDeviceIds"}));
   EXPECT_EQ(m->text_Channel->text(), "v1.2.0.7");
   EXPECT_EQ(log->Count("ln_device DelayedGetDeviceIDAction executed after 0.2 second!"), 1u);
   EXPECT_EQ(log->Count(R"( call android  function str  : {"cmd":"getDeviceIds"})"), 1u);
@@ -113,11 +113,12 @@ TEST_F(MainTest, StartUpSendsItsAndroidCommandsInOrder) {
   // The order of the start routine's own lines.
   std::vector<std::string> order;
   for (const std::string& line : log->Texts())
-    if (line.rfind("ln_channel Main Start", 0) == 0 || line.rfind("ln_private", 0) == 0) order.push_back(line);
+    if (line.rfind("ln_channel Main Start", 0) == 0 || line.rfind("ln_private", 0) == 0)
+      order.push_back(line);
   EXPECT_EQ(order, (std::vector<std::string>{"ln_private InitBtn start.", "ln_private already agree!",
-                                              "ln_private choice over!", "ln_channel Main Start 400",
-                                              "ln_channel Main Start 444", "ln_channel Main Start 555",
-                                              "ln_channel Main Start over"}));
+                                             "ln_private choice over!", "ln_channel Main Start 400",
+                                             "ln_channel Main Start 444", "ln_channel Main Start 555",
+                                             "ln_channel Main Start over"}));
 }
 
 TEST_F(MainTest, InstanceIsEmptyAtTopLevelAndAnUpdateErrorDoesNotStopTheNextFrame) {
@@ -129,10 +130,12 @@ TEST_F(MainTest, InstanceIsEmptyAtTopLevelAndAnUpdateErrorDoesNotStopTheNextFram
   app->RunFrames(4);
   EXPECT_EQ(log->Count("top Instance empty"), 1u);
   EXPECT_EQ(log->Count("start Instance set"), 1u);
-  for (const char* line : {"update 1", "update 2", "update 3", "update 4"}) EXPECT_EQ(log->Count(line), 1u) << line;
+  for (const char* line : {"update 1", "update 2", "update 3", "update 4"})
+    EXPECT_EQ(log->Count(line), 1u) << line;
   size_t errors = 0;
   for (const auto& l : log->Lines())
-    if (l.level == engine::LogLevel::Error && l.text.find("update fails on frame two") != std::string::npos) ++errors;
+    if (l.level == engine::LogLevel::Error && l.text.find("update fails on frame two") != std::string::npos)
+      ++errors;
   EXPECT_EQ(errors, 1u);
   // FixedUpdate follows the physics steps: 50 per second of game time.
   log->Clear();
@@ -157,7 +160,8 @@ TEST_F(MainTest, RequireKeysAreExact) {
     AgreeBeforehand();
     Scripts(c.files);
     Main* m = Boot();
-    RunUntil([m] { return m->stage() == Main::Stage::Running || m->stage() == Main::Stage::ScriptsFailed; }, 300);
+    RunUntil([m] { return m->stage() == Main::Stage::Running || m->stage() == Main::Stage::ScriptsFailed; },
+             300);
     EXPECT_EQ(m->stage(), c.starts ? Main::Stage::Running : Main::Stage::ScriptsFailed) << c.expect;
     EXPECT_TRUE(log->Contains(c.expect)) << c.expect;
     if (!c.starts) {
@@ -171,7 +175,9 @@ TEST_F(MainTest, RequireKeysAreExact) {
 
 TEST_F(MainTest, EntryPointsThatAreMissingOrNotFunctionsStayUnbound) {
   AgreeBeforehand();
-  Scripts({{"main.lua", "update = 5\nfunction nativeCallBack(s) print('cb ' .. s) end\nfunction socketSended(k) print('key ' .. math.type(k) .. ' ' .. k) end"}});
+  Scripts({{"main.lua",
+            "update = 5\nfunction nativeCallBack(s) print('cb ' .. s) end\nfunction socketSended(k) "
+            "print('key ' .. math.type(k) .. ' ' .. k) end"}});
   Main* m = Boot();
   ASSERT_TRUE(RunToScripts(m));
   EXPECT_FALSE(m->startCB);

@@ -3,10 +3,11 @@
 
 #include <string>
 
+#include "engine/physics/Physics.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
-#include "engine/ui/EventSystem.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "lua/LuaEnv.h"
 #include "startup/FunctionWrapper.h"
@@ -44,13 +45,32 @@ TEST_F(ScriptBindingTest, LuaEntityCallsScriptFunctionsByEventName) {
     e:AddMonoCallBack("update", function() n = n + 1000 end)
     e:AddMonoCallBack("LateUpdate", function() late = late + 1 end)
     e:RemoveMonoCallBack("nothing")
-  )", "test");
+  )",
+                "test");
   app->RunFrames(3);
   EXPECT_EQ(env->GetGlobal<int>("n"), 3);
   EXPECT_EQ(env->GetGlobal<int>("late"), 3);
   env->DoString("LuaEntity.GetLuaEntity(SceneObject.Find('fish')):ClearMonoCallBack()", "test");
   app->RunFrames(2);
   EXPECT_EQ(env->GetGlobal<int>("n"), 3);
+}
+
+TEST_F(ScriptBindingTest, TriggerEventsReachTheScriptWithTheOtherCollider) {
+  engine::SceneObject* fish = app->scene().CreateObject("fish");
+  auto* body = fish->AddComponent<engine::Rigidbody>();
+  body->useGravity = false;
+  fish->AddComponent<engine::SphereCollider>()->isTrigger = true;
+  engine::SceneObject* net = app->scene().CreateObject("net");
+  net->AddComponent<engine::SphereCollider>();
+  env->DoString(R"(
+    entered = ""
+    LuaEntity.GetLuaEntity(SceneObject.Find("fish")):AddMonoCallBack("OnTriggerEnter", function(other)
+      entered = entered .. other.gameObject.name .. ";"
+    end)
+  )",
+                "test");
+  app->RunSeconds(0.1);
+  EXPECT_EQ(env->GetGlobal<std::string>("entered"), "net;");
 }
 
 TEST_F(ScriptBindingTest, ScriptFunctionsCompareByTheFunctionAndTakeTheValue) {
@@ -88,7 +108,8 @@ TEST_F(ScriptBindingTest, UiListenerForwardsPointerEvents) {
       l:AddLuaListener(name, function(d) seen[#seen + 1] = name .. ":" .. type(d) end)
     end
     l:AddLuaListener("OnPointerUp", nil)
-  )", "test");
+  )",
+                "test");
   EXPECT_EQ(engine::EventSystem::Current().Press("Canvas/b"), engine::PressResult::Pressed);
   env->DoString("result = table.concat(seen, ',')", "test");
   EXPECT_EQ(env->GetGlobal<std::string>("result"), "OnPointerDown:table,OnPointerClick:table");

@@ -25,7 +25,8 @@ class StartupTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    WriteFile(tmp / "package" / kStartupSceneFile, ReadFile(std::string(SHOAL_SOURCE_DIR) + "/demo/scene/startup.scene.json"));
+    WriteFile(tmp / "package" / kStartupSceneFile,
+              ReadFile(std::string(SHOAL_SOURCE_DIR) + "/demo/scene/startup.scene.json"));
   }
 
   // A fresh app on the same data folder and package: the next start of the application.
@@ -70,7 +71,9 @@ class StartupTest : public AppTest {
   }
 
   // Methods the host was asked for, in order.
-  std::vector<std::string> HostCalls() const { return host ? host->CalledMethods() : std::vector<std::string>{}; }
+  std::vector<std::string> HostCalls() const {
+    return host ? host->CalledMethods() : std::vector<std::string>{};
+  }
 
   size_t Count(const std::vector<std::string>& v, const std::string& s) const {
     return static_cast<size_t>(std::count(v.begin(), v.end(), s));

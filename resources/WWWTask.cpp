@@ -1,0 +1,121 @@
+#include "resources/WWWTask.h"
+
+#include <fmt/format.h>
+
+#include "engine/assets/AudioClip.h"
+#include "engine/assets/Texture2D.h"
+#include "engine/bundle/AssetBundle.h"
+#include "engine/core/App.h"
+#include "engine/http/HttpClient.h"
+#include "hotupdate/CheckResource.h"
+#include "startup/Main.h"  // the scripts' "DownLoadTimeOut" entry point
+
+namespace shoal {
+
+namespace {
+double Now() {
+  return engine::App::Current()->time().time;
+}
+}  // namespace
+
+WWWTask::WWWTask(std::string p, LoadSource s, ResourceType type, std::string u, LoadPriority prio,
+                 int retries)
+    : LoadTask(std::move(p), s, type), url(std::move(u)), priority(prio), retryCount(retries) {}
+
+WWWTask::~WWWTask() {
+  if (www) www->Abort();
+}
+
+void WWWTask::DestroyWWW() {
+  if (!www) return;
+  www->Abort();
+  www.reset();
+}
+
+void WWWTask::Load() {
+  DestroyWWW();
+  m_LastTime = Now();
+  m_Progress = 0;
+  m_IsDone = false;
+  m_Error.clear();
+  www = engine::App::Current()->Get<engine::HttpClient>().Get(url + "?v=" + CheckResource::statics().rcode);
+}
+
+bool WWWTask::Retry() {
+  if (retryCount <= 0) {
+    OnFinish();
+    return false;
+  }
+  --retryCount;
+  Load();
+  return true;
+}
+
+void WWWTask::Update() {
+  if (!www) return;
+  if (www->isDone()) {
+    OnFinish();
+    return;
+  }
+  float p = www->progress();
+  if (p != m_Progress) {
+    m_Progress = p;
+    m_LastTime = Now();
+    if (source == LoadSource::Server && path().find("ui") == std::string::npos &&
+        path().find("audio") == std::string::npos)
+      CheckResource::SetUpdateText(path(), p);
+  } else if (Now() - m_LastTime > TIME_OUT) {
+    Retry();
+  }
+}
+
+void WWWTask::OnFinish() {
+  m_IsDone = true;
+  bool finished = www && www->isDone();
+  m_Error = finished ? www->error() : std::string("Time Out");
+  if (m_Error.empty()) {
+    // A body that is not of the kind asked for is a failure too, not an empty success.
+    std::string why;
+    if (resourceType == ResourceType::AudioClip) {
+      resource = www->audioClip(&why);
+    } else if (resourceType == ResourceType::Bytes || source == LoadSource::Server) {
+      resource = www->bytes() ? www->bytes() : engine::MakeBytes(std::string());
+    } else if (resourceType == ResourceType::String) {
+      resource = Resource::Text(www->text());
+    } else if (resourceType == ResourceType::Texture2D) {
+      resource = www->texture(&why);
+    } else if (resourceType == ResourceType::AssetBundle) {
+      resource = www->assetBundle(&why);
+    }
+    if (resource.empty() && !why.empty()) m_Error = why;
+  }
+  if (!m_Error.empty()) {
+    resource = nullptr;
+    engine::LogError(fmt::format("{0}__{1}?v={2}", m_Error, url, CheckResource::statics().rcode));
+    if (priority != LoadPriority::Idle) {
+      auto* mainStatics = engine::App::Current()->Find<Main::Statics>();
+      Main* main = mainStatics ? mainStatics->Instance.get() : nullptr;
+      if (main && main->timeoutFun) main->timeoutFun();
+    }
+  } else if (source == LoadSource::Server && resource.bytes()) {
+    CheckResource::AddlocalCache(path(), resource.bytes());
+  }
+  DestroyWWW();
+}
+
+void WWWTask::SetDone(Resource r, ResourceType type) {
+  if (r.empty()) return;
+  m_IsDone = true;
+  resource = std::move(r);
+  resourceType = type;
+  m_Error.clear();
+  DestroyWWW();
+  LoadTask::OnFinish();
+}
+
+void WWWTask::Destroy() {
+  DestroyWWW();
+  LoadTask::Destroy();
+}
+
+}  // namespace shoal

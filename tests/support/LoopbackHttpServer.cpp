@@ -1,0 +1,81 @@
+#include "tests/support/LoopbackHttpServer.h"
+
+#include <httplib.h>
+
+#include <stdexcept>
+
+namespace shoal::test {
+
+LoopbackHttpServer::LoopbackHttpServer() : m_Server(std::make_unique<httplib::Server>()) {
+  m_Server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    std::unique_lock<std::mutex> lock(m_Lock);
+    m_Requests.push_back(req.target);
+    m_Changed.wait(lock, [&] { return m_Stopping || !m_Stalled.count(req.path); });
+    if (m_Stopping) {
+      res.status = 503;
+      return;
+    }
+    auto it = m_Files.find(req.path);
+    if (it == m_Files.end()) {
+      res.status = 404;
+      res.set_content("not found", "text/plain");
+      return;
+    }
+    res.set_content(it->second, "application/octet-stream");
+  });
+  // One request per connection, so that stopping never waits on an idle keep-alive connection.
+  m_Server->set_keep_alive_max_count(1);
+  m_Server->set_keep_alive_timeout(1);
+  m_Port = m_Server->bind_to_any_port("127.0.0.1");
+  if (m_Port <= 0) throw std::runtime_error("LoopbackHttpServer: cannot bind 127.0.0.1");
+  m_Thread = std::thread([this] { m_Server->listen_after_bind(); });
+  // A stop before the accept loop runs would be lost: wait (bounded) until it does.
+  for (long i = 0; i < 100000000 && !m_Server->is_running(); ++i) std::this_thread::yield();
+}
+
+LoopbackHttpServer::~LoopbackHttpServer() {
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Stopping = true;
+  }
+  m_Changed.notify_all();
+  m_Server->stop();
+  if (m_Thread.joinable()) m_Thread.join();
+}
+
+std::string LoopbackHttpServer::url() const {
+  return "http://127.0.0.1:" + std::to_string(m_Port);
+}
+
+void LoopbackHttpServer::Put(const std::string& path, std::string body) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  m_Files[path] = std::move(body);
+}
+
+void LoopbackHttpServer::Stall(const std::string& path) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  m_Stalled.insert(path);
+}
+
+void LoopbackHttpServer::Release(const std::string& path) {
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Stalled.erase(path);
+  }
+  m_Changed.notify_all();
+}
+
+std::vector<std::string> LoopbackHttpServer::Requests() const {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  return m_Requests;
+}
+
+size_t LoopbackHttpServer::RequestCount(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  size_t n = 0;
+  for (const auto& r : m_Requests)
+    if (r.compare(0, path.size(), path) == 0 && (r.size() == path.size() || r[path.size()] == '?')) ++n;
+  return n;
+}
+
+}  // namespace shoal::test
