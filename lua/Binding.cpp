@@ -408,8 +408,8 @@ void RecordSignature(ClassInfo& info, MemberKind kind, const std::string& name, 
   MemberRecord& m = info.Record(kind, name);
   SignatureRecord s = o.signature;
   SplitNames(params, s.paramNames);
+  s.doc = std::string(doc);
   m.signatures.push_back(std::move(s));
-  if (!doc.empty()) m.doc = std::string(doc);
 }
 
 namespace {
@@ -451,8 +451,8 @@ void TableBuilder::AddInstance(const std::string& name, std::unique_ptr<Overload
     s.inOut.erase(s.inOut.begin());
   }
   SplitNames(params, s.paramNames);
+  s.doc = std::string(doc);
   m.signatures.push_back(std::move(s));
-  if (!doc.empty()) m.doc = std::string(doc);
   AddToSet(m_Core, m_Info, "i:" + name, m_Info.methods, name, m_Info.name + ":" + name, std::move(o));
 }
 

@@ -91,6 +91,7 @@ struct SignatureRecord {
   std::vector<std::string> paramNames;
   std::vector<bool> inOut;  // parameter comes back as an extra result
   std::vector<TypeNamer> results;
+  std::string doc;
 };
 
 struct MemberRecord {

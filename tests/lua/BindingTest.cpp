@@ -289,3 +289,67 @@ TEST_F(BindingTest, TimeDebugAndApplication) {
 
 }  // namespace
 }  // namespace shoal::lua
+
+namespace shoal::lua {
+namespace {
+
+class Spinner : public engine::Component {
+ public:
+  const char* TypeName() const override { return "Spinner"; }
+  float speed = 1;
+  float Boost(float by) { return speed *= by; }
+};
+
+TEST_F(BindingTest, ComponentsArePushedAsTheirOwnClass) {
+  env->Class<Spinner>("Spinner")
+      .Base<engine::Component>()
+      .Field("speed", &Spinner::speed)
+      .Method("Boost", &Spinner::Boost);
+  engine::SceneObject* o = app->scene().CreateObject("wheel");
+  Spinner* s = o->AddComponent<Spinner>();
+  env->SetGlobal<engine::Component*>("asComponent", s);
+  env->SetGlobal<engine::Object*>("asObject", s);
+  EXPECT_EQ(Run(R"(
+    assert(rawequal(asComponent, asObject))
+    assert(asComponent:Boost(3) == 3 and asObject.speed == 3)
+    assert(SceneObject.Find('wheel'):GetComponent('Spinner') == asComponent)
+    assert(asComponent.gameObject.name == 'wheel')
+  )"),
+            "");
+  EXPECT_EQ(s->speed, 3);
+}
+
+TEST_F(BindingTest, GeneralCallablesTakeAndReturnBoundTypes) {
+  EXPECT_EQ(Run("function scale(v, k) return v * k end function describe(o, n) return o.name .. n end"), "");
+  auto scale = env->GetFunction<engine::Vector3(engine::Vector3, float)>("scale");
+  EXPECT_EQ(scale(engine::Vector3(1, 2, 3), 2), engine::Vector3(2, 4, 6));
+  auto describe = env->GetFunction<std::string(engine::SceneObject*, int64_t)>("describe");
+  EXPECT_EQ(describe(app->scene().CreateObject("boat"), int64_t(1) << 40), "boat1099511627776");
+  // Any value, read back typed.
+  EXPECT_EQ(Run("anything = {1, 2} number = 42"), "");
+  LuaValue v = env->GetGlobal<LuaValue>("number");
+  EXPECT_EQ(v.type(), LUA_TNUMBER);
+  EXPECT_EQ(v.As<int64_t>(), 42);
+  EXPECT_EQ(v.As<std::string>(), std::nullopt);
+  EXPECT_EQ(env->GetGlobal<LuaValue>("anything").As<std::vector<int>>(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(v.ToString(), "42");
+}
+
+TEST_F(BindingTest, BoundCallsWorkInsideCoroutines) {
+  std::vector<int64_t> seen;
+  env->StaticTable("T").Function("Note", [&](int64_t v) { seen.push_back(v); });
+  EXPECT_EQ(Run(R"(
+    co = coroutine.wrap(function() for i = 1, 3 do T.Note(i) coroutine.yield() end end)
+    co() co()
+    local ok, err = coroutine.resume(coroutine.create(function() T.Note('x') end))
+    assert(not ok and err:find('bad argument'))
+  )"),
+            "");
+  EXPECT_EQ(seen, (std::vector<int64_t>{1, 2}));
+  auto resume = env->GetFunction<void()>("co");
+  resume();
+  EXPECT_EQ(seen.size(), 3u);
+}
+
+}  // namespace
+}  // namespace shoal::lua

@@ -1,0 +1,235 @@
+#include "lua/ScriptApiDoc.h"
+
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
+#include "lua/LuaEnv.h"
+
+namespace shoal::lua {
+
+namespace {
+
+const char kPreamble[] = R"(# Script API reference
+
+This page is generated from the bindings that an environment registers; do not edit it by hand.
+Refresh it with `cmake --build build --target script-api-doc` (the tests fail while it is out of
+date). Every global table that scripts see is one section below.
+
+## Conventions
+
+- **Types.** `string` (Lua string, bytes as they are), `boolean`, `integer` (64-bit, exact over the
+  whole range), `int32`/`int16`/`uint8`... (integers that must fit that C type; a float with an
+  integral value is accepted), `number` (float), `function` (a script function, or nil where the
+  signature allows), `any` (any value), `T?` (T or nil), `T[]` (a sequence table), `A|B` (either),
+  and the class names below (userdata).
+- **Calls.** Static functions are called with a dot (`LCC.Send(key, text)`), instance methods with a
+  colon (`obj:SetActive(false)`); `Name(...)` is `Name.New(...)`. Properties read and write like
+  fields (`node.position = Vector3(1, 2, 3)`); writing a read-only one raises an error.
+- **Overloads.** A name with several signatures picks the first whose argument count and Lua types
+  match; when none does, the error lists the candidates.
+- **In-and-out parameters** (marked `inout`) are passed like the others (nil gives a default; trailing
+  ones may be left out) and come back as extra results after the return value:
+  `local ok, hit = LCC.RayFunction(ray, nil, 100, mask)`.
+- **Errors.** A wrong argument, a failing operation or a destroyed object raises a script error in
+  the calling script, with its position: `main.lua:12: T.Send: bad argument #1 (integer expected,
+  got string)`. It can be caught with `pcall`.
+- **Engine objects** (scene objects, components, nodes) are weak handles: the same object always
+  gives the same userdata, and using one whose object was destroyed raises
+  `the SceneObject (id 12) has been destroyed but is still used`. Test with `Object.IsNull(obj)`.
+- **Value types** (vectors, quaternions, colours, rectangles) are copies: `node.position.x = 1`
+  changes a copy, not the node.
+- `print(...)` writes its arguments, as `tostring` shows them and joined by tabs, to the engine log
+  at info level.
+- `require(name)` loads the script stored under `name .. ".lua"` in the script table (exact and
+  case-sensitive; dots are part of the name, not folders), or a built-in module.
+
+## Module `rapidjson`
+
+`local json = require 'rapidjson'`
+
+| Function | Result | Notes |
+|---|---|---|
+| `json.encode(value [, option])` | string | `option`: `{pretty = true, sort_keys = true, empty_table_as_array = true}`. Raises an error for a cycle, a function, thread or userdata, NaN or infinity, a key that is not a string or number, or nesting deeper than 1000 levels. |
+| `json.decode(text)` | value, or nil and a message | Invalid JSON (including invalid UTF-8, trailing text, nesting deeper than 1000 levels) gives nil and a message with the byte offset. |
+| `json.load(path)` | value, or nil and a message | Reads and decodes a file. |
+| `json.dump(value, path [, option])` | true, or nil and a message | Encodes (errors as `encode`) and writes the file; the old file is replaced only once the new one is complete. |
+| `json.null` | | The value JSON `null` decodes to; encodes as `null`. |
+| `json.object([t])`, `json.array([t])` | t | Marks `t` (or a new table) to encode as an object or an array. |
+| `json.isobject(v)`, `json.isarray(v)` | boolean | Whether `v` is a table marked as an object or an array. |
+| `json._NAME`, `json._VERSION` | string | `"rapidjson"` and the RapidJSON version. |
+
+- A table is an array when its metatable's `__jsontype` is `"array"`, or when its keys are exactly
+  1..n; it is an object when `__jsontype` is `"object"` or otherwise (numeric keys become texts:
+  `{[1] = 'a', [3] = 'c'}` encodes as `{"1":"a","3":"c"}`). An empty table encodes as `{}` unless
+  `empty_table_as_array` is set.
+- Integers encode as integers, floats in their shortest round-trip form, always with a fraction or
+  an exponent (`1.0`, `0.1`, `1e+300`), so they decode as floats again. JSON numbers without a
+  fraction decode as integers when they fit in 64 bits.
+- Decoded objects and arrays carry the `__jsontype` metatables, so they encode back as they were,
+  empty ones included.
+- Strings are bytes: they are encoded as they are (control characters escaped).
+)";
+
+std::string Join(const std::vector<std::string>& parts, const char* sep) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) out += (i ? sep : "") + parts[i];
+  return out;
+}
+
+std::string Params(const Registry& r, const SignatureRecord& s) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < s.params.size(); ++i) {
+    std::string p;
+    if (i < s.inOut.size() && s.inOut[i]) p += "inout ";
+    if (i < s.paramNames.size() && !s.paramNames[i].empty()) p += s.paramNames[i] + ": ";
+    p += s.params[i](r);
+    out.push_back(p);
+  }
+  return "(" + Join(out, ", ") + ")";
+}
+
+std::string Results(const Registry& r, const SignatureRecord& s) {
+  std::vector<std::string> out;
+  for (auto* n : s.results) out.push_back(n(r));
+  for (size_t i = 0; i < s.params.size() && i < s.inOut.size(); ++i)
+    if (s.inOut[i]) out.push_back(s.params[i](r));
+  return out.empty() ? "" : " -> " + Join(out, ", ");
+}
+
+// Lua's operators as scripts write them.
+std::string Operator(const std::string& meta, const Registry& r, const SignatureRecord& s) {
+  auto type = [&](size_t i) { return i < s.params.size() ? s.params[i](r) : std::string("?"); };
+  std::string res = s.results.empty() ? "" : " -> " + s.results[0](r);
+  static const std::pair<const char*, const char*> binary[] = {
+      {"__add", "+"}, {"__sub", "-"}, {"__mul", "*"}, {"__div", "/"}, {"__mod", "%"},
+      {"__pow", "^"}, {"__eq", "=="}, {"__lt", "<"},  {"__le", "<="}, {"__concat", ".."},
+  };
+  for (auto& [name, op] : binary)
+    if (meta == name) return "`" + type(0) + " " + op + " " + type(1) + "`" + res;
+  if (meta == "__unm") return "`-" + type(0) + "`" + res;
+  if (meta == "__tostring") return "`tostring(" + type(0) + ")`" + res;
+  if (meta == "__len") return "`#" + type(0) + "`" + res;
+  return "`" + meta + Params(r, s) + "`" + res;
+}
+
+std::string Cell(std::string text) {
+  for (size_t at = 0; (at = text.find('|', at)) != std::string::npos; at += 2) text.replace(at, 1, "\\|");
+  return text;
+}
+
+std::string Section(const Registry& r, const ClassInfo& c) {
+  std::ostringstream out;
+  const char* kind = c.kind == TableKind::Class  ? "class"
+                     : c.kind == TableKind::Enum ? "enumeration"
+                                                 : "static table";
+  out << "## `" << c.name << "` (" << kind;
+  if (c.base) out << ", based on `" << c.base->name << "`";
+  out << ")\n\n";
+  if (!c.doc.empty()) out << c.doc << "\n\n";
+  if (c.members.empty()) {
+    out << "No members.\n";
+    return out.str();
+  }
+  if (c.kind == TableKind::Enum) {
+    out << "| Name | Value |\n|---|---|\n";
+    for (const MemberRecord& m : c.members)
+      out << "| `" << c.name << "." << m.name << "` | " << m.constant << " |\n";
+    return out.str();
+  }
+  out << "| Member | Signature | Notes |\n|---|---|---|\n";
+  // Constructors, static members, properties, methods, operators; registration order within each.
+  const MemberKind order[] = {MemberKind::Constructor,    MemberKind::Constant, MemberKind::StaticProperty,
+                              MemberKind::StaticFunction, MemberKind::Property, MemberKind::Method,
+                              MemberKind::Metamethod};
+  for (MemberKind k : order) {
+    for (const MemberRecord& m : c.members) {
+      if (m.kind != k) continue;
+      std::vector<std::string> sigs;
+      std::string label;
+      switch (k) {
+        case MemberKind::Constructor:
+          label = c.name + ".New";
+          for (auto& s : m.signatures) sigs.push_back("`" + c.name + Params(r, s) + Results(r, s) + "`");
+          break;
+        case MemberKind::Constant:
+          label = c.name + "." + m.name;
+          sigs.push_back("`= " + std::to_string(m.constant) + "`");
+          break;
+        case MemberKind::StaticProperty:
+        case MemberKind::Property: {
+          label = (k == MemberKind::Property ? "obj." : c.name + ".") + m.name;
+          std::string type = m.valueType ? m.valueType(r) : "any";
+          sigs.push_back("`" + type + "`" + (m.readOnly ? " (read-only)" : ""));
+          break;
+        }
+        case MemberKind::StaticFunction:
+          label = c.name + "." + m.name;
+          if (!m.rawSignature.empty()) sigs.push_back("`" + m.rawSignature + "`");
+          for (auto& s : m.signatures) sigs.push_back("`" + m.name + Params(r, s) + Results(r, s) + "`");
+          break;
+        case MemberKind::Method:
+          label = "obj:" + m.name;
+          for (auto& s : m.signatures) sigs.push_back("`" + m.name + Params(r, s) + Results(r, s) + "`");
+          break;
+        case MemberKind::Metamethod:
+          label = m.name;
+          for (auto& s : m.signatures) sigs.push_back(Operator(m.name, r, s));
+          break;
+      }
+      std::vector<std::string> notes;
+      if (!m.doc.empty()) notes.push_back(m.doc);
+      for (auto& s : m.signatures)
+        if (!s.doc.empty())
+          notes.push_back(m.signatures.size() > 1 ? "`" + m.name + Params(r, s) + "`: " + s.doc : s.doc);
+      out << "| `" << label << "` | " << Cell(Join(sigs, "<br>")) << " | " << Cell(Join(notes, "<br>"))
+          << " |\n";
+    }
+  }
+  return out.str();
+}
+
+const char kBegin[] = "<!-- begin: ";
+const char kEnd[] = "<!-- end: ";
+
+}  // namespace
+
+std::map<std::string, std::string> ScriptApiSections(const LuaEnv& env) {
+  std::lock_guard<EnvLock> guard(env.core()->lock);
+  std::map<std::string, std::string> out;
+  const Registry& r = env.registry();
+  for (const auto& c : r.tables()) out[c->name] = Section(r, *c);
+  return out;
+}
+
+std::string ScriptApiPreamble() {
+  return kPreamble;
+}
+
+std::string MergeScriptApiDoc(const std::string& existing,
+                              const std::map<std::string, std::string>& sections) {
+  // Blocks already in the file, by name.
+  std::map<std::string, std::string> blocks;
+  std::istringstream in(existing);
+  std::string line, name, body;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!inside && line.rfind(kBegin, 0) == 0 && line.size() > sizeof(kBegin) + 3) {
+      name = line.substr(sizeof(kBegin) - 1, line.size() - (sizeof(kBegin) - 1) - 4);
+      body.clear();
+      inside = true;
+    } else if (inside && line.rfind(kEnd, 0) == 0) {
+      blocks[name] = body;
+      inside = false;
+    } else if (inside) {
+      body += line + "\n";
+    }
+  }
+  for (const auto& [n, text] : sections) blocks[n] = text;
+  std::string out = kPreamble;
+  for (const auto& [n, text] : blocks)
+    out += "\n" + std::string(kBegin) + n + " -->\n" + text + kEnd + n + " -->\n";
+  return out;
+}
+
+}  // namespace shoal::lua
