@@ -1,6 +1,7 @@
 #include "scriptapi/LCC_lua.h"
 
 #include "lua/LuaEnv.h"
+#include "scriptapi/LCC_HotUpdate_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 
 namespace shoal {
@@ -12,6 +13,7 @@ void BindLCC(lua::LuaEnv& env) {
   BindLCC_Config(lcc);
   BindLCC_Native(lcc);
   BindLCC_Net(lcc);
+  BindLCC_HotUpdate(lcc);
 }
 
 }  // namespace shoal
