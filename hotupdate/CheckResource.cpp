@@ -66,8 +66,7 @@ std::string FloatText(double v) { return FormatShortest(v, 6); }
 
 std::string ChannelCode() {
   try {
-    // Interim until LCC.GetQDCode (the channel from the Android side) is on main.
-    return AppConstants::statics().DefaultChannel;
+    return LCC::GetQDCode().value_or("");
   } catch (const std::exception&) {
     return "";
   }

@@ -1,6 +1,8 @@
 #include "scriptapi/LCC_lua.h"
 
 #include "lua/LuaEnv.h"
+#include "resources/Resources_lua.h"
+#include "scriptapi/LCC_HotUpdate_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 
 namespace shoal {
@@ -12,6 +14,8 @@ void BindLCC(lua::LuaEnv& env) {
   BindLCC_Config(lcc);
   BindLCC_Native(lcc);
   BindLCC_Net(lcc);
+  BindLCC_HotUpdate(lcc);
+  BindLCC_Loading(lcc);
 }
 
 }  // namespace shoal

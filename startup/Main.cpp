@@ -19,6 +19,7 @@
 #include "hotupdate/AppConstants.h"
 #include "hotupdate/CheckResource.h"
 #include "lua/LuaEnv.h"
+#include "net/NetworkService.h"
 #include "scriptapi/LCC.h"
 
 namespace shoal {
@@ -270,7 +271,13 @@ void Main::FrameStep() {
   if (updateCB) {
     updateCB();
     // ---- session hand-over: state change, received messages, sent-message keys ----
-    // (steps 1.2 to 1.4 of the frame step; added with NetworkService)
+    // The state (then relogin of the running Main for "connected"), every received message, every
+    // sent key, each queue drained completely; unbound entry points are skipped.
+    if (NetworkService* session = NetworkService::Instance()) {
+      Main* running = Main::Instance();
+      session->DeliverEvents(socketStateCB, running ? running->reloginCB : reloginCB, socketReciveCB,
+                             socketSendedCB);
+    }
   }
 
   if (luaMainEnv && !stopgc) {

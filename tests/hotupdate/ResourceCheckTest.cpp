@@ -435,3 +435,31 @@ TEST_F(ResourceCheckTest, ConfigurationHelpers) {
 
 }  // namespace
 }  // namespace shoal
+
+namespace shoal {
+namespace {
+
+TEST_F(ResourceCheckTest, ChannelCodeDecidesTheSourceFlagAndTheStoredVersion) {
+  struct Case {
+    std::optional<std::string> channel;
+    const char* flag;
+  } cases[] = {{"100", "1"}, {"1", "1"}, {"101", "0"}, {"0", "0"}, {"7a", "0"}, {std::nullopt, "0"}};
+  for (const auto& c : cases) {
+    engine::DesktopHostConfig config;
+    config.channel = c.channel;
+    engine::AndroidHost::Install(*app, std::make_unique<engine::DesktopHost>(*app, config));
+    EXPECT_EQ(check->GetQDCodeBySource(), c.flag) << c.channel.value_or("(none)");
+  }
+  engine::DesktopHostConfig config;
+  config.channel = "7";
+  config.versionName = "1.0.0";
+  engine::AndroidHost::Install(*app, std::make_unique<engine::DesktopHost>(*app, config));
+  content->code = "3";
+  content->WriteManifest();
+  Start();
+  ASSERT_TRUE(RunCheck());
+  EXPECT_EQ(engine::Preferences::Current().GetString("ResVer"), "3.7");
+}
+
+}  // namespace
+}  // namespace shoal

@@ -124,5 +124,15 @@ TEST(ServeCommand, RefusesBadFaultOptions) {
   }
 }
 
+TEST(DemoCommand, RunsTheWholeStartAgainstTheLoopbackServer) {
+  Process demo({"demo", "--source", std::string(SHOAL_SOURCE_DIR) + "/demo", "--seconds", "3", "--rate", "0"});
+  EXPECT_EQ(demo.Wait(), 0) << demo.output;
+  for (const char* step : {"[run] press Canvas/Xieyi/OK", "[serve] 200 version.json", "更新数据: 0 / 0.46MB",
+                           "写入下载文件:ui/main.ab size:", "[serve] 200 lua.ab", "ln_update =====开始初始化======",
+                           "ln_channel Main Start over"})
+    EXPECT_NE(demo.output.find(step), std::string::npos) << step << "\n" << demo.output;
+  EXPECT_LT(demo.output.find("ln_update =====开始初始化======"), demo.output.find("ln_channel Main Start 555"));
+}
+
 }  // namespace
 }  // namespace shoal

@@ -89,6 +89,7 @@ int RunDemo(const DemoOptions& o) {
     po.source = source;
     po.out = content = work.path() / "content";
     po.packageDir = package = work.path() / "package";
+    po.packageCopies = false;  // the first start then downloads every file
     ProgressBar bar(stdout);
     po.progress = [&bar](size_t done, size_t total, const std::string& what) { bar.Show(done, total, what); };
     try {

@@ -2,8 +2,8 @@
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
-#include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <map>
@@ -285,8 +285,7 @@ PackResult PackContent(const PackOptions& o) {
   // version.json.
   PackResult result;
   rapidjson::StringBuffer buffer;
-  rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buffer);
-  w.SetIndent(' ', 2);
+  rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
   w.StartObject();
   w.Key("code");
   w.String(src.code);
@@ -348,8 +347,9 @@ PackResult PackContent(const PackOptions& o) {
   progress("version.json");
 
   if (o.packageDir) {
-    for (const auto& f : files)
-      Write(Inside(*o.packageDir / (f.onDemand ? "Serverdatas" : "datas"), f.name, "file"), f.bytes);
+    if (o.packageCopies)
+      for (const auto& f : files)
+        Write(Inside(*o.packageDir / (f.onDemand ? "Serverdatas" : "datas"), f.name, "file"), f.bytes);
     Write(*o.packageDir / "datas" / "version.json", engine::MakeBytes(versionJson));
     for (const auto& [target, rel] : src.packageFiles) {
       const fs::path from = Inside(o.source, rel, "package file");

@@ -21,6 +21,7 @@ struct PackOptions {
   std::filesystem::path source;                     // holds content.json
   std::filesystem::path out;                        // the content set
   std::optional<std::filesystem::path> packageDir;  // also write the application package layout here
+  bool packageCopies = true;                        // with the copies of the files (datas/, Serverdatas/)
   std::optional<std::filesystem::path> signKey;     // Ed25519 private key file: writes version.json.sig
   // Called after each step: steps done, steps in all, what was just done.
   std::function<void(size_t, size_t, const std::string&)> progress;

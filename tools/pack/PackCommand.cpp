@@ -12,6 +12,7 @@ namespace shoal::tools {
 void AddPackCommand(CLI::App& cli) {
   struct Args {
     std::string source, out, package, sign;
+    bool noCopies = false;
   };
   auto args = std::make_shared<Args>();
   CLI::App* cmd = cli.add_subcommand("pack", "Build a content set from a source folder (see docs/content.md)");
@@ -20,6 +21,8 @@ void AddPackCommand(CLI::App& cli) {
   cmd->add_option("--package", args->package,
                   "Also write the application package layout (datas/, Serverdatas/, datas/version.json, "
                   "the package files) into this folder");
+  cmd->add_flag("--no-copies", args->noCopies,
+                "With --package: leave out the copies of the files, so a first start downloads everything");
   cmd->add_option("--sign", args->sign,
                   "Ed25519 private key file (PEM, or 64 hex digits of the seed): writes version.json.sig")
       ->check(CLI::ExistingFile);
@@ -29,6 +32,7 @@ void AddPackCommand(CLI::App& cli) {
     o.out = args->out;
     if (!args->package.empty()) o.packageDir = args->package;
     if (!args->sign.empty()) o.signKey = args->sign;
+    o.packageCopies = !args->noCopies;
     ProgressBar bar;
     o.progress = [&bar](size_t done, size_t total, const std::string& what) { bar.Show(done, total, what); };
     try {
