@@ -214,6 +214,17 @@ TEST_P(BackKeyTest, DoublePressWithinHalfASecondExits) {
   EXPECT_EQ(log->Count("双击返回按钮"), GetParam().exits);
 }
 
+TEST_F(MainTest, ASinglePressRightAfterTheStartIsNotAPair) {
+  AgreeBeforehand();
+  Scripts({{"main.lua", "function update() end"}});
+  Main* m = Boot();
+  app->RunFrames(6);  // 0.1 s of game time
+  engine::Input::Current().QueueKeyPress(engine::KeyCode::Escape);
+  app->RunFrames(3);
+  EXPECT_EQ(Count(HostCalls(), "AndroidExit"), 0u);
+  EXPECT_GT(m->backButtonPressTime, 0.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Pairs, BackKeyTest,
                          ::testing::Values(BackCase{{0.0, 0.4}, 1}, BackCase{{0.0, 0.6}, 0},
                                            BackCase{{0.0, 0.2, 0.4}, 1}));
