@@ -47,9 +47,9 @@ void BM_CachedAssetAsyncRequest(benchmark::State& state) {
   CachedWorld world(count);
   std::string path = "bundles/b" + std::to_string(count / 2);
   int calls = 0;
-  FinishPtr onFinish = MakeFinish([&] { ++calls; });
   for (auto _ : state) {
-    LoadTaskRPtr h = AssetManager::LoadAsync(path, "", ResourceType::TextAsset, onFinish);
+    // Each request has a wrapper of its own: giving a handle back clears its wrapper.
+    LoadTaskRPtr h = AssetManager::LoadAsync(path, "", ResourceType::TextAsset, MakeFinish([&] { ++calls; }));
     h->Unload();
     benchmark::DoNotOptimize(h);
   }

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "engine/core/App.h"
-#include "shoal/BuildSettings.h"
+#include "hotupdate/AppConstants.h"
 
 namespace shoal {
 
@@ -70,17 +70,21 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
 }
 }  // namespace
 
-ToolFuncHelper::Settings::Settings()
-    : lookupUrl(SHOAL_BUILD_IP_LOOKUP_URL), knownAddresses{SHOAL_BUILD_INTRANET_ADDRESS} {}
-
 ToolFuncHelper::Settings& ToolFuncHelper::settings() {
   engine::App* app = engine::App::Current();
   if (!app) throw std::runtime_error("ToolFuncHelper: no running app on this thread");
   return app->Get<Settings>();
 }
 
+std::vector<std::string> ToolFuncHelper::KnownAddresses() {
+  const Settings& s = settings();
+  if (!s.knownAddresses.empty()) return s.knownAddresses;
+  return {AppConstants::settings().intranetAddress};
+}
+
 std::string ToolFuncHelper::LookupUrl() {
   std::string url = settings().lookupUrl;
+  if (url.empty()) url = AppConstants::settings().ipLookupUrl;
   size_t scheme = url.find("://");
   size_t path = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
   if (path == std::string::npos) return url + kLookupPath;
@@ -153,7 +157,7 @@ std::string ToolFuncHelper::GetPublicIP() {
 
 bool ToolFuncHelper::CheckIsIntranet() {
   std::string ip = GetPublicIP();
-  for (const std::string& known : settings().knownAddresses)
+  for (const std::string& known : KnownAddresses())
     if (ip == known) return true;
   return false;
 }

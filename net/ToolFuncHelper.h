@@ -9,13 +9,13 @@ namespace shoal {
 
 class ToolFuncHelper {
  public:
-  // Settings (per app; defaults from the build settings, see docs/settings.md).
+  // Overrides of the app's settings `ipLookupUrl` and `intranetAddress` (docs/settings.md); empty
+  // values use those settings.
   struct Settings {
     // The lookup page. A URL without a path gets the lookup service's "/static/customercare/yourip.asp".
     std::string lookupUrl;
     std::vector<std::string> knownAddresses;  // dotted IPv4 texts, compared exactly
     long timeoutSeconds = 30;
-    Settings();
   };
   static Settings& settings();
 
@@ -27,6 +27,7 @@ class ToolFuncHelper {
 
   // The pieces, for tests.
   static std::string LookupUrl();
+  static std::vector<std::string> KnownAddresses();
   static std::string DecodeGbk(std::string_view bytes);
   static std::string FirstAddress(const std::string& utf8Text);
 };

@@ -1,6 +1,7 @@
 #include "scriptapi/LCC_lua.h"
 
 #include "lua/LuaEnv.h"
+#include "resources/Resources_lua.h"
 #include "scriptapi/LCC_HotUpdate_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 
@@ -14,6 +15,7 @@ void BindLCC(lua::LuaEnv& env) {
   BindLCC_Native(lcc);
   BindLCC_Net(lcc);
   BindLCC_HotUpdate(lcc);
+  BindLCC_Loading(lcc);
 }
 
 }  // namespace shoal

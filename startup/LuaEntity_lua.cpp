@@ -1,4 +1,5 @@
-// LuaEntity and LuaUIEventListener as scripts see them.
+// LuaEntity and LuaUIEventListener as scripts see them. The function parameters take a function or nil
+// (any other value is a script error at registration, not at the event).
 #include "lua/LuaEnv.h"
 #include "startup/LuaEntity.h"
 #include "startup/LuaUIEventListener.h"
@@ -16,8 +17,8 @@ void BindScriptBehavioursForScripts(lua::LuaEnv& env) {
           "The object's LuaEntity, added first when it has none")
       .Method(
           "AddMonoCallBack",
-          [](LuaEntity& e, const std::string& typeName, lua::LuaValue func) {
-            e.AddMonoCallBack(typeName, MakeScriptFunction(func));
+          [](LuaEntity& e, const std::string& typeName, lua::LuaFunction<void()> func) {
+            e.AddMonoCallBack(typeName, MakeScriptFunction(lua::LuaValue(func.ref())));
           },
           "typeName, func", "Sets the function for the event name (Awake, Update, OnTriggerEnter, ...)")
       .Method("RemoveMonoCallBack", &LuaEntity::RemoveMonoCallBack, "typeName")
@@ -32,8 +33,8 @@ void BindScriptBehavioursForScripts(lua::LuaEnv& env) {
           "The object's listener, added first when it has none")
       .Method(
           "AddLuaListener",
-          [](LuaUIEventListener& l, const std::string& typeName, lua::LuaValue func) {
-            l.AddLuaListener(typeName, MakeScriptFunction(func));
+          [](LuaUIEventListener& l, const std::string& typeName, lua::LuaFunction<void()> func) {
+            l.AddLuaListener(typeName, MakeScriptFunction(lua::LuaValue(func.ref())));
           },
           "typeName, func", "Sets the function for OnPointerClick, OnPointerDown, OnDrag, ...")
       .Method("RemoveLuaListener", &LuaUIEventListener::RemoveLuaListener, "typeName")

@@ -292,11 +292,15 @@ void Main::FrameStep() {
 
   if (engine::Input::Current().GetKeyDown(engine::KeyCode::Escape)) {
     double now = app().time().time;
-    if (now - backButtonPressTime < doubleClickTimeThreshold) {
+    // Only a press that follows an unpaired one completes a pair: with the stamp's start value 0
+    // alone, a single press in the first half second would count as a double press.
+    if (m_BackPressPending && now - backButtonPressTime < doubleClickTimeThreshold) {
       HandleDoubleClick();
       backButtonPressTime = 0;
+      m_BackPressPending = false;
     } else {
       backButtonPressTime = now;
+      m_BackPressPending = true;
     }
   }
 }

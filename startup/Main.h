@@ -141,7 +141,8 @@ class Main : public engine::Component {
   static void SetPanelShown(engine::SceneObject* panel, bool shown);
 
   Stage m_Stage = Stage::Created;
-  bool m_Duplicate = false;  // a second start-up object: destroyed at creation
+  bool m_Duplicate = false;         // a second start-up object: destroyed at creation
+  bool m_BackPressPending = false;  // backButtonPressTime holds an unpaired press
 };
 
 }  // namespace shoal

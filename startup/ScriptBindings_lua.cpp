@@ -1,6 +1,7 @@
 #include "startup/ScriptBindings_lua.h"
 
 #include "lua/LuaEnv.h"
+#include "resources/Resources_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 #include "scriptapi/LCC_lua.h"
 
@@ -12,6 +13,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindMainForScripts(env);
   BindScriptBehavioursForScripts(env);
   BindToolFuncHelperForScripts(env);
+  BindResourcesForScripts(env);
 }
 
 }  // namespace shoal

@@ -337,12 +337,24 @@ TEST_F(BindingTest, GeneralCallablesTakeAndReturnBoundTypes) {
 
 TEST_F(BindingTest, BoundCallsWorkInsideCoroutines) {
   std::vector<int64_t> seen;
-  env->StaticTable("T").Function("Note", [&](int64_t v) { seen.push_back(v); });
+  env->StaticTable("T")
+      .Function("Note", [&](int64_t v) { seen.push_back(v); })
+      .Function("Call", [](LuaFunction<int64_t(int64_t)> f, int64_t v) { return f(v); });
   EXPECT_EQ(Run(R"(
     co = coroutine.wrap(function() for i = 1, 3 do T.Note(i) coroutine.yield() end end)
     co() co()
     local ok, err = coroutine.resume(coroutine.create(function() T.Note('x') end))
     assert(not ok and err:find('bad argument'))
+    -- C++ calling a script function while a coroutine runs
+    local c = coroutine.create(function(x)
+      local y = T.Call(function(v) return v * 2 end, x)
+      coroutine.yield(y)
+      return T.Call(function(v) error('late ' .. v) end, 1)
+    end)
+    local ok1, y = coroutine.resume(c, 21)
+    assert(ok1 and y == 42)
+    local ok2, e = coroutine.resume(c)
+    assert(not ok2 and e:find('late 1'), e)
   )"),
             "");
   EXPECT_EQ(seen, (std::vector<int64_t>{1, 2}));

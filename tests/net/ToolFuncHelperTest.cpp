@@ -5,8 +5,9 @@
 
 #include <thread>
 
+#include "hotupdate/AppConstants.h"
 #include "net/ToolFuncHelper.h"
-#include "tests/net/Loopback.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/AppFixture.h"
 
 namespace shoal {
@@ -91,6 +92,23 @@ TEST_F(NetToolFuncHelper, FailedRequestsRaise) {
   EXPECT_EQ(ToolFuncHelper::LookupUrl(), "file:///etc/passwd");
   ToolFuncHelper::settings().lookupUrl = "http://example.invalid/";
   EXPECT_EQ(ToolFuncHelper::LookupUrl(), "http://example.invalid/static/customercare/yourip.asp");
+}
+
+}  // namespace
+}  // namespace shoal
+
+namespace shoal {
+namespace {
+
+TEST_F(NetToolFuncHelper, DefaultsComeFromTheAppSettings) {
+  ToolFuncHelper::settings().lookupUrl.clear();
+  AppSettings s = AppConstants::settings();
+  s.ipLookupUrl = "http://127.0.0.1:" + std::to_string(port);
+  s.intranetAddress = "198.51.100.4";
+  AppConstants::ApplySettings(s);
+  page = "IP 198.51.100.4";
+  EXPECT_EQ(ToolFuncHelper::LookupUrl(), s.ipLookupUrl + "/static/customercare/yourip.asp");
+  EXPECT_TRUE(ToolFuncHelper::CheckIsIntranet());
 }
 
 }  // namespace

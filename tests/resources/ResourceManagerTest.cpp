@@ -3,6 +3,8 @@
 #include "engine/assets/Sprite.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/gui/GUI.h"
+#include "engine/platform/Preferences.h"
 #include "resources/AssetLoader.h"
 #include "resources/ResourceView.h"
 #include "tests/resources/ResourceFixture.h"
@@ -112,6 +114,49 @@ TEST_F(ResourceManagerTest, DebugViewCountsTheQueues) {
   EXPECT_EQ(lines[2], "正在加载文件\t0");
   EXPECT_EQ(lines[5], "加载Asset\t\t0");
   EXPECT_EQ(lines[0], "0.0 ms (0 fps)");
+}
+
+TEST_F(ResourceManagerTest, DebugViewDrawsOnlyWhenShownAndTogglesFromItsButtons) {
+  auto& gui = app->Get<engine::GUIRecorder>();
+  PutBundle("a.ab", {{"a.txt", "A"}});
+  rm->LoadAsset("a");
+  rm->ShowResourceView(false);
+  app->Step();
+  EXPECT_TRUE(gui.Labels().empty());
+  rm->ShowResourceView(true);
+  EXPECT_TRUE(rm->IsShowResourceView());
+  app->Step();
+  auto labels = gui.Labels();
+  ASSERT_EQ(labels.size(), 7u);
+  EXPECT_EQ(labels[4], "缓存Bundle\t1");
+  EXPECT_EQ(labels[6], "缓存Asset\t\t1");
+  EXPECT_EQ(gui.Buttons(), (std::vector<std::string>{"隐藏/显示", "详细"}));
+
+  gui.ClickButton("详细");
+  app->Step();
+  app->Step();
+  labels = gui.Labels();
+  ASSERT_EQ(labels.size(), 8u);
+  EXPECT_EQ(labels[7], "a.ab(100%)(ref:2)");
+
+  gui.ClickButton("隐藏/显示");
+  app->Step();
+  app->Step();
+  EXPECT_TRUE(gui.Labels().empty());  // hidden; the script call shows it again
+  rm->ShowResourceView(true);
+  app->Step();
+  EXPECT_FALSE(gui.Labels().empty());
+}
+
+TEST_F(ResourceManagerTest, DebugViewSettingShowsItAtInitialisation) {
+  engine::Preferences::Current().SetInt("ResourceView", 2);
+  engine::ManifestWriter m;
+  PutMemory("datas", m.ToBundle());
+  rm->Initialize("datas");
+  app->Step();
+  auto labels = app->Get<engine::GUIRecorder>().Labels();
+  ASSERT_EQ(labels.size(), 8u);  // with the detail list: the manifest's asset
+  EXPECT_EQ(labels[7], "datas(100%)(ref:2)");
 }
 
 TEST_F(ResourceManagerTest, DebugViewListsASharedDependencyUnderEachDependent) {

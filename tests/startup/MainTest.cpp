@@ -214,6 +214,17 @@ TEST_P(BackKeyTest, DoublePressWithinHalfASecondExits) {
   EXPECT_EQ(log->Count("双击返回按钮"), GetParam().exits);
 }
 
+TEST_F(MainTest, ASinglePressRightAfterTheStartIsNotAPair) {
+  AgreeBeforehand();
+  Scripts({{"main.lua", "function update() end"}});
+  Main* m = Boot();
+  app->RunFrames(6);  // 0.1 s of game time
+  engine::Input::Current().QueueKeyPress(engine::KeyCode::Escape);
+  app->RunFrames(3);
+  EXPECT_EQ(Count(HostCalls(), "AndroidExit"), 0u);
+  EXPECT_GT(m->backButtonPressTime, 0.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Pairs, BackKeyTest,
                          ::testing::Values(BackCase{{0.0, 0.4}, 1}, BackCase{{0.0, 0.6}, 0},
                                            BackCase{{0.0, 0.2, 0.4}, 1}));
@@ -262,6 +273,18 @@ TEST_F(MainTest, QuittingFromTheDeclineConfirmationEndsTheRun) {
   EXPECT_TRUE(app->quitRequested());
   EXPECT_EQ(m->stage(), Main::Stage::WaitingForConsent);
   EXPECT_EQ(engine::Preferences::Current().GetInt("yinsixieyi", 0), 0);
+}
+
+TEST_F(MainTest, ScriptsReachMainsPublicMembers) {
+  AgreeBeforehand();
+  Scripts({{"main.lua",
+            "function start() Main.Instance.stopgc = true; Main.Instance:SetProgress(0.25) "
+            "print('threshold ' .. Main.Instance.doubleClickTimeThreshold) end"}});
+  Main* m = Boot();
+  ASSERT_TRUE(RunToScripts(m));
+  EXPECT_TRUE(m->stopgc);
+  EXPECT_FLOAT_EQ(m->bar->value(), 0.25f);
+  EXPECT_EQ(log->Count("threshold 0.5"), 1u);
 }
 
 TEST_F(MainTest, ProgressWithoutBarIsReported) {

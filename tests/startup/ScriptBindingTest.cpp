@@ -49,6 +49,9 @@ TEST_F(ScriptBindingTest, LuaEntityCallsScriptFunctionsByEventName) {
                 "test");
   app->RunFrames(3);
   EXPECT_EQ(env->GetGlobal<int>("n"), 3);
+  EXPECT_THROW(
+      env->DoString("LuaEntity.GetLuaEntity(SceneObject.Find('fish')):AddMonoCallBack('Start', 5)", "test"),
+      lua::LuaError);
   EXPECT_EQ(env->GetGlobal<int>("late"), 3);
   env->DoString("LuaEntity.GetLuaEntity(SceneObject.Find('fish')):ClearMonoCallBack()", "test");
   app->RunFrames(2);

@@ -1,0 +1,77 @@
+// A script asks for an on-demand bundle that is not on the device: it is announced to the hot
+// update's progress, downloaded from a real content server on loopback, stored, and the script's
+// function runs on a later frame and loads the asset synchronously.
+#include <gtest/gtest.h>
+
+#include "hotupdate/AppConstants.h"
+#include "lua/LuaEnv.h"
+#include "scriptapi/LCC.h"
+#include "startup/ScriptBindings_lua.h"
+#include "tests/resources/ResourceFixture.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+namespace shoal::test {
+namespace {
+
+class OnDemandEndToEndTest : public ResourceTest {
+ protected:
+  void SetUp() override {
+    ResourceTest::SetUp();
+    env = std::make_unique<lua::LuaEnv>();
+    BindShellForScripts(*env);
+  }
+  void TearDown() override {
+    env.reset();
+    ResourceTest::TearDown();
+  }
+  std::unique_ptr<lua::LuaEnv> env;
+};
+
+TEST_F(OnDemandEndToEndTest, LoadServerCacheDownloadsStoresAndCallsBackOnALaterFrame) {
+  LoopbackHttpServer server;
+  engine::Bytes bytes = Bundle({{"fish.txt", "a golden fish"}});
+  std::string root = AppConstants::IsDebugBuildMode() ? "/debug/android" : "/release/android";
+  server.Put(root + "/ondemand/fish.ab", Str(bytes));
+  auto& check = CheckResource::statics();
+  check.currentPath = server.url();
+  check.rcode = "42";
+  check.serverfilesize["ondemand/fish.ab"] = static_cast<float>(bytes->size());
+  PutMemory("ondemand/fish.ab", nullptr);  // known to the manifest, not yet on the device
+  SetManifest({{"ondemand/fish.ab", {}}});
+
+  env->DoString(R"(
+    called, text, frame = false, nil, -1
+    LCC.LoadServerCache("ondemand/Fish", function()
+      called = true
+      frame = Time.frameCount
+      text = LCC.LoadJsonNoIns("ondemand/fish")
+    end, LoadPriority.High)
+    calledDuringRequest = called
+  )",
+                "ondemand");
+  int64_t requestFrame = app->time().frameCount;
+  EXPECT_FALSE(env->GetGlobal<bool>("calledDuringRequest"));
+  EXPECT_TRUE(log->Contains("LoadServerCache:ondemand/Fish"));
+  EXPECT_TRUE(check.serverCacheProgress.count("ondemand/fish.ab"));  // announced
+  EXPECT_EQ(check.needserverfilesize, static_cast<float>(bytes->size()));
+
+  ASSERT_TRUE(Frames([&] { return env->GetGlobal<bool>("called"); }));
+  EXPECT_GT(env->GetGlobal<int64_t>("frame"), requestFrame);
+  EXPECT_EQ(env->GetGlobal<std::string>("text"), "a golden fish");
+  EXPECT_EQ(server.Requests(), std::vector<std::string>{root + "/ondemand/fish.ab?v=42"});
+  EXPECT_EQ(Str(CheckResource::LocalFileData()["ondemand/fish.ab"]), Str(bytes));
+  EXPECT_EQ(ReadFile(app->options().dataDir / "ondemand/fish.ab"), Str(bytes));
+
+  // Now on the device: the function runs during the call, and nothing is downloaded.
+  env->DoString(R"(
+    again = false
+    LCC.LoadServerCache("ondemand/fish", function() again = true end, LoadPriority.Normal)
+  )",
+                "ondemand");
+  EXPECT_TRUE(env->GetGlobal<bool>("again"));
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_TRUE(LCC::CheckLocalFileData("ondemand/fish"));
+}
+
+}  // namespace
+}  // namespace shoal::test
