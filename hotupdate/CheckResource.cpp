@@ -6,6 +6,7 @@
 #include <charconv>
 #include <exception>
 #include <filesystem>
+#include <future>
 
 #include "engine/assets/TextAsset.h"
 #include "engine/bundle/AssetBundle.h"
@@ -100,6 +101,19 @@ engine::Bytes MapIfFile(const std::optional<fs::path>& path) {
   std::error_code ec;
   if (!fs::is_regular_file(*path, ec)) return nullptr;
   return engine::MapFile(*path);
+}
+
+// The digest of large buffers is taken on a worker thread, so no frame holds the hash of a big
+// file; small ones are hashed at once.
+constexpr size_t kHashOnWorker = 2 * 1024 * 1024;
+engine::Task HashOf(engine::Bytes bytes, std::string& digest) {
+  if (!bytes || bytes->size() < kHashOnWorker) {
+    digest = CheckResource::MD5(bytes);
+    co_return;
+  }
+  auto job = std::async(std::launch::async, [bytes] { return CheckResource::MD5(bytes); });
+  while (job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await engine::NextFrame();
+  digest = job.get();
 }
 
 bool IsWebUrl(std::string_view url) {
@@ -399,10 +413,14 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
     engine::Bytes bytes = MapIfFile(path);
     const bool diskCopy = bytes != nullptr;
     std::string digest;
-    if (bytes && (digest = MD5(bytes)) != e.md5) bytes = nullptr;
+    if (bytes) {
+      co_await HashOf(bytes, digest);
+      if (digest != e.md5) bytes = nullptr;
+    }
     if (!bytes && AndroidAssets::FileExists("datas/" + e.name)) {
       bytes = AndroidAssets::ReadAllBytes("datas/" + e.name);
-      if (bytes && (digest = MD5(bytes)) != e.md5) {
+      if (bytes) co_await HashOf(bytes, digest);
+      if (bytes && digest != e.md5) {
         bytes = nullptr;
         engine::LogInfo((diskCopy ? "ln_update localABPath4:" : "ln_update localABPath3:") + e.name);
       }
@@ -482,7 +500,7 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
       engine::Bytes downloadBytes = request->bytes();
       std::string digest;
       if (fault.empty()) {
-        digest = MD5(downloadBytes);
+        co_await HashOf(downloadBytes, digest);
         if (digest != e.md5) fault = "文件校验失败";
       }
       if (fault.empty()) {
