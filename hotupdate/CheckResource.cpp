@@ -264,7 +264,6 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
   engine::App& app = *engine::App::Current();
   engine::HttpClient& http = app.Get<engine::HttpClient>();
   engine::Preferences& prefs = engine::Preferences::Current();
-  engine::AndroidHost& host = engine::AndroidHost::Current();
 
   // Preparation.
   const std::string path2 = AppConstants::GetHotUpdateUrl();
@@ -275,7 +274,7 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
   } catch (const std::exception& e) {
     engine::LogError(std::string("ln_update cannot register the resource manager: ") + e.what());
   }
-  s.EngineVersion = host.versionName();
+  s.EngineVersion = engine::AndroidHost::Current().versionName();
   s.assetFolder = engine::Paths::Current().persistentDataPath().string();
   s.currentPath = mABPath = s.ABPath = path2;
   s.ABPath += AppConstants::GetAndroidHotResPlusPath();
@@ -303,7 +302,7 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
       engine::LogInfo("ln_update datas/version.json is not found at:" + shown);
     }
   }
-  engine::LogInfo("ln_update Application Identifier: " + host.packageName());
+  engine::LogInfo("ln_update Application Identifier: " + engine::AndroidHost::Current().packageName());
   engine::LogInfo("ln_update LocalResVer: " + s.LocalResVer);
 
   // Manifest download, until it succeeds.

@@ -96,6 +96,7 @@ NetworkService* NetworkService::Instance() {
 
 void NetworkService::Awake() {
   m_App = &app();
+  m_CheckHook = m_App->AddHook(engine::FramePhase::FrameStart, [this] { PeriodicCheck(); });
   m_Crypto = net::CryptoContext::ForCurrentApp();
   m_SendDes = std::make_unique<net::DesCbc>(m_Crypto);
   CreateRSAPems();
@@ -513,7 +514,7 @@ void NetworkService::ReceiveLoop(Connection* c) {
 
 // ---- frame work (main thread) ----
 
-void NetworkService::Update() {
+void NetworkService::PeriodicCheck() {
   if (!m_StartOver || m_App->time().frameCount % 60 != 0) return;
   int32_t delay = m_StartDealyCheck.load();
   if (delay > 0) {
@@ -547,6 +548,8 @@ void NetworkService::DeliverEvents(const std::function<void(const std::string&)>
 }
 
 void NetworkService::OnDestroy() {
+  if (m_App && m_CheckHook) m_App->RemoveHook(m_CheckHook);
+  m_CheckHook = 0;
   m_Running = false;
   DisconnectAndDestroy();
   if (m_App) {

@@ -92,8 +92,12 @@ class NetworkService : public engine::Component {
   std::string address() const;
 
   void Awake() override;
-  void Update() override;
   void OnDestroy() override;
+  // The check runs from a frame-start hook, ahead of every component's Update, so a state it sets
+  // reaches the scripts in the same frame whatever the order in which the components were made.
+  bool WantsFrameCalls() const override { return false; }
+  // The periodic check (every frame; acts on frames whose number is a multiple of 60).
+  void PeriodicCheck();
 
  private:
   struct Connection;
@@ -116,6 +120,7 @@ class NetworkService : public engine::Component {
   std::string Stamp();
 
   engine::App* m_App = nullptr;
+  uint64_t m_CheckHook = 0;
   std::shared_ptr<net::CryptoContext> m_Crypto;
 
   // The state slot and the session key, each behind its own small lock.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/App.h"
+#include "engine/gui/GUI.h"
 #include "resources/AssetManager.h"
 #include "resources/BundleManager.h"
 #include "resources/BundleTask.h"
@@ -61,6 +62,29 @@ std::vector<std::string> ResourceView::DetailLines() const {
   return out;
 }
 
-void ResourceView::OnGUI() {}
+void ResourceView::OnGUI() {
+  if (!m_Show) return;
+  const engine::Rect area{0, 0, 200, 240};
+  engine::GUI::SetColor(engine::Color(0, 0, 0, 0.5f));
+  engine::GUI::DrawRect(area, engine::Color(0, 0, 0, 0.5f));
+  engine::GUI::SetColor(engine::Color(1, 1, 1, 1));
+  engine::GUILayout::BeginArea(area);
+  for (const std::string& line : SummaryLines()) engine::GUILayout::Label(line);
+  engine::GUILayout::BeginHorizontal();
+  if (engine::GUILayout::Button("隐藏/显示", {engine::GUILayout::Width(100), engine::GUILayout::Height(50)}))
+    m_Show = !m_Show;
+  // The detail list has a switch of its own.
+  if (engine::GUILayout::Button("详细", {engine::GUILayout::Width(100), engine::GUILayout::Height(50)}))
+    m_ShowDetail = !m_ShowDetail;
+  engine::GUILayout::EndHorizontal();
+  if (m_ShowDetail) {
+    engine::Vector2 pos = engine::GUILayout::BeginScrollView(engine::Vector2(m_ScrollX, m_ScrollY));
+    m_ScrollX = pos.x;
+    m_ScrollY = pos.y;
+    for (const std::string& line : DetailLines()) engine::GUILayout::Label(line);
+    engine::GUILayout::EndScrollView();
+  }
+  engine::GUILayout::EndArea();
+}
 
 }  // namespace shoal

@@ -13,7 +13,7 @@
 #include "engine/scene/SceneObject.h"
 #include "net/NetworkService.h"
 #include "net/Wire.h"
-#include "tests/net/Loopback.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/AppFixture.h"
 #include "tools/gameserver/GameServer.h"
 

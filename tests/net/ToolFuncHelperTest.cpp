@@ -7,7 +7,7 @@
 
 #include "hotupdate/AppConstants.h"
 #include "net/ToolFuncHelper.h"
-#include "tests/net/Loopback.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/AppFixture.h"
 
 namespace shoal {

@@ -3,6 +3,7 @@
 #include "engine/tasks/TaskScheduler.h"
 #include "hotupdate/AppConstants.h"
 #include "resources/FinishCall.h"
+#include "startup/Main.h"
 #include "tests/resources/ResourceFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -190,8 +191,44 @@ TEST_F(LoadManagerTest, VersionQueryFollowsTheRemoteVersionCode) {
   EXPECT_EQ(Str(a->resource().bytes()), "bytes");
 }
 
+// The scripts' "DownLoadTimeOut" entry point, on a start-up component that never starts.
+int* InstallTimeoutCounter(engine::App& app, int* counter) {
+  engine::SceneObject* holder = app.scene().CreateObject("Main");
+  holder->SetActive(false);
+  Main* main = holder->AddComponent<Main>();
+  main->timeoutFun = [counter] { ++*counter; };
+  Main::statics().Instance = main;
+  return counter;
+}
+
+TEST_F(LoadManagerTest, FailedDownloadTellsTheScriptsUnlessIdle) {
+  LoopbackHttpServer server;  // 404 for everything
+  int timeouts = 0;
+  InstallTimeoutCounter(*app, &timeouts);
+  auto h = LM::LoadAsync(server.url() + "/gone.ab", ResourceType::Bytes, FinishPtr(), LoadSource::None);
+  ASSERT_TRUE(Frames([&] { return h->isDone(); }));
+  EXPECT_EQ(timeouts, 1);
+  EXPECT_NE(h->error(), "");
+  EXPECT_FALSE(h->resource());
+  auto idle = LM::LoadAsync(server.url() + "/gone2.ab", ResourceType::Bytes, FinishPtr(), LoadSource::None,
+                            LoadPriority::Idle);
+  ASSERT_TRUE(Frames([&] { return idle->isDone(); }));
+  EXPECT_EQ(timeouts, 1);
+}
+
+TEST_F(LoadManagerTest, BodyOfTheWrongKindIsAFailure) {
+  LoopbackHttpServer server;
+  server.Put("/photo.png", "not an image");
+  auto h = LM::LoadAsync(server.url() + "/photo.png", ResourceType::Texture2D, FinishPtr(), LoadSource::None);
+  ASSERT_TRUE(Frames([&] { return h->isDone(); }));
+  EXPECT_NE(h->error(), "");
+  EXPECT_FALSE(h->resource());
+}
+
 TEST_F(LoadManagerTest, IdleStallEndsWithTimeOutWithoutRetries) {
   LoopbackHttpServer server;
+  int timeouts = 0;
+  InstallTimeoutCounter(*app, &timeouts);
   server.Stall("/idle");
   auto h = LM::LoadAsync(server.url() + "/idle", ResourceType::Bytes, FinishPtr(), LoadSource::None,
                          LoadPriority::Idle);
@@ -200,6 +237,7 @@ TEST_F(LoadManagerTest, IdleStallEndsWithTimeOutWithoutRetries) {
   EXPECT_EQ(h->error(), "Time Out");
   EXPECT_LE(server.RequestCount("/idle"), 1u);  // never restarted
   EXPECT_TRUE(log->Contains("Time Out__" + server.url() + "/idle?v="));
+  EXPECT_EQ(timeouts, 0);
   server.Release("/idle");
 }
 

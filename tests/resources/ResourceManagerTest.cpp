@@ -3,9 +3,14 @@
 #include "engine/assets/Sprite.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/gui/GUI.h"
+#include "engine/platform/Preferences.h"
+#include "engine/ui/Graphic.h"
 #include "resources/AssetLoader.h"
+#include "resources/AutoUnloadTask.h"
 #include "resources/ResourceView.h"
 #include "tests/resources/ResourceFixture.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 namespace shoal::test {
 namespace {
@@ -114,6 +119,49 @@ TEST_F(ResourceManagerTest, DebugViewCountsTheQueues) {
   EXPECT_EQ(lines[0], "0.0 ms (0 fps)");
 }
 
+TEST_F(ResourceManagerTest, DebugViewDrawsOnlyWhenShownAndTogglesFromItsButtons) {
+  auto& gui = app->Get<engine::GUIRecorder>();
+  PutBundle("a.ab", {{"a.txt", "A"}});
+  rm->LoadAsset("a");
+  rm->ShowResourceView(false);
+  app->Step();
+  EXPECT_TRUE(gui.Labels().empty());
+  rm->ShowResourceView(true);
+  EXPECT_TRUE(rm->IsShowResourceView());
+  app->Step();
+  auto labels = gui.Labels();
+  ASSERT_EQ(labels.size(), 7u);
+  EXPECT_EQ(labels[4], "缓存Bundle\t1");
+  EXPECT_EQ(labels[6], "缓存Asset\t\t1");
+  EXPECT_EQ(gui.Buttons(), (std::vector<std::string>{"隐藏/显示", "详细"}));
+
+  gui.ClickButton("详细");
+  app->Step();
+  app->Step();
+  labels = gui.Labels();
+  ASSERT_EQ(labels.size(), 8u);
+  EXPECT_EQ(labels[7], "a.ab(100%)(ref:2)");
+
+  gui.ClickButton("隐藏/显示");
+  app->Step();
+  app->Step();
+  EXPECT_TRUE(gui.Labels().empty());  // hidden; the script call shows it again
+  rm->ShowResourceView(true);
+  app->Step();
+  EXPECT_FALSE(gui.Labels().empty());
+}
+
+TEST_F(ResourceManagerTest, DebugViewSettingShowsItAtInitialisation) {
+  engine::Preferences::Current().SetInt("ResourceView", 2);
+  engine::ManifestWriter m;
+  PutMemory("datas", m.ToBundle());
+  rm->Initialize("datas");
+  app->Step();
+  auto labels = app->Get<engine::GUIRecorder>().Labels();
+  ASSERT_EQ(labels.size(), 8u);  // with the detail list: the manifest's asset
+  EXPECT_EQ(labels[7], "datas(100%)(ref:2)");
+}
+
 TEST_F(ResourceManagerTest, DebugViewListsASharedDependencyUnderEachDependent) {
   PutBundle("a.ab", {{"a.txt", "A"}});
   PutBundle("b.ab", {{"b.txt", "B"}});
@@ -128,6 +176,44 @@ TEST_F(ResourceManagerTest, DebugViewListsASharedDependencyUnderEachDependent) {
       "a.ab(100%)(ref:2)",  "\tshared.ab(100%)(ref:3)", "b.ab(100%)(ref:2)", "\tshared.ab(100%)(ref:3)",
   };
   EXPECT_EQ(lines, expected);
+}
+
+}  // namespace
+}  // namespace shoal::test
+
+namespace shoal::test {
+namespace {
+
+class ResourceManagerImageTest : public ResourceTest {};
+
+TEST_F(ResourceManagerImageTest, PhotoFromAUrlIsShownOnceDownloaded) {
+  LoopbackHttpServer server;
+  engine::Texture2D image(3, 5);
+  server.Put("/face.png", Str(image.EncodeToPNG()));
+  engine::SceneObject* holder = app->scene().CreateObject("photo", nullptr, true);
+  auto* img = holder->AddComponent<engine::Image>();
+  std::string url = server.url() + "/face.png";
+  rm->LoadPhotoTexture(url, img, false);
+  EXPECT_FALSE(img->sprite);
+  ASSERT_TRUE(Frames([&] { return img->sprite != nullptr; }));
+  EXPECT_EQ(img->sprite->texture()->height(), 5);
+  // Known now: another image gets the same sprite at once, without a download.
+  auto* other = app->scene().CreateObject("photo2", nullptr, true)->AddComponent<engine::Image>();
+  rm->LoadPhotoTexture(url, other, false);
+  EXPECT_EQ(other->sprite, img->sprite);
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(ResourceManagerImageTest, AutoUnloadTaskUnloadsWithItsObject) {
+  PutBundle("a.ab", {{"a.txt", "A"}});
+  rm->LoadAsset("a");
+  engine::SceneObject* holder = app->scene().CreateObject("user");
+  auto* unload = holder->AddComponent<AutoUnloadTask>();
+  unload->assetPath = "a";
+  EXPECT_EQ(AssetManager::cacheCount(), 1);
+  app->scene().Destroy(holder);
+  app->Step();
+  EXPECT_EQ(AssetManager::cacheCount(), 0);
 }
 
 }  // namespace

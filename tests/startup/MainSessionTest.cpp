@@ -9,6 +9,7 @@
 #include "net/NetworkService.h"
 #include "startup/Main.h"
 #include "tests/startup/StartupFixture.h"
+#include "tests/support/Loopback.h"
 #include "tools/gameserver/GameServer.h"
 
 using namespace shoal;
@@ -123,6 +124,27 @@ function socketSended(k) print("sent " .. math.type(k) .. " " .. k) end
   EXPECT_TRUE(log->Contains("recv {\"Opcode\":7}"));
   EXPECT_EQ(IndexOf("relogin"), IndexOf("state connected") + 1);
   EXPECT_TRUE(log->Contains("sent integer 1099511627776"));
+}
+
+// A refused connection reaches socketState in the very frame of the fourth qualifying check.
+TEST_F(NetMainHandOver, RefusedConnectionIsReportedInTheFrameOfItsCheck) {
+  AgreeBeforehand();
+  Scripts({{"main.lua", fmt::format(R"(
+function start() LCC.SetServerAddress("127.0.0.1:{}"); LCC.ConnectServer() end
+function update() end
+function socketState(s) print("state " .. s) end
+function relogin() print("relogin") end
+)",
+                                    test::RefusedPort())}});
+  Main* m = Boot();
+  ASSERT_TRUE(RunToScripts(m));
+  NetworkService* net = NetworkService::Instance();
+  ASSERT_TRUE(test::WaitReal([&] { return !net->tryConnIng(); }));
+  int64_t completed = app->time().frameCount;
+  int64_t expected = (completed / 60 + 1) * 60 + 180;
+  while (!log->Contains("state disconnected") && app->time().frameCount < expected + 120) app->Step();
+  EXPECT_EQ(app->time().frameCount, expected);
+  EXPECT_FALSE(log->Contains("relogin"));
 }
 
 }  // namespace

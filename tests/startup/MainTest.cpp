@@ -275,6 +275,18 @@ TEST_F(MainTest, QuittingFromTheDeclineConfirmationEndsTheRun) {
   EXPECT_EQ(engine::Preferences::Current().GetInt("yinsixieyi", 0), 0);
 }
 
+TEST_F(MainTest, ScriptsReachMainsPublicMembers) {
+  AgreeBeforehand();
+  Scripts({{"main.lua",
+            "function start() Main.Instance.stopgc = true; Main.Instance:SetProgress(0.25) "
+            "print('threshold ' .. Main.Instance.doubleClickTimeThreshold) end"}});
+  Main* m = Boot();
+  ASSERT_TRUE(RunToScripts(m));
+  EXPECT_TRUE(m->stopgc);
+  EXPECT_FLOAT_EQ(m->bar->value(), 0.25f);
+  EXPECT_EQ(log->Count("threshold 0.5"), 1u);
+}
+
 TEST_F(MainTest, ProgressWithoutBarIsReported) {
   AgreeBeforehand();
   Scripts({{"main.lua", ""}});
