@@ -5,9 +5,12 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/gui/GUI.h"
 #include "engine/platform/Preferences.h"
+#include "engine/ui/Graphic.h"
 #include "resources/AssetLoader.h"
+#include "resources/AutoUnloadTask.h"
 #include "resources/ResourceView.h"
 #include "tests/resources/ResourceFixture.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 namespace shoal::test {
 namespace {
@@ -173,6 +176,44 @@ TEST_F(ResourceManagerTest, DebugViewListsASharedDependencyUnderEachDependent) {
       "a.ab(100%)(ref:2)",  "\tshared.ab(100%)(ref:3)", "b.ab(100%)(ref:2)", "\tshared.ab(100%)(ref:3)",
   };
   EXPECT_EQ(lines, expected);
+}
+
+}  // namespace
+}  // namespace shoal::test
+
+namespace shoal::test {
+namespace {
+
+class ResourceManagerImageTest : public ResourceTest {};
+
+TEST_F(ResourceManagerImageTest, PhotoFromAUrlIsShownOnceDownloaded) {
+  LoopbackHttpServer server;
+  engine::Texture2D image(3, 5);
+  server.Put("/face.png", Str(image.EncodeToPNG()));
+  engine::SceneObject* holder = app->scene().CreateObject("photo", nullptr, true);
+  auto* img = holder->AddComponent<engine::Image>();
+  std::string url = server.url() + "/face.png";
+  rm->LoadPhotoTexture(url, img, false);
+  EXPECT_FALSE(img->sprite);
+  ASSERT_TRUE(Frames([&] { return img->sprite != nullptr; }));
+  EXPECT_EQ(img->sprite->texture()->height(), 5);
+  // Known now: another image gets the same sprite at once, without a download.
+  auto* other = app->scene().CreateObject("photo2", nullptr, true)->AddComponent<engine::Image>();
+  rm->LoadPhotoTexture(url, other, false);
+  EXPECT_EQ(other->sprite, img->sprite);
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(ResourceManagerImageTest, AutoUnloadTaskUnloadsWithItsObject) {
+  PutBundle("a.ab", {{"a.txt", "A"}});
+  rm->LoadAsset("a");
+  engine::SceneObject* holder = app->scene().CreateObject("user");
+  auto* unload = holder->AddComponent<AutoUnloadTask>();
+  unload->assetPath = "a";
+  EXPECT_EQ(AssetManager::cacheCount(), 1);
+  app->scene().Destroy(holder);
+  app->Step();
+  EXPECT_EQ(AssetManager::cacheCount(), 0);
 }
 
 }  // namespace
