@@ -161,13 +161,18 @@ std::string CheckResource::MD5(const engine::Bytes& data) {
 void CheckResource::AddlocalCache(const std::string& remoteName, const engine::Bytes& downloadBytes) {
   Statics& s = statics();
   std::string error;
+  engine::Bytes kept = downloadBytes;
   if (auto path = DataPath(remoteName, &error)) {
-    if (!engine::WriteFileAtomic(*path, downloadBytes, &error))
+    if (!engine::WriteFileAtomic(*path, downloadBytes, &error)) {
       engine::LogError("ln_update AddlocalCache cannot write " + remoteName + ": " + error);
+    } else if (engine::Bytes mapped = engine::MapFile(*path);
+               mapped && downloadBytes && mapped->size() == downloadBytes->size()) {
+      kept = mapped;  // the written file, mapped: the download's buffer can go
+    }
   } else {
     engine::LogError("ln_update AddlocalCache refused the name " + remoteName + ": " + error);
   }
-  s.LocalFileData[Lower(remoteName)] = downloadBytes;
+  s.LocalFileData[Lower(remoteName)] = kept;
 }
 
 void CheckResource::GetNeedDownloadSize(const std::string& remoteName) {
