@@ -6,6 +6,7 @@
 #include <charconv>
 #include <exception>
 #include <filesystem>
+#include <future>
 
 #include "engine/assets/TextAsset.h"
 #include "engine/bundle/AssetBundle.h"
@@ -102,6 +103,19 @@ engine::Bytes MapIfFile(const std::optional<fs::path>& path) {
   return engine::MapFile(*path);
 }
 
+// The digest of large buffers is taken on a worker thread, so no frame holds the hash of a big
+// file; small ones are hashed at once.
+constexpr size_t kHashOnWorker = 2 * 1024 * 1024;
+engine::Task HashOf(engine::Bytes bytes, std::string& digest) {
+  if (!bytes || bytes->size() < kHashOnWorker) {
+    digest = CheckResource::MD5(bytes);
+    co_return;
+  }
+  auto job = std::async(std::launch::async, [bytes] { return CheckResource::MD5(bytes); });
+  while (job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await engine::NextFrame();
+  digest = job.get();
+}
+
 bool IsWebUrl(std::string_view url) {
   std::string lower = Lower(url.substr(0, 8));
   return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
@@ -147,13 +161,18 @@ std::string CheckResource::MD5(const engine::Bytes& data) {
 void CheckResource::AddlocalCache(const std::string& remoteName, const engine::Bytes& downloadBytes) {
   Statics& s = statics();
   std::string error;
+  engine::Bytes kept = downloadBytes;
   if (auto path = DataPath(remoteName, &error)) {
-    if (!engine::WriteFileAtomic(*path, downloadBytes, &error))
+    if (!engine::WriteFileAtomic(*path, downloadBytes, &error)) {
       engine::LogError("ln_update AddlocalCache cannot write " + remoteName + ": " + error);
+    } else if (engine::Bytes mapped = engine::MapFile(*path);
+               mapped && downloadBytes && mapped->size() == downloadBytes->size()) {
+      kept = mapped;  // the written file, mapped: the download's buffer can go
+    }
   } else {
     engine::LogError("ln_update AddlocalCache refused the name " + remoteName + ": " + error);
   }
-  s.LocalFileData[Lower(remoteName)] = downloadBytes;
+  s.LocalFileData[Lower(remoteName)] = kept;
 }
 
 void CheckResource::GetNeedDownloadSize(const std::string& remoteName) {
@@ -399,10 +418,14 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
     engine::Bytes bytes = MapIfFile(path);
     const bool diskCopy = bytes != nullptr;
     std::string digest;
-    if (bytes && (digest = MD5(bytes)) != e.md5) bytes = nullptr;
+    if (bytes) {
+      co_await HashOf(bytes, digest);
+      if (digest != e.md5) bytes = nullptr;
+    }
     if (!bytes && AndroidAssets::FileExists("datas/" + e.name)) {
       bytes = AndroidAssets::ReadAllBytes("datas/" + e.name);
-      if (bytes && (digest = MD5(bytes)) != e.md5) {
+      if (bytes) co_await HashOf(bytes, digest);
+      if (bytes && digest != e.md5) {
         bytes = nullptr;
         engine::LogInfo((diskCopy ? "ln_update localABPath4:" : "ln_update localABPath3:") + e.name);
       }
@@ -482,7 +505,7 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
       engine::Bytes downloadBytes = request->bytes();
       std::string digest;
       if (fault.empty()) {
-        digest = MD5(downloadBytes);
+        co_await HashOf(downloadBytes, digest);
         if (digest != e.md5) fault = "文件校验失败";
       }
       if (fault.empty()) {

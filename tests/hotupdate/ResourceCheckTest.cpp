@@ -136,7 +136,8 @@ TEST_F(ResourceCheckTest, ErrorStatusAndBadJsonAreRetriedUntilTheManifestComes) 
 TEST_F(ResourceCheckTest, UpToDateStartRequestsOnlyTheManifestAndFillsTheBar) {
   std::vector<std::pair<std::string, std::string>> files;
   files.push_back({"lua.ab", test::MakeScriptArchive({{"main.lua", "print('hi')"}, {"game.net.lua", "return {}"}})});
-  for (int i = 0; i < 9; ++i) files.push_back({"ui/b" + std::to_string(i) + ".ab", std::string(100 + i, 'a' + i)});
+  for (int i = 0; i < 8; ++i) files.push_back({"ui/b" + std::to_string(i) + ".ab", std::string(100 + i, 'a' + i)});
+  files.push_back({"ui/large.ab", std::string(3 * 1024 * 1024, 'L')});  // hashed on a worker
   for (auto& [name, bytes] : files) {
     content->Add(name, bytes);
     WriteData(name, bytes);
@@ -156,6 +157,7 @@ TEST_F(ResourceCheckTest, UpToDateStartRequestsOnlyTheManifestAndFillsTheBar) {
   EXPECT_TRUE(log->Contains("ln_update needDownloadSize:0"));
   EXPECT_EQ(CheckResource::LuaFileData().at("game.net.lua")->str(), "return {}");
   EXPECT_EQ(CheckResource::LocalFileData().at("ui/b3.ab")->str(), std::string(103, 'd'));
+  EXPECT_EQ(CheckResource::statics().LocalFileMD5.at("ui/large.ab"), Digest(std::string(3 * 1024 * 1024, 'L')));
   EXPECT_EQ(check->GetGameServer(), "release.example:11121");
   EXPECT_EQ(CheckResource::statics().rcode, "7");
   EXPECT_TRUE(log->Contains("ln_update remote ResVer:7"));
