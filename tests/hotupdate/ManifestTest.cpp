@@ -1,5 +1,7 @@
 // The manifest's rules: version comparison, digests, number formats, invariants, names, signature.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include "hotupdate/CheckResource.h"
 #include "hotupdate/ManifestSignature.h"
@@ -132,6 +134,22 @@ TEST(ManifestSignature, SignedManifestVerifiesAndAnyChangeFails) {
   EXPECT_NE(error.find("128 hexadecimal"), std::string::npos);
   EXPECT_FALSE(VerifyManifestSignature("12", "{}", *sig, &error));
   EXPECT_FALSE(SignManifest("not a key", "{}", nullptr, &error));
+}
+
+TEST(ManifestSignature, SignsWithAPemKey) {
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+  ASSERT_TRUE(key);
+  BIO* bio = BIO_new(BIO_s_mem());
+  ASSERT_EQ(PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr), 1);
+  char* data = nullptr;
+  long len = BIO_get_mem_data(bio, &data);
+  std::string pem(data, static_cast<size_t>(len));
+  BIO_free(bio);
+  EVP_PKEY_free(key);
+  std::string pub, error;
+  auto sig = SignManifest(pem, "{}", &pub, &error);
+  ASSERT_TRUE(sig) << error;
+  EXPECT_TRUE(VerifyManifestSignature(pub, "{}", *sig, &error)) << error;
 }
 
 }  // namespace

@@ -473,3 +473,30 @@ TEST_F(ResourceCheckTest, ChannelCodeDecidesTheSourceFlagAndTheStoredVersion) {
 
 }  // namespace
 }  // namespace shoal
+
+namespace shoal {
+namespace {
+
+TEST_F(ResourceCheckTest, EmptyPackageIsStillWrittenAndHandedOver) {
+  content->engine = "2";
+  content->apk1 = (*server)->rootUrl() + "/empty.apk";
+  content->WriteRaw("empty.apk", "");
+  content->WriteManifest();
+  test::WriteFile(tmp.path() / "data/rpg.apk", "an older package");
+  Start();
+  ASSERT_TRUE(RunCheck());
+  ASSERT_TRUE(RunWhile([&] { return host->calls().empty() || host->calls().back().method != "InstallApk"; }));
+  EXPECT_EQ(test::ReadFile(DataDir() / "rpg.apk"), "");
+}
+
+TEST_F(ResourceCheckTest, NamesNeedingEscapesAreRequestedEscaped) {
+  content->Add("ui/my file+1.ab", "spaced");
+  content->WriteManifest();
+  Start();
+  ASSERT_TRUE(RunCheck());
+  EXPECT_EQ(test::ReadFile(DataDir() / "ui/my file+1.ab"), "spaced");
+  EXPECT_EQ((*server)->RequestCount("ui/my file+1.ab"), 1);
+}
+
+}  // namespace
+}  // namespace shoal

@@ -110,6 +110,11 @@ struct ContentServer::Impl {
     const size_t size = bytes->size();
     const int64_t stallAt = fault.stallAfter;
     res.status = 200;
+    if (size == 0) {
+      res.set_content(std::string(), "application/octet-stream");  // a provider of nothing never ends
+      Log("200 " + rel + " 0 bytes");
+      return;
+    }
     res.set_content_provider(
         size, "application/octet-stream",
         [this, bytes, stallAt, generation, bytesPerSecond](size_t offset, size_t length,
