@@ -171,6 +171,9 @@ TEST_F(RunCommandTest, BadInputIsRefusedBeforeAnythingRuns) {
         (tmp / "none.json").string()},
        "no such file"},
       {{"run", "--package", tmp.path().string()}, "holds no start-up scene"},
+      {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--scripts",
+        (tmp / "none").string()},
+       "not a folder"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -180,8 +183,9 @@ TEST_F(RunCommandTest, BadInputIsRefusedBeforeAnythingRuns) {
     args.push_back("--frames");
     args.push_back("5");
     Result r = Run(args);
-    EXPECT_NE(r.code, 0) << c.message;
+    EXPECT_EQ(r.code, 2) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(tmp / "data-bad")) << c.message;  // nothing written
   }
 }
 
