@@ -58,7 +58,9 @@ void BindEvent(LuaEnv& env, const std::string& name, const char* doc) {
             if (!fn) throw ScriptError("AddListener needs a function");
             return static_cast<int64_t>(e.Get().AddListener(Listener<A...>(std::move(fn))));
           },
-          "func", "Returns an id for RemoveListener.")
+          "func",
+          "Returns an id for RemoveListener. A listener that raises an error is logged; the others still "
+          "run.")
       .Method(
           "RemoveListener", [](E& e, int64_t id) { e.Get().RemoveListener(static_cast<uint64_t>(id)); }, "id")
       .Method("RemoveAllListeners", [](E& e) { e.Get().RemoveAllListeners(); })
