@@ -8,13 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/Commands.h"
@@ -24,6 +22,7 @@
 #include "engine/io/Bytes.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/DesktopHost.h"
+#include "engine/platform/PackageFiles.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/EventSystem.h"
@@ -176,6 +175,15 @@ int Run(const RunOptions& o) {
     throw UsageError(e.what());
   }
 
+  {
+    engine::PackageFiles package(o.package);
+    if (!package.Exists(o.scene))
+      throw UsageError("the application package " + o.package.string() + " holds no start-up scene " +
+                       o.scene + (package.error().empty() ? "" : " (" + package.error() + ")"));
+  }
+  std::unordered_map<std::string, engine::Bytes> scripts;
+  if (!o.scripts.empty()) ReadScripts(o.scripts, scripts);
+
   fs::create_directories(o.dataDir, ec);
   if (ec) throw UsageError("--data-dir " + o.dataDir.string() + ": " + ec.message());
 
@@ -191,7 +199,7 @@ int Run(const RunOptions& o) {
   if (hostConfig)
     engine::AndroidHost::Install(app, std::make_unique<engine::DesktopHost>(app, std::move(*hostConfig)));
   if (!o.scripts.empty()) {
-    ReadScripts(o.scripts, CheckResource::LuaFileData());
+    CheckResource::LuaFileData() = std::move(scripts);
     Main::statics().skipResourceCheck = true;
   }
 

@@ -7,10 +7,10 @@
 // anonymous memory (target < 64 MB plus the largest single download).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <fstream>
 #include <random>
 

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <exception>
 #include <filesystem>
+#include <future>
 
 #include "engine/assets/TextAsset.h"
 #include "engine/bundle/AssetBundle.h"
@@ -19,8 +20,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "hotupdate/AndroidAssets.h"
-#include "hotupdate/BackgroundWriter.h"
 #include "hotupdate/AppConstants.h"
+#include "hotupdate/BackgroundWriter.h"
 #include "hotupdate/ManifestSignature.h"
 #include "hotupdate/NumberFormat.h"
 #include "hotupdate/ScriptArchive.h"
@@ -62,7 +63,9 @@ std::vector<std::string_view> SplitDots(std::string_view s) {
 }
 
 // A float as the product prints it: shortest form, no exponent.
-std::string FloatText(double v) { return FormatShortest(v, 6); }
+std::string FloatText(double v) {
+  return FormatShortest(v, 6);
+}
 
 std::string ChannelCode() {
   try {
@@ -102,6 +105,19 @@ engine::Bytes MapIfFile(const std::optional<fs::path>& path) {
   return engine::MapFile(*path);
 }
 
+// The digest of large buffers is taken on a worker thread, so no frame holds the hash of a big
+// file; small ones are hashed at once.
+constexpr size_t kHashOnWorker = 2 * 1024 * 1024;
+engine::Task HashOf(engine::Bytes bytes, std::string& digest) {
+  if (!bytes || bytes->size() < kHashOnWorker) {
+    digest = CheckResource::MD5(bytes);
+    co_return;
+  }
+  auto job = std::async(std::launch::async, [bytes] { return CheckResource::MD5(bytes); });
+  while (job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await engine::NextFrame();
+  digest = job.get();
+}
+
 bool IsWebUrl(std::string_view url) {
   std::string lower = Lower(url.substr(0, 8));
   return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
@@ -109,7 +125,9 @@ bool IsWebUrl(std::string_view url) {
 
 }  // namespace
 
-CheckResource::Statics& CheckResource::statics() { return engine::App::Current()->Get<Statics>(); }
+CheckResource::Statics& CheckResource::statics() {
+  return engine::App::Current()->Get<Statics>();
+}
 
 int CheckResource::CompareVersions(const std::string& version1, const std::string& version2) {
   auto a = SplitDots(version1), b = SplitDots(version2);
@@ -147,13 +165,18 @@ std::string CheckResource::MD5(const engine::Bytes& data) {
 void CheckResource::AddlocalCache(const std::string& remoteName, const engine::Bytes& downloadBytes) {
   Statics& s = statics();
   std::string error;
+  engine::Bytes kept = downloadBytes;
   if (auto path = DataPath(remoteName, &error)) {
-    if (!engine::WriteFileAtomic(*path, downloadBytes, &error))
+    if (!engine::WriteFileAtomic(*path, downloadBytes, &error)) {
       engine::LogError("ln_update AddlocalCache cannot write " + remoteName + ": " + error);
+    } else if (engine::Bytes mapped = engine::MapFile(*path);
+               mapped && downloadBytes && mapped->size() == downloadBytes->size()) {
+      kept = mapped;  // the written file, mapped: the download's buffer can go
+    }
   } else {
     engine::LogError("ln_update AddlocalCache refused the name " + remoteName + ": " + error);
   }
-  s.LocalFileData[Lower(remoteName)] = downloadBytes;
+  s.LocalFileData[Lower(remoteName)] = kept;
 }
 
 void CheckResource::GetNeedDownloadSize(const std::string& remoteName) {
@@ -176,7 +199,8 @@ void CheckResource::SetUpdateText(const std::string& remoteName, float progress)
   s.alreadyserverfilesize += (progress - it->second) * fileSize;
   constexpr float k = 0.0009765625f;
   float fraction = (s.alreadyserverfilesize * k * k) / (s.needserverfilesize * k * k);
-  if (engine::Text* text = s.text_Debug.get()) text->SetText("更新数据: " + FormatShortest(fraction * 100.0, 1) + "%");
+  if (engine::Text* text = s.text_Debug.get())
+    text->SetText("更新数据: " + FormatShortest(fraction * 100.0, 1) + "%");
   if (engine::Slider* bar = s.bar.get()) bar->SetValue(fraction);
   it->second = progress;
 }
@@ -191,10 +215,13 @@ void CheckResource::StepDownloadComp() {
 
 // ---- configuration helpers ----
 
-void CheckResource::ReSetABPath() { statics().ABPath = mABPath + AppConstants::GetAndroidHotResPlusPath(); }
+void CheckResource::ReSetABPath() {
+  statics().ABPath = mABPath + AppConstants::GetAndroidHotResPlusPath();
+}
 
 std::string CheckResource::GetGameServer() {
-  if (GameServer.empty()) GameServer = {AppConstants::DefaultPublicServer(), AppConstants::DefaultPublicServer()};
+  if (GameServer.empty())
+    GameServer = {AppConstants::DefaultPublicServer(), AppConstants::DefaultPublicServer()};
   // A list shorter than the mode needs falls back to its last entry (manifests with fewer than two
   // are refused, so this only guards lists set by hand).
   size_t index = AppConstants::IsDebugBuildMode() ? 0 : 1;
@@ -245,11 +272,13 @@ void CheckResource::UnpackScripts(const std::string& name) {
   for (const auto& entry : bundle->entries()) {
     if (entry.type != engine::AssetType::TextAsset) continue;
     if (s.LuaFileData.count(entry.name)) {
-      engine::LogWarning("ln_update script " + entry.name + " found again in " + name + "; the first is kept");
+      engine::LogWarning("ln_update script " + entry.name + " found again in " + name +
+                         "; the first is kept");
       continue;
     }
     std::string loadError;
-    auto asset = engine::AssetCast<engine::TextAsset>(bundle->LoadAsset(entry.name, engine::AssetType::TextAsset, &loadError));
+    auto asset = engine::AssetCast<engine::TextAsset>(
+        bundle->LoadAsset(entry.name, engine::AssetType::TextAsset, &loadError));
     if (!asset) {
       engine::LogError("ln_update script " + entry.name + " in " + name + " cannot be read: " + loadError);
       continue;
@@ -334,7 +363,8 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
           for (const auto* list : {&manifest->file, &manifest->fileserver}) {
             for (const ManifestEntry& e : *list) {
               std::string why;
-              if (fault.empty() && !DataPath(e.name, &why)) fault = "name \"" + e.name + "\" is refused: " + why;
+              if (fault.empty() && !DataPath(e.name, &why))
+                fault = "name \"" + e.name + "\" is refused: " + why;
             }
           }
           if (!fault.empty()) manifest.reset();
@@ -399,10 +429,14 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
     engine::Bytes bytes = MapIfFile(path);
     const bool diskCopy = bytes != nullptr;
     std::string digest;
-    if (bytes && (digest = MD5(bytes)) != e.md5) bytes = nullptr;
+    if (bytes) {
+      co_await HashOf(bytes, digest);
+      if (digest != e.md5) bytes = nullptr;
+    }
     if (!bytes && AndroidAssets::FileExists("datas/" + e.name)) {
       bytes = AndroidAssets::ReadAllBytes("datas/" + e.name);
-      if (bytes && (digest = MD5(bytes)) != e.md5) {
+      if (bytes) co_await HashOf(bytes, digest);
+      if (bytes && digest != e.md5) {
         bytes = nullptr;
         engine::LogInfo((diskCopy ? "ln_update localABPath4:" : "ln_update localABPath3:") + e.name);
       }
@@ -446,7 +480,8 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
         // The verified bytes serve this run; the next start downloads the file again.
         engine::LogError("ln_update cannot write " + w.name + ": " + done.error);
       } else {
-        engine::LogInfo("写入下载文件:" + w.name + " size:" + std::to_string(w.length) + " total:" + FloatText(w.total));
+        engine::LogInfo("写入下载文件:" + w.name + " size:" + std::to_string(w.length) +
+                        " total:" + FloatText(w.total));
         // The table then holds the written file mapped, so the content is not kept twice (on disk
         // and in anonymous memory).
         if (engine::Bytes mapped = engine::MapFile(w.path); mapped && mapped->size() == w.length)
@@ -472,7 +507,8 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
         double now = app.time().time;
         if (lastText < 0 || now - lastText >= 0.1) {
           lastText = now;
-          SetDebugText("更新数据: " + FormatMB(alreadyDownloadSize + request->progress() * static_cast<float>(e.size)) +
+          SetDebugText("更新数据: " +
+                       FormatMB(alreadyDownloadSize + request->progress() * static_cast<float>(e.size)) +
                        " / " + FormatMB(needDownloadSize) + "MB");
         }
         co_await engine::NextFrame();
@@ -482,7 +518,7 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
       engine::Bytes downloadBytes = request->bytes();
       std::string digest;
       if (fault.empty()) {
-        digest = MD5(downloadBytes);
+        co_await HashOf(downloadBytes, digest);
         if (digest != e.md5) fault = "文件校验失败";
       }
       if (fault.empty()) {
@@ -502,7 +538,8 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
       }
       engine::LogError("ln_update download of " + remoteName + " failed: " + fault);
       for (int n = 3; n > 0; --n) {
-        SetDebugText("更新文件:" + remoteName + " 失败（" + fault + "），" + std::to_string(n) + "秒后重试。");
+        SetDebugText("更新文件:" + remoteName + " 失败（" + fault + "），" + std::to_string(n) +
+                     "秒后重试。");
         co_await engine::WaitForSeconds(1);
         collectWrites();
       }
@@ -573,7 +610,8 @@ engine::Task CheckResource::InstallApk(std::string url) {
     try {
       fs::path file = engine::Paths::Current().persistentDataPath() / "rpg.apk";
       std::string error;
-      if (!engine::WriteFileAtomic(file, request->bytes() ? request->bytes() : engine::MakeBytes(std::string()), &error))
+      if (!engine::WriteFileAtomic(
+              file, request->bytes() ? request->bytes() : engine::MakeBytes(std::string()), &error))
         throw std::runtime_error(error);
       engine::AndroidActivity* activity = engine::AndroidHost::Current().currentActivity();
       if (!activity) throw std::runtime_error("no Android activity to install the package");

@@ -35,7 +35,7 @@ class CheckResource : public engine::Component {
     std::string ABPath;
     // File tables.
     FileTable LocalFileData;
-    std::unordered_map<std::string, std::string> LocalFileMD5;  // name as in the manifest -> digest
+    std::unordered_map<std::string, std::string> LocalFileMD5;   // name as in the manifest -> digest
     std::unordered_map<std::string, engine::Bytes> LuaFileData;  // "module.name.lua" -> script bytes
     std::unordered_map<std::string, float> serverfilesize;       // lower-case name -> bytes
     std::unordered_map<std::string, float> serverCacheProgress;  // lower-case name -> 0..1

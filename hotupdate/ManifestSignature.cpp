@@ -67,8 +67,8 @@ bool Fail(std::string* error, const char* text) {
 
 }  // namespace
 
-bool VerifyManifestSignature(std::string_view publicKeyHex, std::string_view manifest, std::string_view signatureText,
-                             std::string* error) {
+bool VerifyManifestSignature(std::string_view publicKeyHex, std::string_view manifest,
+                             std::string_view signatureText, std::string* error) {
   auto key = FromHex(publicKeyHex, 32);
   if (!key) return Fail(error, "the manifest public key is not 64 hexadecimal digits");
   auto sig = FromHex(signatureText, 64);
@@ -78,8 +78,8 @@ bool VerifyManifestSignature(std::string_view publicKeyHex, std::string_view man
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
     return Fail(error, "cannot set up the Ed25519 check");
-  int ok = EVP_DigestVerify(ctx.get(), sig->data(), sig->size(), reinterpret_cast<const unsigned char*>(manifest.data()),
-                            manifest.size());
+  int ok = EVP_DigestVerify(ctx.get(), sig->data(), sig->size(),
+                            reinterpret_cast<const unsigned char*>(manifest.data()), manifest.size());
   if (ok != 1) return Fail(error, "the signature of version.json does not match");
   return true;
 }
@@ -88,7 +88,8 @@ std::optional<std::string> SignManifest(std::string_view privateKeyText, std::st
                                         std::string* publicKeyHex, std::string* error) {
   Pkey pkey;
   if (privateKeyText.find("-----BEGIN") != std::string_view::npos) {
-    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(privateKeyText.data(), static_cast<int>(privateKeyText.size())));
+    std::unique_ptr<BIO, BioFree> bio(
+        BIO_new_mem_buf(privateKeyText.data(), static_cast<int>(privateKeyText.size())));
     pkey.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
     if (!pkey || EVP_PKEY_get_id(pkey.get()) != EVP_PKEY_ED25519) {
       Fail(error, "the key file is not an Ed25519 private key in PEM form");

@@ -11,8 +11,8 @@ namespace shoal {
 
 // Checks `signatureText` over `manifest` with the 32-byte public key given as 64 hex digits.
 // False with the reason in `error` for a bad key, a malformed signature text or a wrong signature.
-bool VerifyManifestSignature(std::string_view publicKeyHex, std::string_view manifest, std::string_view signatureText,
-                             std::string* error);
+bool VerifyManifestSignature(std::string_view publicKeyHex, std::string_view manifest,
+                             std::string_view signatureText, std::string* error);
 
 // An Ed25519 private key: a PEM file ("openssl genpkey -algorithm ed25519") or 64 hex digits of the
 // 32-byte seed. Signs `manifest` and returns the signature text; the public key goes to

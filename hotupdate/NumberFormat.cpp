@@ -18,6 +18,8 @@ std::string FormatShortest(double value, int decimals) {
   return std::string(out, res.ptr);
 }
 
-std::string FormatMB(double bytes) { return FormatShortest(bytes * 0.0009765625 * 0.0009765625, 2); }
+std::string FormatMB(double bytes) {
+  return FormatShortest(bytes * 0.0009765625 * 0.0009765625, 2);
+}
 
 }  // namespace shoal

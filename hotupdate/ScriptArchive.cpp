@@ -19,6 +19,8 @@ engine::Bytes EncodeScriptArchive(std::string_view plain) {
   return engine::MakeBytes(std::move(out));
 }
 
-bool IsScriptArchiveName(std::string_view name) { return name == "lua.ab" || name == "luadata.ab"; }
+bool IsScriptArchiveName(std::string_view name) {
+  return name == "lua.ab" || name == "luadata.ab";
+}
 
 }  // namespace shoal

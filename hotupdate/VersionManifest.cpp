@@ -30,7 +30,8 @@ bool ReadText(const rapidjson::Value& doc, const char* key, std::string& out, st
   return true;
 }
 
-bool ReadTexts(const rapidjson::Value& doc, const char* key, std::vector<std::string>& out, std::string* error) {
+bool ReadTexts(const rapidjson::Value& doc, const char* key, std::vector<std::string>& out,
+               std::string* error) {
   auto it = doc.FindMember(key);
   if (it == doc.MemberEnd()) return true;
   if (!it->value.IsArray()) return Fail(error, std::string("\"") + key + "\" is not an array");
@@ -64,8 +65,8 @@ bool ReadEntries(const rapidjson::Value& doc, const char* names, const char* siz
     return false;
   if (n.size() != s.size() || n.size() != m.size())
     return Fail(error, std::string("\"") + names + "\", \"" + sizes + "\" and \"" + md5s +
-                           "\" differ in length (" + std::to_string(n.size()) + ", " + std::to_string(s.size()) +
-                           ", " + std::to_string(m.size()) + ")");
+                           "\" differ in length (" + std::to_string(n.size()) + ", " +
+                           std::to_string(s.size()) + ", " + std::to_string(m.size()) + ")");
   out.reserve(n.size());
   for (size_t i = 0; i < n.size(); ++i) {
     if (auto why = CheckManifestName(n[i]))
@@ -96,7 +97,8 @@ bool IsDottedNumber(std::string_view version) {
 std::optional<std::string> CheckManifestName(std::string_view name) {
   if (name.empty()) return "empty name";
   if (name.find('\0') != std::string_view::npos) return "name contains a NUL";
-  if (name.find('\\') != std::string_view::npos) return "name \"" + std::string(name) + "\" contains a backslash";
+  if (name.find('\\') != std::string_view::npos)
+    return "name \"" + std::string(name) + "\" contains a backslash";
   if (name.front() == '/') return "name \"" + std::string(name) + "\" is absolute";
   if (name.find(':') != std::string_view::npos) return "name \"" + std::string(name) + "\" names a drive";
   size_t start = 0;
@@ -116,8 +118,8 @@ std::optional<VersionManifest> VersionManifest::Parse(std::string_view json, std
   rapidjson::Document doc;
   doc.Parse(json.data(), json.size());
   if (doc.HasParseError()) {
-    Fail(error, std::string("not valid JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) + " at offset " +
-                    std::to_string(doc.GetErrorOffset()));
+    Fail(error, std::string("not valid JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) +
+                    " at offset " + std::to_string(doc.GetErrorOffset()));
     return std::nullopt;
   }
   if (!doc.IsObject()) {
@@ -128,8 +130,7 @@ std::optional<VersionManifest> VersionManifest::Parse(std::string_view json, std
   std::string engineText;
   if (!ReadText(doc, "code", m.code, error) || !ReadText(doc, "apk1", m.apk1, error) ||
       !ReadText(doc, "apk2", m.apk2, error) || !ReadText(doc, "scode", m.scode, error) ||
-      !ReadTexts(doc, "server", m.server, error) ||
-      !ReadEntries(doc, "file", "size", "md5", m.file, error) ||
+      !ReadTexts(doc, "server", m.server, error) || !ReadEntries(doc, "file", "size", "md5", m.file, error) ||
       !ReadEntries(doc, "fileserver", "sizeserver", "md5server", m.fileserver, error))
     return std::nullopt;
   if (doc.HasMember("engine")) {
@@ -141,7 +142,8 @@ std::optional<VersionManifest> VersionManifest::Parse(std::string_view json, std
     m.engine = engineText;
   }
   if (m.server.size() < 2) {
-    Fail(error, "\"server\" lists " + std::to_string(m.server.size()) + " address(es); at least 2 are needed");
+    Fail(error,
+         "\"server\" lists " + std::to_string(m.server.size()) + " address(es); at least 2 are needed");
     return std::nullopt;
   }
   std::unordered_set<std::string> seen;

@@ -1,5 +1,8 @@
 #include "lua/Binding.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <cstring>
 
 namespace shoal::lua {
@@ -243,7 +246,12 @@ FunctionSet* Registry::AddFunctionSet(std::string name) {
 
 std::string Registry::NameOf(std::type_index type, const char* fallback) const {
   if (ClassInfo* c = Find(type)) return c->name;
-  return fallback;
+  // Not bound: the C++ name, readable.
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(fallback, nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : fallback;
+  std::free(demangled);
+  return name;
 }
 
 void ThrowTypeError(lua_State* L, int idx, const std::string& expected) {

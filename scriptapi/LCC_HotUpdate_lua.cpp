@@ -5,8 +5,9 @@
 namespace shoal {
 
 void BindLCC_HotUpdate(lua::StaticTableBuilder& lcc) {
-  lcc.Function("GetGameServer", &LCC::GetGameServer, "",
-               "Game server \"host:port\" for this build mode: manifest \"server\" entry 0 (debug) or 1 (release).")
+  lcc.Function(
+         "GetGameServer", &LCC::GetGameServer, "",
+         "Game server \"host:port\" for this build mode: manifest \"server\" entry 0 (debug) or 1 (release).")
       .Function("GetLocalResVer", &LCC::GetLocalResVer, "", "The device's last known resource version.")
       .Function("IsPreviewMode", &LCC::IsPreviewMode, "", "Whether the default game server ends with 11118.")
       .Function("LoadServerComp", &LCC::LoadServerComp, "",

@@ -15,6 +15,7 @@ void BindEngineTypes(LuaEnv& env) {
   BindMath(env);
   BindScene(env);
   BindRuntime(env);
+  BindUi(env);
 }
 
 }  // namespace shoal::lua

@@ -1,6 +1,7 @@
 #pragma once
 // Bindings of the engine types scripts use: objects, scene objects, components, nodes, rect nodes,
-// vectors, quaternions, colours, rectangles, time, log and application information.
+// vectors, quaternions, colours, rectangles, time, log, application information and the
+// user-interface widgets.
 namespace engine {
 class App;
 }
@@ -13,6 +14,7 @@ void BindEngineTypes(LuaEnv& env);
 void BindMath(LuaEnv& env);
 void BindScene(LuaEnv& env);
 void BindRuntime(LuaEnv& env);
+void BindUi(LuaEnv& env);
 
 // The app current on this thread; a script error when there is none.
 engine::App& ScriptApp();

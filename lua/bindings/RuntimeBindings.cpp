@@ -3,6 +3,7 @@
 
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "engine/platform/AndroidHost.h"
 #include "lua/LuaEnv.h"
 #include "lua/bindings/EngineBindings.h"
 
@@ -72,8 +73,20 @@ void BindRuntime(LuaEnv& env) {
       .Raw("LogWarning", &LogAt<engine::LogLevel::Warning>, "LogWarning(message)")
       .Raw("LogError", &LogAt<engine::LogLevel::Error>, "LogError(message)");
 
+  // The shell always runs against an Android side (the device's, or the desktop stand-in).
+  env.Enum("RuntimePlatform",
+           {{"WindowsEditor", 7}, {"IPhonePlayer", 8}, {"Android", 11}, {"LinuxPlayer", 13}});
+
   env.StaticTable("Application")
       .Doc("The running application.")
+      .Property(
+          "platform", [] { return int64_t(11); }, "RuntimePlatform.Android.")
+      .Property(
+          "version", [] { return engine::AndroidHost::Of(ScriptApp()).versionName(); },
+          "The installed package's version name.")
+      .Property(
+          "identifier", [] { return engine::AndroidHost::Of(ScriptApp()).packageName(); },
+          "The installed package's identifier.")
       .Property(
           "persistentDataPath", [] { return ScriptApp().options().dataDir.string(); },
           "The persistent data directory.")

@@ -44,8 +44,11 @@ class RunCommandTest : public ::testing::Test {
     return r;
   }
   std::vector<std::string> DemoArgs() {
-    WriteFile(tmp / "host.json",
-              R"({"channel":"7","versionName":"1.2.0","callLog":")" + (tmp / "calls.jsonl").string() + "\"}");
+    // A call-back before the scripts run is dropped; one after reaches "nativeCallBack".
+    WriteFile(tmp / "host.json", R"({"channel":"7","versionName":"1.2.0","callbacks":[
+                {"time":0.1,"text":{"cmd":"early"}},{"time":1.0,"text":{"cmd":"getDeviceIds","oaid":"demo"}}],
+              "callLog":")" + (tmp / "calls.jsonl").string() +
+                                     "\"}");
     return {"run",
             "--scripts",
             std::string(SHOAL_SOURCE_DIR) + "/demo/scripts",
@@ -99,6 +102,10 @@ TEST_F(RunCommandTest, DemoConsentThenScriptsThenDoubleBackKeyExits) {
   EXPECT_NE(r.out.find("demo rapidjson round trip ok\n"), std::string::npos);
   EXPECT_NE(r.out.find("demo update 30 frames"), std::string::npos);
   EXPECT_NE(r.out.find("双击返回按钮\n"), std::string::npos);
+  EXPECT_NE(
+      r.out.find("demo nativeCallBack {\"cmd\":\"getDeviceIds\",\"oaid\":\"demo\"} (cmd getDeviceIds)\n"),
+      std::string::npos);
+  EXPECT_EQ(r.out.find("early"), std::string::npos);
   EXPECT_NE(r.out.find("[loading] ["), std::string::npos);
   EXPECT_NE(r.out.find("100% "), std::string::npos);
   // The start-up commands in order; the demo's start asks for the channel once more itself.
@@ -164,6 +171,9 @@ TEST_F(RunCommandTest, BadInputIsRefusedBeforeAnythingRuns) {
         (tmp / "none.json").string()},
        "no such file"},
       {{"run", "--package", tmp.path().string()}, "holds no start-up scene"},
+      {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--scripts",
+        (tmp / "none").string()},
+       "not a folder"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -173,8 +183,9 @@ TEST_F(RunCommandTest, BadInputIsRefusedBeforeAnythingRuns) {
     args.push_back("--frames");
     args.push_back("5");
     Result r = Run(args);
-    EXPECT_NE(r.code, 0) << c.message;
+    EXPECT_EQ(r.code, 2) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(tmp / "data-bad")) << c.message;  // nothing written
   }
 }
 

@@ -26,10 +26,8 @@ TEST_F(AndroidAssetsTest, ReadsPackagedFilesIncludingEmptyOnes) {
     int64_t size;
     const char* bytes;  // null: nothing
   } cases[] = {
-      {"datas/a.ab", true, 3, "abc"},
-      {"datas/empty.ab", true, 0, ""},
-      {"datas/missing.ab", false, 0, nullptr},
-      {"../outside", false, 0, nullptr},
+      {"datas/a.ab", true, 3, "abc"},          {"datas/empty.ab", true, 0, ""},
+      {"datas/missing.ab", false, 0, nullptr}, {"../outside", false, 0, nullptr},
       {"/etc/passwd", false, 0, nullptr},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,7 @@
 // The manifest's rules: version comparison, digests, number formats, invariants, names, signature.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include "hotupdate/CheckResource.h"
 #include "hotupdate/ManifestSignature.h"
@@ -15,7 +17,7 @@ TEST(CompareVersions, OrdersDottedNumbers) {
     const char *a, *b;
     int want;
   } cases[] = {
-      {"2.0", "1.99.99", 1}, {"1.0", "1", 0},   {"1.0.1", "1.0", 1}, {"1.10", "1.9", 1},
+      {"2.0", "1.99.99", 1}, {"1.0", "1", 0},    {"1.0.1", "1.0", 1}, {"1.10", "1.9", 1},
       {"1.2", "1.2.0", 0},   {"1.2", "1.3", -1}, {"0", "0.0.1", -1},  {"1.2.0-beta", "1.2.0", 0},
   };
   for (const auto& c : cases) {
@@ -41,7 +43,8 @@ TEST(NumberFormat, FixedDecimalsThenShortest) {
   EXPECT_EQ(FormatMB(1234567), "1.18");
 }
 
-const char* kGood = R"({"code":"7","engine":"1.2.0","apk1":"http://a/x.apk","apk2":"http://b/x.apk","scode":"s1",
+const char* kGood =
+    R"({"code":"7","engine":"1.2.0","apk1":"http://a/x.apk","apk2":"http://b/x.apk","scode":"s1",
   "server":["d:1","r:2"],"file":["lua.ab","ui/main.ab"],"size":[10,20],"md5":["A","B"],
   "fileserver":["fish/big.ab"],"sizeserver":[30],"md5server":["C"],"extra":{"ignored":true}})";
 
@@ -87,7 +90,8 @@ TEST(VersionManifest, RefusesBrokenInvariantsNamingTheFault) {
       {R"({"server":["a:1","b:2"],"engine":12})", "\"engine\" is not a text"},
       {R"({"server":"a:1"})", "\"server\" is not an array"},
       {R"({"server":["a:1",2]})", "\"server\"[1] is not a text"},
-      {R"({"server":["a:1","b:2"],"file":["x"],"size":["1"],"md5":["A"]})", "\"size\"[0] is not a byte count"},
+      {R"({"server":["a:1","b:2"],"file":["x"],"size":["1"],"md5":["A"]})",
+       "\"size\"[0] is not a byte count"},
       {R"({"server":["a:1","b:2"],"file":["x"],"size":[-1],"md5":["A"]})", "\"size\"[0] is not a byte count"},
       {R"({"server":["a:1","b:2"],"code":7})", "\"code\" is not a text"},
       {R"(["not","an","object"])", "not a JSON object"},
@@ -130,6 +134,22 @@ TEST(ManifestSignature, SignedManifestVerifiesAndAnyChangeFails) {
   EXPECT_NE(error.find("128 hexadecimal"), std::string::npos);
   EXPECT_FALSE(VerifyManifestSignature("12", "{}", *sig, &error));
   EXPECT_FALSE(SignManifest("not a key", "{}", nullptr, &error));
+}
+
+TEST(ManifestSignature, SignsWithAPemKey) {
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+  ASSERT_TRUE(key);
+  BIO* bio = BIO_new(BIO_s_mem());
+  ASSERT_EQ(PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr), 1);
+  char* data = nullptr;
+  long len = BIO_get_mem_data(bio, &data);
+  std::string pem(data, static_cast<size_t>(len));
+  BIO_free(bio);
+  EVP_PKEY_free(key);
+  std::string pub, error;
+  auto sig = SignManifest(pem, "{}", &pub, &error);
+  ASSERT_TRUE(sig) << error;
+  EXPECT_TRUE(VerifyManifestSignature(pub, "{}", *sig, &error)) << error;
 }
 
 }  // namespace

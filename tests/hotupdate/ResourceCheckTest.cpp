@@ -85,7 +85,9 @@ class ResourceCheckTest : public test::AppTest {
     return RunWhile([&] { return !handle.IsDone(); });
   }
   bool SawText(const std::string& t) const { return std::find(texts.begin(), texts.end(), t) != texts.end(); }
-  size_t TextIndex(const std::string& t) const { return std::find(texts.begin(), texts.end(), t) - texts.begin(); }
+  size_t TextIndex(const std::string& t) const {
+    return std::find(texts.begin(), texts.end(), t) - texts.begin();
+  }
   bool SawValue(float v) const {
     return std::any_of(values.begin(), values.end(), [v](float x) { return std::fabs(x - v) < 1e-4f; });
   }
@@ -135,8 +137,11 @@ TEST_F(ResourceCheckTest, ErrorStatusAndBadJsonAreRetriedUntilTheManifestComes) 
 
 TEST_F(ResourceCheckTest, UpToDateStartRequestsOnlyTheManifestAndFillsTheBar) {
   std::vector<std::pair<std::string, std::string>> files;
-  files.push_back({"lua.ab", test::MakeScriptArchive({{"main.lua", "print('hi')"}, {"game.net.lua", "return {}"}})});
-  for (int i = 0; i < 9; ++i) files.push_back({"ui/b" + std::to_string(i) + ".ab", std::string(100 + i, 'a' + i)});
+  files.push_back(
+      {"lua.ab", test::MakeScriptArchive({{"main.lua", "print('hi')"}, {"game.net.lua", "return {}"}})});
+  for (int i = 0; i < 8; ++i)
+    files.push_back({"ui/b" + std::to_string(i) + ".ab", std::string(100 + i, 'a' + i)});
+  files.push_back({"ui/large.ab", std::string(3 * 1024 * 1024, 'L')});  // hashed on a worker
   for (auto& [name, bytes] : files) {
     content->Add(name, bytes);
     WriteData(name, bytes);
@@ -156,6 +161,8 @@ TEST_F(ResourceCheckTest, UpToDateStartRequestsOnlyTheManifestAndFillsTheBar) {
   EXPECT_TRUE(log->Contains("ln_update needDownloadSize:0"));
   EXPECT_EQ(CheckResource::LuaFileData().at("game.net.lua")->str(), "return {}");
   EXPECT_EQ(CheckResource::LocalFileData().at("ui/b3.ab")->str(), std::string(103, 'd'));
+  EXPECT_EQ(CheckResource::statics().LocalFileMD5.at("ui/large.ab"),
+            Digest(std::string(3 * 1024 * 1024, 'L')));
   EXPECT_EQ(check->GetGameServer(), "release.example:11121");
   EXPECT_EQ(CheckResource::statics().rcode, "7");
   EXPECT_TRUE(log->Contains("ln_update remote ResVer:7"));
@@ -317,7 +324,8 @@ TEST_F(ResourceCheckTest, BrokenScriptArchiveLeavesItsScriptsMissing) {
   EXPECT_EQ(CheckResource::LuaFileData().size(), 1u);
   bool logged = false;
   for (const auto& line : log->Lines())
-    logged |= line.level == engine::LogLevel::Error && line.text.find("lua.ab does not open as a bundle") != std::string::npos;
+    logged |= line.level == engine::LogLevel::Error &&
+              line.text.find("lua.ab does not open as a bundle") != std::string::npos;
   EXPECT_TRUE(logged);
 }
 
@@ -359,7 +367,9 @@ TEST_F(ResourceCheckTest, SignedManifestIsRequiredWhenTheBuildHasAKey) {
   ASSERT_TRUE(sig) << error;
   UseServer((*server)->port(), pub);
   Start();
-  ASSERT_TRUE(RunWhile([&] { return (*server)->RequestCount("version.json.sig") < 1 || !SawText("检测版本信息失败，3秒后重试。"); }));
+  ASSERT_TRUE(RunWhile([&] {
+    return (*server)->RequestCount("version.json.sig") < 1 || !SawText("检测版本信息失败，3秒后重试。");
+  }));
   EXPECT_TRUE(log->Contains("ln_update version.json refused: version.json.sig: HTTP/1.1 404 Not Found"));
   content->WriteRaw("version.json.sig", std::string(128, '0'));
   ASSERT_TRUE(RunWhile([&] { return !log->Contains("does not match"); }));
@@ -459,6 +469,33 @@ TEST_F(ResourceCheckTest, ChannelCodeDecidesTheSourceFlagAndTheStoredVersion) {
   Start();
   ASSERT_TRUE(RunCheck());
   EXPECT_EQ(engine::Preferences::Current().GetString("ResVer"), "3.7");
+}
+
+}  // namespace
+}  // namespace shoal
+
+namespace shoal {
+namespace {
+
+TEST_F(ResourceCheckTest, EmptyPackageIsStillWrittenAndHandedOver) {
+  content->engine = "2";
+  content->apk1 = (*server)->rootUrl() + "/empty.apk";
+  content->WriteRaw("empty.apk", "");
+  content->WriteManifest();
+  test::WriteFile(tmp.path() / "data/rpg.apk", "an older package");
+  Start();
+  ASSERT_TRUE(RunCheck());
+  ASSERT_TRUE(RunWhile([&] { return host->calls().empty() || host->calls().back().method != "InstallApk"; }));
+  EXPECT_EQ(test::ReadFile(DataDir() / "rpg.apk"), "");
+}
+
+TEST_F(ResourceCheckTest, NamesNeedingEscapesAreRequestedEscaped) {
+  content->Add("ui/my file+1.ab", "spaced");
+  content->WriteManifest();
+  Start();
+  ASSERT_TRUE(RunCheck());
+  EXPECT_EQ(test::ReadFile(DataDir() / "ui/my file+1.ab"), "spaced");
+  EXPECT_EQ((*server)->RequestCount("ui/my file+1.ab"), 1);
 }
 
 }  // namespace

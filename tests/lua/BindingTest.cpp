@@ -365,3 +365,50 @@ TEST_F(BindingTest, BoundCallsWorkInsideCoroutines) {
 
 }  // namespace
 }  // namespace shoal::lua
+
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+
+namespace shoal::lua {
+namespace {
+
+TEST_F(BindingTest, WidgetsAndTheirListeners) {
+  engine::SceneObject* panel = app->scene().CreateObject("Panel", nullptr, true);
+  auto* label = panel->AddComponent<engine::Text>();
+  auto* button = panel->AddComponent<engine::Button>();
+  auto* slider = panel->AddComponent<engine::Slider>();
+  EXPECT_EQ(Run(R"(
+    local p = SceneObject.Find('Panel')
+    local t = p:GetComponent('Text')
+    t.text = '开始' t.color = Color.red
+    clicks = 0
+    local b = p:GetComponent('Button')
+    local id = b.onClick:AddListener(function() clicks = clicks + 1 end)
+    b.onClick:AddListener(function() error('listener fails') end)
+    b.onClick:AddListener(function() clicks = clicks + 10 end)
+    s = p:GetComponent('Slider')
+    s.onValueChanged:AddListener(function(v) last = v end)
+    s.value = 2
+    assert(s.value == 1 and last == 1, 'clamped into 0..1')
+    b.onClick:Invoke()
+    assert(clicks == 11, clicks)
+    b.onClick:RemoveListener(id)
+    assert(b.onClick.listenerCount == 2)
+    event = b.onClick
+  )"),
+            "");
+  EXPECT_EQ(label->text(), "开始");
+  EXPECT_EQ(label->color, engine::Color::red());
+  EXPECT_EQ(slider->value(), 1.0f);
+  EXPECT_TRUE(log->Contains("listener fails"));
+  button->onClick.Invoke();
+  EXPECT_EQ(env->GetGlobal<int64_t>("clicks"), 21);
+  app->scene().DestroyImmediate(panel);
+  EXPECT_NE(Run("event:Invoke()").find("the widget of this event has been destroyed"), std::string::npos);
+  EXPECT_EQ(Run("assert(Application.platform == RuntimePlatform.Android and type(Application.version) == "
+                "'string')"),
+            "");
+}
+
+}  // namespace
+}  // namespace shoal::lua

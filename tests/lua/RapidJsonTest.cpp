@@ -208,3 +208,51 @@ TEST_F(RapidJsonTest, LoadAndDumpFiles) {
 
 }  // namespace
 }  // namespace shoal::lua
+
+namespace shoal::lua {
+namespace {
+
+// Mutations of a valid document (bytes flipped, cut, repeated) never crash: each decodes to a value
+// that encodes again, or gives nil and a message.
+TEST_F(RapidJsonTest, MutatedDocumentsDecodeOrFailCleanly) {
+  const std::string seed =
+      R"({"a":[1,2.5,"x\u00e9",{"b":null,"c":[true,false]}],"d":{"e":"\ud83d\ude00"},"f":-12e3})";
+  uint64_t state = 0x9e3779b97f4a7c15ull;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = seed;
+    int edits = 1 + static_cast<int>(next() % 4);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+      size_t at = next() % text.size();
+      switch (next() % 4) {
+        case 0:
+          text[at] = static_cast<char>(next() & 0xff);
+          break;
+        case 1:
+          text.erase(at, 1 + next() % 5);
+          break;
+        case 2:
+          text.insert(at, text.substr(at, 1 + next() % 8));
+          break;
+        case 3:
+          text.resize(at);
+          break;
+      }
+    }
+    env->SetGlobal("text", text);
+    EXPECT_EQ(Run(R"(
+      local v, msg = json.decode(text)
+      if v == nil then assert(type(msg) == 'string') else json.encode(v) end
+    )"),
+              "")
+        << text;
+  }
+}
+
+}  // namespace
+}  // namespace shoal::lua

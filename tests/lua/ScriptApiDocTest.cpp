@@ -35,8 +35,14 @@ TEST(ScriptApiDoc, ReferenceMatchesTheRegisteredBindings) {
     std::ofstream(path, std::ios::binary) << merged;
     return;
   }
-  EXPECT_EQ(existing, merged)
-      << "docs/script-api.md is out of date: run cmake --build build --target script-api-doc";
+  if (existing == merged) return;
+  // Show the first line that differs rather than both files.
+  std::istringstream a(existing), b(merged);
+  std::string la, lb;
+  int line = 1;
+  while (std::getline(a, la) && std::getline(b, lb) && la == lb) ++line;
+  ADD_FAILURE() << "docs/script-api.md is out of date (line " << line << ": the file has \"" << la
+                << "\", the bindings give \"" << lb << "\"): run cmake --build build --target script-api-doc";
 }
 
 TEST(ScriptApiDoc, MergeKeepsOtherOwnersBlocksAndReplacesOwnOnes) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -116,6 +117,41 @@ TEST_F(ScriptBindingTest, UiListenerForwardsPointerEvents) {
   EXPECT_EQ(engine::EventSystem::Current().Press("Canvas/b"), engine::PressResult::Pressed);
   env->DoString("result = table.concat(seen, ',')", "test");
   EXPECT_EQ(env->GetGlobal<std::string>("result"), "OnPointerDown:table,OnPointerClick:table");
+}
+
+TEST_F(ScriptBindingTest, UiListenerSeesEnterDragAndExit) {
+  engine::SceneObject* canvas = app->scene().CreateObject("Canvas", nullptr, true);
+  canvas->AddComponent<engine::Canvas>();
+  engine::SceneObject* b = app->scene().CreateObject("b", canvas->node(), true);
+  b->rectNode()->sizeDelta = engine::Vector2(400, 400);
+  b->AddComponent<engine::Image>();
+  env->DoString(R"(
+    seen = {}
+    local l = LuaUIEventListener.GetLuaUIEventListener(SceneObject.Find("Canvas/b"))
+    for _, name in ipairs({"OnPointerEnter", "OnPointerExit", "OnBeginDrag", "OnDrag", "OnEndDrag"}) do
+      l:AddLuaListener(name, function(d)
+        if seen[#seen] ~= name then seen[#seen + 1] = name end
+      end)
+    end
+  )",
+                "test");
+  auto& input = engine::Input::Current();
+  engine::Vector2 centre(640, 360);
+  input.QueuePointerMove(centre);
+  app->RunFrames(1);
+  input.QueuePointerDown(centre);
+  app->RunFrames(1);
+  for (int i = 1; i <= 5; ++i) {
+    input.QueuePointerMove(centre + engine::Vector2(20.0f * i, 0));
+    app->RunFrames(1);
+  }
+  input.QueuePointerUp(centre + engine::Vector2(100, 0));
+  app->RunFrames(1);
+  input.QueuePointerMove(engine::Vector2(5, 5));
+  app->RunFrames(1);
+  env->DoString("result = table.concat(seen, ',')", "test");
+  EXPECT_EQ(env->GetGlobal<std::string>("result"),
+            "OnPointerEnter,OnBeginDrag,OnDrag,OnEndDrag,OnPointerExit");
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 
 namespace shoal::test {
 
-ContentSet::ContentSet(std::filesystem::path dir) : m_Dir(std::move(dir)) { std::filesystem::create_directories(m_Dir); }
+ContentSet::ContentSet(std::filesystem::path dir) : m_Dir(std::move(dir)) {
+  std::filesystem::create_directories(m_Dir);
+}
 
 void ContentSet::Add(const std::string& name, const std::string& bytes, bool onDemand) {
   WriteRaw(name, bytes);
@@ -69,8 +71,12 @@ std::string ContentSet::ManifestJson() const {
   return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-void ContentSet::WriteManifest() { WriteRaw("version.json", ManifestJson()); }
-void ContentSet::WriteManifest(const std::string& text) { WriteRaw("version.json", text); }
+void ContentSet::WriteManifest() {
+  WriteRaw("version.json", ManifestJson());
+}
+void ContentSet::WriteManifest(const std::string& text) {
+  WriteRaw("version.json", text);
+}
 
 void ContentSet::WriteRaw(const std::string& name, const std::string& bytes) {
   std::filesystem::path p = m_Dir / name;

@@ -49,7 +49,8 @@ class Process {
   bool ReadUntil(const std::string& fragment, std::chrono::seconds timeout = std::chrono::seconds(30)) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (output.find(fragment) == std::string::npos) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       pollfd p{m_Out, POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
@@ -114,9 +115,9 @@ TEST(ServeCommand, ServesWithInjectedFaultsUntilInterrupted) {
 
 TEST(ServeCommand, RefusesBadFaultOptions) {
   test::TempDir tmp;
-  for (std::vector<std::string> args : {std::vector<std::string>{"--status", "a.ab=200"},
-                                        std::vector<std::string>{"--fail", "a.ab"},
-                                        std::vector<std::string>{"--delay", "a.ab=-1"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--status", "a.ab=200"}, std::vector<std::string>{"--fail", "a.ab"},
+        std::vector<std::string>{"--delay", "a.ab=-1"}}) {
     args.insert(args.begin(), {"serve", tmp.path().string(), "--port", "0"});
     Process p(args);
     EXPECT_NE(p.Wait(), 0) << args[4];
@@ -125,13 +126,15 @@ TEST(ServeCommand, RefusesBadFaultOptions) {
 }
 
 TEST(DemoCommand, RunsTheWholeStartAgainstTheLoopbackServer) {
-  Process demo({"demo", "--source", std::string(SHOAL_SOURCE_DIR) + "/demo", "--seconds", "3", "--rate", "0"});
+  Process demo(
+      {"demo", "--source", std::string(SHOAL_SOURCE_DIR) + "/demo", "--seconds", "3", "--rate", "0"});
   EXPECT_EQ(demo.Wait(), 0) << demo.output;
   for (const char* step : {"[run] press Canvas/Xieyi/OK", "[serve] 200 version.json", "更新数据: 0 / 0.46MB",
-                           "写入下载文件:ui/main.ab size:", "[serve] 200 lua.ab", "ln_update =====开始初始化======",
-                           "ln_channel Main Start over"})
+                           "写入下载文件:ui/main.ab size:", "[serve] 200 lua.ab",
+                           "ln_update =====开始初始化======", "ln_channel Main Start over"})
     EXPECT_NE(demo.output.find(step), std::string::npos) << step << "\n" << demo.output;
-  EXPECT_LT(demo.output.find("ln_update =====开始初始化======"), demo.output.find("ln_channel Main Start 555"));
+  EXPECT_LT(demo.output.find("ln_update =====开始初始化======"),
+            demo.output.find("ln_channel Main Start 555"));
 }
 
 }  // namespace

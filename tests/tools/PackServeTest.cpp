@@ -21,9 +21,7 @@ namespace fs = std::filesystem;
 
 class PackTest : public ::testing::Test {
  protected:
-  void Source(const std::string& contentJson) {
-    test::WriteFile(src / "content.json", contentJson);
-  }
+  void Source(const std::string& contentJson) { test::WriteFile(src / "content.json", contentJson); }
   void File(const std::string& rel, const std::string& bytes) {
     fs::create_directories((src / rel).parent_path());
     test::WriteFile(src / rel, bytes);
@@ -81,7 +79,8 @@ TEST_F(PackTest, BuildsBundlesManifestScriptsAndThePackage) {
       ASSERT_TRUE(b) << e.name;
       EXPECT_EQ(e.size, static_cast<int64_t>(b->size()));
       EXPECT_EQ(e.md5, CheckResource::MD5(b));
-      EXPECT_EQ(test::ReadFile(package / (list == &manifest->file ? "datas" : "Serverdatas") / e.name), b->str());
+      EXPECT_EQ(test::ReadFile(package / (list == &manifest->file ? "datas" : "Serverdatas") / e.name),
+                b->str());
     }
   EXPECT_EQ(test::ReadFile(package / "datas/version.json"), test::ReadFile(out / "version.json"));
   EXPECT_EQ(test::ReadFile(package / "startup.scene.json"), "{}");
@@ -100,7 +99,8 @@ TEST_F(PackTest, BuildsBundlesManifestScriptsAndThePackage) {
   auto lua = engine::AssetBundle::LoadFromMemory(DecodeScriptArchive(Bundle("lua.ab")), "lua.ab", &error);
   ASSERT_TRUE(lua) << error;
   EXPECT_EQ(lua->GetAllAssetNames(), (std::vector<std::string>{"game.net.lua", "main.lua"}));
-  auto net = engine::AssetCast<engine::TextAsset>(lua->LoadAsset("game.net.lua", engine::AssetType::TextAsset));
+  auto net =
+      engine::AssetCast<engine::TextAsset>(lua->LoadAsset("game.net.lua", engine::AssetType::TextAsset));
   ASSERT_TRUE(net);
   EXPECT_EQ(net->text(), "return 'net'");
 }
@@ -129,13 +129,19 @@ TEST_F(PackTest, BadSourcesGetClearErrorsAndWriteNothing) {
       {R"({"code":"1","server":["d:1"]})", {}, "at least two"},
       {R"({"code":"1","engine":"1.a","server":["d:1","r:2"]})", {}, "\"engine\""},
       {R"({"code":"1","server":["d:1","r:2"],"scripts":{"lua.ab":["scripts"]},"bundles":{"a":{"dependencies":["b"]}}})",
-       {{"assets/a/x.txt", "x"}, {"scripts/m.lua", ""}}, "depends on \"b\""},
+       {{"assets/a/x.txt", "x"}, {"scripts/m.lua", ""}},
+       "depends on \"b\""},
       {R"({"code":"1","server":["d:1","r:2"],"scripts":{"lua.ab":["s1","s2"]}})",
-       {{"s1/m.lua", "1"}, {"s2/m.lua", "2"}}, "module \"m\" occurs twice"},
+       {{"s1/m.lua", "1"}, {"s2/m.lua", "2"}},
+       "module \"m\" occurs twice"},
       {R"({"code":"1","server":["d:1","r:2"],"scripts":{"lua.ab":["../elsewhere"]}})", {}, "refused"},
       {R"({"code":"1","server":["d:1","r:2"],"scripts":{}})", {{"assets/a/x.exe", "x"}}, "x.exe"},
-      {R"({"code":"1","server":["d:1","r:2"],"scripts":{}})", {{"assets/loose.txt", "x"}}, "directly in the assets folder"},
-      {R"({"code":"1","server":["d:1","r:2"],"scripts":{"other.ab":["s"]}})", {}, "only \"lua.ab\" and \"luadata.ab\""},
+      {R"({"code":"1","server":["d:1","r:2"],"scripts":{}})",
+       {{"assets/loose.txt", "x"}},
+       "directly in the assets folder"},
+      {R"({"code":"1","server":["d:1","r:2"],"scripts":{"other.ab":["s"]}})",
+       {},
+       "only \"lua.ab\" and \"luadata.ab\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -172,7 +178,8 @@ TEST_F(ServeTest, ServesBothRootsIgnoringTheQuery) {
   r = client.Get(Path("version.json", "debug"));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->body, "{}");
-  for (const std::string& bad : std::vector<std::string>{"/version.json", Path("missing.ab"), Path("..%2F..%2Fcontent.json"), Path("../x")}) {
+  for (const std::string& bad : std::vector<std::string>{"/version.json", Path("missing.ab"),
+                                                         Path("..%2F..%2Fcontent.json"), Path("../x")}) {
     r = client.Get(bad);
     ASSERT_TRUE(r) << bad;
     EXPECT_EQ(r->status, 404) << bad;

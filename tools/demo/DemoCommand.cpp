@@ -3,8 +3,8 @@
 // consent button for the user.
 #include "tools/demo/DemoCommand.h"
 
-#include <CLI/CLI.hpp>
 #include <unistd.h>
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -81,7 +81,8 @@ int RunDemo(const DemoOptions& o) {
   if (content.empty() || package.empty()) {
     fs::path source = FindSource(o.source);
     if (source.empty()) {
-      std::cerr << "shoal demo: cannot find demo/content.json; give the demo folder with --source" << std::endl;
+      std::cerr << "shoal demo: cannot find demo/content.json; give the demo folder with --source"
+                << std::endl;
       return 2;
     }
     std::cout << "[demo] packing " << source.string() << std::endl;
@@ -124,11 +125,16 @@ int RunDemo(const DemoOptions& o) {
   CLI::App cli("shoal");
   app::RegisterCommands(cli);
   std::vector<std::string> args = {"run",
-                                   "--package", package.string(),
-                                   "--data-dir", data.string(),
-                                   "--settings", settings.string(),
-                                   "--press", "Canvas/Xieyi/OK@0.5",
-                                   "--seconds", std::to_string(o.seconds)};
+                                   "--package",
+                                   package.string(),
+                                   "--data-dir",
+                                   data.string(),
+                                   "--settings",
+                                   settings.string(),
+                                   "--press",
+                                   "Canvas/Xieyi/OK@0.5",
+                                   "--seconds",
+                                   std::to_string(o.seconds)};
   std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
   try {
     cli.parse(args);
@@ -147,17 +153,21 @@ void AddDemoCommand(CLI::App& cli) {
   auto o = std::make_shared<DemoOptions>();
   CLI::App* cmd = cli.add_subcommand(
       "demo",
-      "Run the whole start of the demo game: pack demo/ (or take the content set the build made), serve it on\n"
+      "Run the whole start of the demo game: pack demo/ (or take the content set the build made), serve it "
+      "on\n"
       "a loopback port, and run the shell against it with a fresh data directory, pressing the consent\n"
       "button. The terminal shows the loading screen's status line and bar, the server's answers, then the\n"
       "scripts' log.");
-  cmd->add_option("--source", o->source, "Demo source folder (holds content.json); found from here when omitted")
+  cmd->add_option("--source", o->source,
+                  "Demo source folder (holds content.json); found from here when omitted")
       ->check(CLI::ExistingDirectory);
   cmd->add_option("--content", o->content, "Use this content set instead of packing (needs --package)")
       ->check(CLI::ExistingDirectory);
   cmd->add_option("--package", o->package, "Use this application package folder (needs --content)")
       ->check(CLI::ExistingDirectory);
-  cmd->add_option("--seconds", o->seconds, "How long the shell runs, in seconds")->capture_default_str()->check(CLI::PositiveNumber);
+  cmd->add_option("--seconds", o->seconds, "How long the shell runs, in seconds")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
   cmd->add_option("--rate", o->rate,
                   "Content server speed in bytes per second, so the downloads can be watched (0: unlimited)")
       ->capture_default_str()

@@ -28,7 +28,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
-[[noreturn]] void Fail(const std::string& text) { throw PackError(text); }
+[[noreturn]] void Fail(const std::string& text) {
+  throw PackError(text);
+}
 
 std::string ReadText(const fs::path& file) {
   engine::Bytes bytes = engine::ReadFileBytes(file);
@@ -46,8 +48,8 @@ struct Source {
   bool hasEngine = false;
   std::vector<std::string> server;
   std::string assets = "assets";
-  std::map<std::string, std::vector<std::string>> scripts;  // archive -> folders
-  std::map<std::string, BundleSpec> bundles;                // folder -> declaration
+  std::map<std::string, std::vector<std::string>> scripts;        // archive -> folders
+  std::map<std::string, BundleSpec> bundles;                      // folder -> declaration
   std::vector<std::pair<std::string, std::string>> packageFiles;  // package path -> source path
 };
 
@@ -87,10 +89,11 @@ Source ReadSource(const fs::path& dir) {
     Fail(where + ": not valid JSON (" + rapidjson::GetParseError_En(doc.GetParseError()) + " at offset " +
          std::to_string(doc.GetErrorOffset()) + ")");
   if (!doc.IsObject()) Fail(where + ": must be a JSON object");
-  static const std::set<std::string> known = {"code", "engine", "scode", "apk1", "apk2", "server",
-                                              "assets", "scripts", "bundles", "package"};
+  static const std::set<std::string> known = {"code",   "engine", "scode",   "apk1",    "apk2",
+                                              "server", "assets", "scripts", "bundles", "package"};
   for (const auto& m : doc.GetObject())
-    if (!known.count(m.name.GetString())) Fail(where + ": unknown key \"" + std::string(m.name.GetString()) + "\"");
+    if (!known.count(m.name.GetString()))
+      Fail(where + ": unknown key \"" + std::string(m.name.GetString()) + "\"");
   Source s;
   s.code = TextMember(doc, "code", where, true);
   s.hasEngine = doc.HasMember("engine");
@@ -110,7 +113,8 @@ Source ReadSource(const fs::path& dir) {
     for (const auto& m : scripts->GetObject()) {
       std::string archive = m.name.GetString();
       if (!IsScriptArchiveName(archive))
-        Fail(where + ": \"scripts\" names \"" + archive + "\"; only \"lua.ab\" and \"luadata.ab\" are script archives");
+        Fail(where + ": \"scripts\" names \"" + archive +
+             "\"; only \"lua.ab\" and \"luadata.ab\" are script archives");
       s.scripts[archive] = TextList(m.value, where + ": \"scripts\".\"" + archive + "\"");
     }
   } else {
@@ -142,9 +146,12 @@ Source ReadSource(const fs::path& dir) {
       std::string key = f.name.GetString();
       if (key == "files") {
         // Package path -> source path below SRC.
-        if (!f.value.IsObject()) Fail(where + ": \"package\".\"files\" must be an object of package path -> source path");
+        if (!f.value.IsObject())
+          Fail(where + ": \"package\".\"files\" must be an object of package path -> source path");
         for (const auto& m : f.value.GetObject()) {
-          if (!m.value.IsString()) Fail(where + ": \"package\".\"files\".\"" + std::string(m.name.GetString()) + "\" must be a text");
+          if (!m.value.IsString())
+            Fail(where + ": \"package\".\"files\".\"" + std::string(m.name.GetString()) +
+                 "\" must be a text");
           s.packageFiles.emplace_back(m.name.GetString(), m.value.GetString());
         }
       } else
@@ -162,7 +169,9 @@ fs::path Inside(const fs::path& root, const std::string& rel, const std::string&
   return *p;
 }
 
-std::string Relative(const fs::path& p, const fs::path& base) { return p.lexically_relative(base).generic_string(); }
+std::string Relative(const fs::path& p, const fs::path& base) {
+  return p.lexically_relative(base).generic_string();
+}
 
 struct OutFile {
   std::string name;  // manifest name
@@ -184,14 +193,16 @@ PackResult PackContent(const PackOptions& o) {
   // Bundle folders: every folder below the assets folder that holds files.
   const fs::path assetsDir = Inside(o.source, src.assets, "\"assets\"");
   std::map<std::string, std::vector<fs::path>> folders;  // folder (relative, "/", lower case) -> its files
-  std::map<std::string, std::string> spelling;            // lower case -> as on disk
+  std::map<std::string, std::string> spelling;           // lower case -> as on disk
   std::error_code ec;
   if (fs::is_directory(assetsDir, ec)) {
-    for (auto it = fs::recursive_directory_iterator(assetsDir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(assetsDir, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
       if (!it->is_regular_file()) continue;
       std::string folder = Relative(it->path().parent_path(), assetsDir);
-      if (folder == ".") Fail("asset " + it->path().string() + " lies directly in the assets folder; put it in a bundle folder");
+      if (folder == ".")
+        Fail("asset " + it->path().string() +
+             " lies directly in the assets folder; put it in a bundle folder");
       // Bundle names are lower case: folders are matched (and declared) ignoring case.
       std::string key = Lower(folder);
       auto [spelled, fresh] = spelling.emplace(key, folder);
@@ -204,9 +215,12 @@ PackResult PackContent(const PackOptions& o) {
     Fail("the assets folder " + assetsDir.string() + " does not exist");
   }
   for (const auto& [name, spec] : src.bundles) {
-    if (!folders.count(name)) Fail("content.json declares the bundle \"" + name + "\" but " + (assetsDir / name).string() + " holds no files");
+    if (!folders.count(name))
+      Fail("content.json declares the bundle \"" + name + "\" but " + (assetsDir / name).string() +
+           " holds no files");
     for (const auto& dep : spec.dependencies)
-      if (!folders.count(dep)) Fail("bundle \"" + name + "\" depends on \"" + dep + "\", which is not a bundle folder");
+      if (!folders.count(dep))
+        Fail("bundle \"" + name + "\" depends on \"" + dep + "\", which is not a bundle folder");
   }
   size_t steps = folders.size() + src.scripts.size() + 2 + (o.packageDir ? 1 : 0);
   size_t step = 0;
@@ -258,8 +272,8 @@ PackResult PackContent(const PackOptions& o) {
       const fs::path root = Inside(o.source, d, "script folder");
       if (!fs::is_directory(root, ec)) Fail("script folder " + root.string() + " does not exist");
       std::vector<fs::path> luaFiles;
-      for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-           it.increment(ec))
+      for (auto it = fs::recursive_directory_iterator(root, ec);
+           !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         if (it->is_regular_file() && it->path().extension() == ".lua") luaFiles.push_back(it->path());
       if (ec) Fail("cannot list " + root.string() + ": " + ec.message());
       std::sort(luaFiles.begin(), luaFiles.end());
@@ -267,7 +281,8 @@ PackResult PackContent(const PackOptions& o) {
         std::string rel = Relative(p, root);
         std::string module = rel.substr(0, rel.size() - 4);
         std::replace(module.begin(), module.end(), '/', '.');
-        if (!modules.insert(module).second) Fail("script module \"" + module + "\" occurs twice in " + archive);
+        if (!modules.insert(module).second)
+          Fail("script module \"" + module + "\" occurs twice in " + archive);
         engine::Bytes data = engine::ReadFileBytes(p);
         if (!data) Fail("cannot read " + p.string());
         std::string error;
@@ -355,8 +370,8 @@ PackResult PackContent(const PackOptions& o) {
       const fs::path from = Inside(o.source, rel, "package file");
       const fs::path to = Inside(*o.packageDir, target, "package path");
       if (fs::is_directory(from, ec)) {
-        for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
+        for (auto it = fs::recursive_directory_iterator(from, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
           if (!it->is_regular_file()) continue;
           engine::Bytes data = engine::ReadFileBytes(it->path());
           if (!data) Fail("cannot read " + it->path().string());

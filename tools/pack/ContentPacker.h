@@ -31,7 +31,7 @@ struct PackResult {
   std::vector<std::string> file;        // "file" names in manifest order
   std::vector<std::string> fileserver;  // "fileserver" names
   uint64_t totalBytes = 0;
-  std::string publicKeyHex;             // when signed: the key to build the shell with
+  std::string publicKeyHex;  // when signed: the key to build the shell with
 };
 
 // Throws PackError with a message naming the file and the fault; files already in `out` that the

@@ -15,9 +15,13 @@ void AddPackCommand(CLI::App& cli) {
     bool noCopies = false;
   };
   auto args = std::make_shared<Args>();
-  CLI::App* cmd = cli.add_subcommand("pack", "Build a content set from a source folder (see docs/content.md)");
-  cmd->add_option("SRC", args->source, "Source folder holding content.json")->required()->check(CLI::ExistingDirectory);
-  cmd->add_option("OUT", args->out, "Folder to write the content set into (created when missing)")->required();
+  CLI::App* cmd =
+      cli.add_subcommand("pack", "Build a content set from a source folder (see docs/content.md)");
+  cmd->add_option("SRC", args->source, "Source folder holding content.json")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  cmd->add_option("OUT", args->out, "Folder to write the content set into (created when missing)")
+      ->required();
   cmd->add_option("--package", args->package,
                   "Also write the application package layout (datas/, Serverdatas/, datas/version.json, "
                   "the package files) into this folder");
@@ -41,7 +45,8 @@ void AddPackCommand(CLI::App& cli) {
       std::cout << "packed " << r.file.size() << " files and " << r.fileserver.size() << " on-demand files ("
                 << r.totalBytes << " bytes) into " << args->out << std::endl;
       if (!r.publicKeyHex.empty())
-        std::cout << "signed; build the shell with -DSHOAL_MANIFEST_PUBLIC_KEY=" << r.publicKeyHex << std::endl;
+        std::cout << "signed; build the shell with -DSHOAL_MANIFEST_PUBLIC_KEY=" << r.publicKeyHex
+                  << std::endl;
       app::SetExitCode(0);
     } catch (const PackError& e) {
       bar.Finish();

@@ -103,15 +103,22 @@ struct ContentServer::Impl {
     }
     if (fault.corrupt && !bytes->empty()) {
       std::string body = bytes->str();
-      for (size_t i = body.size() / 2; i < body.size(); i += 4096) body[i] = static_cast<char>(body[i] ^ 0x5A);
+      for (size_t i = body.size() / 2; i < body.size(); i += 4096)
+        body[i] = static_cast<char>(body[i] ^ 0x5A);
       bytes = engine::MakeBytes(std::move(body));
     }
     const size_t size = bytes->size();
     const int64_t stallAt = fault.stallAfter;
     res.status = 200;
+    if (size == 0) {
+      res.set_content(std::string(), "application/octet-stream");  // a provider of nothing never ends
+      Log("200 " + rel + " 0 bytes");
+      return;
+    }
     res.set_content_provider(
         size, "application/octet-stream",
-        [this, bytes, stallAt, generation, bytesPerSecond](size_t offset, size_t length, httplib::DataSink& sink) {
+        [this, bytes, stallAt, generation, bytesPerSecond](size_t offset, size_t length,
+                                                           httplib::DataSink& sink) {
           size_t end = offset + std::min<size_t>(length, bytesPerSecond > 0 ? 16 * 1024 : 256 * 1024);
           if (stallAt >= 0 && end > static_cast<size_t>(stallAt)) {
             if (offset < static_cast<size_t>(stallAt)) {
@@ -126,7 +133,8 @@ struct ContentServer::Impl {
           if (!sink.write(reinterpret_cast<const char*>(bytes->data()) + offset, end - offset)) return false;
           if (bytesPerSecond > 0) {
             std::unique_lock<std::mutex> g(lock);
-            stallWake.wait_for(g, std::chrono::duration<double>((end - offset) / bytesPerSecond), [&] { return stopping; });
+            stallWake.wait_for(g, std::chrono::duration<double>((end - offset) / bytesPerSecond),
+                               [&] { return stopping; });
           }
           return true;
         });
@@ -137,10 +145,13 @@ struct ContentServer::Impl {
 
 ContentServer::ContentServer(std::filesystem::path dir) : m_Impl(std::make_unique<Impl>()) {
   m_Impl->dir = std::move(dir);
-  m_Impl->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { m_Impl->Handle(req, res); });
+  m_Impl->server.Get(
+      ".*", [this](const httplib::Request& req, httplib::Response& res) { m_Impl->Handle(req, res); });
 }
 
-ContentServer::~ContentServer() { Stop(); }
+ContentServer::~ContentServer() {
+  Stop();
+}
 
 bool ContentServer::Start(const std::string& host, int port, std::string* error) {
   m_Host = host;
@@ -174,7 +185,9 @@ void ContentServer::Stop() {
 std::string ContentServer::baseUrl() const {
   return "http://" + m_Host + ":" + std::to_string(m_Port) + kRoot;
 }
-std::string ContentServer::rootUrl() const { return baseUrl() + "/release/android"; }
+std::string ContentServer::rootUrl() const {
+  return baseUrl() + "/release/android";
+}
 
 void ContentServer::SetFault(const std::string& path, ContentFault fault) {
   std::lock_guard<std::mutex> g(m_Impl->lock);

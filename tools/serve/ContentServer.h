@@ -14,11 +14,11 @@ namespace shoal::tools {
 
 // What goes wrong with the requests of one file (its path below the content root, "ui/main.ab").
 struct ContentFault {
-  int failFirst = 0;          // the first N requests are answered 503
-  int status = 0;             // every request is answered with this error status (0: none)
-  double delaySeconds = 0;    // answer after this long
-  int64_t stallAfter = -1;    // send this many bytes of the body, then stop sending (until Release or stop)
-  bool corrupt = false;       // flip bytes of the body (same length, different digest)
+  int failFirst = 0;        // the first N requests are answered 503
+  int status = 0;           // every request is answered with this error status (0: none)
+  double delaySeconds = 0;  // answer after this long
+  int64_t stallAfter = -1;  // send this many bytes of the body, then stop sending (until Release or stop)
+  bool corrupt = false;     // flip bytes of the body (same length, different digest)
 };
 
 class ContentServer {

@@ -92,13 +92,16 @@ int RunServe(const ServeOptions& o) {
 
 void AddServeCommand(CLI::App& cli) {
   auto opts = std::make_shared<ServeOptions>();
-  CLI::App* cmd = cli.add_subcommand("serve", "Serve a content set (the output of `shoal pack`) for development");
+  CLI::App* cmd =
+      cli.add_subcommand("serve", "Serve a content set (the output of `shoal pack`) for development");
   cmd->footer(
       "The files are served below /pelora/brindle_channel/release/android/ and .../debug/android/;\n"
       "the query (\"?v=...\") is ignored. PATH in the fault options is a file's path below DIR,\n"
       "for example version.json or ui/main.ab. See docs/content.md.");
   cmd->add_option("DIR", opts->dir, "Content set folder")->required()->check(CLI::ExistingDirectory);
-  cmd->add_option("--port", opts->port, "Port to listen on (0: any free port)")->capture_default_str()->check(CLI::Range(0, 65535));
+  cmd->add_option("--port", opts->port, "Port to listen on (0: any free port)")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 65535));
   cmd->add_option("--host", opts->host, "Address to listen on")->capture_default_str();
   cmd->add_option("--fail", opts->fail, "PATH=N: answer the first N requests of PATH with 503");
   cmd->add_option("--status", opts->status, "PATH=CODE: answer every request of PATH with this error status");
