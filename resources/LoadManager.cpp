@@ -19,6 +19,9 @@ namespace shoal {
 namespace fs = std::filesystem;
 
 LoadManager::Statics::Statics() {
+  // The queue walks its lists every frame; no idle bookkeeping is needed.
+  m_Taskes.DisableIdleTracking();
+  m_LoadingTaskes.DisableIdleTracking();
   engine::App* app = engine::App::Current();
   packagePath =
       fmt::format("{0}/{1}", app ? app->options().packagePath.generic_string() : std::string(), DATA);

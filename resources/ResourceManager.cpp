@@ -90,7 +90,16 @@ std::string ResourceManager::GetRealPath(const std::string& abName) {
   return abName + ".ab";
 }
 
+void ResourceManager::ApplyViewSetting() {
+  // The preference "ResourceView": 1 shows the debug view, 2 with its detail list.
+  int setting = engine::Preferences::Current().GetInt("ResourceView", 0);
+  if (setting < 1) return;
+  ShowResourceView(true);
+  if (setting >= 2) gameObject()->GetComponent<ResourceView>()->m_ShowDetail = true;
+}
+
 void ResourceManager::Initialize(const std::string& manifestName, std::function<void()> initOK) {
+  ApplyViewSetting();
   BundleManager::Init(manifestName);
   if (!BundleManager::statics().manifest) {
     engine::LogError(fmt::format("bundle manifest {0} not loaded", manifestName));
@@ -101,12 +110,7 @@ void ResourceManager::Initialize(const std::string& manifestName, std::function<
 
 void ResourceManager::Initialize(const std::string& manifestName) {
   ShowResourceView(false);
-  // The preference "ResourceView": 1 shows the debug view, 2 with its detail list.
-  int setting = engine::Preferences::Current().GetInt("ResourceView", 0);
-  if (setting >= 1) {
-    ShowResourceView(true);
-    if (setting >= 2) gameObject()->GetComponent<ResourceView>()->m_ShowDetail = true;
-  }
+  ApplyViewSetting();
   auto manifest = AssetManager::Load<engine::AssetBundleManifest>(manifestName, "AssetBundleManifest",
                                                                   ResourceType::AssetBundleManifest,
                                                                   AssetCache::ShortTime, LoadSource::Auto);

@@ -151,8 +151,7 @@ class ResourceManager : public engine::Component {
   std::shared_ptr<engine::Sprite> LoadTexture(const std::string& url);
   // Shows an image file (isLocal: an absolute path) or a downloaded image (a URL) on `img`.
   void LoadPhotoTexture(const std::string& path, engine::Image* img, bool isLocal);
-  // Sets `shaderName` on every renderer material below `obj` (renderers are not part of this
-  // headless engine, so nothing is found).
+  // The engine has no renderer materials whose shader could be read or set: nothing to do.
   static void LoadShader(engine::SceneObject* obj, const std::string& shaderName);
   void LoadPhotoTextureDone(const std::string& path, std::shared_ptr<engine::Sprite> sprite);
 
@@ -163,6 +162,7 @@ class ResourceManager : public engine::Component {
   void OnDestroy() override;
 
  private:
+  void ApplyViewSetting();
   std::unordered_map<std::string, std::string> m_AllBundles;  // lower-case file name -> bundle path
   std::unordered_map<std::string, std::shared_ptr<engine::Sprite>> m_loadTextures;
   std::unordered_map<std::string, std::shared_ptr<engine::Sprite>> m_loadPhotoTextures;
