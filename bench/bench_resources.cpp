@@ -18,6 +18,12 @@ namespace {
 
 using namespace shoal;
 
+// Names of one length whatever the count, so that string storage costs the same in every run.
+std::string BundleName(int i) {
+  std::string digits = std::to_string(i);
+  return "bundles/b" + std::string(6 - digits.size(), '0') + digits;
+}
+
 // An app whose resource manager holds `count` cached assets, each from a bundle of its own.
 struct CachedWorld {
   explicit CachedWorld(int count) {
@@ -29,7 +35,7 @@ struct CachedWorld {
     for (int i = 0; i < count; ++i) {
       engine::BundleWriter w;
       w.Add("asset.txt", std::string_view("payload"));
-      std::string name = "bundles/b" + std::to_string(i) + ".ab";
+      std::string name = BundleName(i) + ".ab";
       CheckResource::LocalFileData()[name] = w.Finish();
       auto h = AssetManager::LoadTask(name, "", ResourceType::TextAsset, AssetCache::Persistant);
       if (!h) throw std::runtime_error("bench: bundle did not load");
@@ -45,7 +51,7 @@ struct CachedWorld {
 void BM_CachedAssetAsyncRequest(benchmark::State& state) {
   int count = static_cast<int>(state.range(0));
   CachedWorld world(count);
-  std::string path = "bundles/b" + std::to_string(count / 2);
+  std::string path = BundleName(count / 2);
   int calls = 0;
   for (auto _ : state) {
     // Each request has a wrapper of its own: giving a handle back clears its wrapper.
@@ -66,6 +72,28 @@ void BM_IdleFrameStep(benchmark::State& state) {
   state.counters["cached"] = count;
 }
 BENCHMARK(BM_IdleFrameStep)->Arg(10)->Arg(1000)->Arg(10000);
+
+// Named assets of one large bundle (an atlas): lookups by name must not walk the bundle's assets.
+void BM_NamedAssetOfALargeBundle(benchmark::State& state) {
+  int count = static_cast<int>(state.range(0));
+  engine::AppOptions o;
+  o.manualClock = true;
+  engine::App app(o);
+  app.scene().CreateObject("GameManager")->AddComponent<ResourceManager>();
+  engine::BundleWriter w;
+  for (int i = 0; i < count; ++i) w.Add(BundleName(i).substr(8) + ".txt", std::string_view("x"));
+  CheckResource::LocalFileData()["atlas.ab"] = w.Finish();
+  std::vector<LoadTaskRPtr> handles;
+  for (int i = 0; i < count; ++i)
+    handles.push_back(AssetManager::LoadTask("atlas", BundleName(i).substr(8), ResourceType::TextAsset));
+  std::string name = "B" + BundleName(count / 2).substr(9);
+  for (auto _ : state) {
+    LoadTaskRPtr h = AssetManager::LoadTask("atlas", name, ResourceType::TextAsset);
+    h->Unload();
+  }
+  state.counters["cached"] = count;
+}
+BENCHMARK(BM_NamedAssetOfALargeBundle)->Arg(10)->Arg(1000)->Arg(10000);
 
 // The resource manager's own step alone, without the rest of the frame.
 void BM_ResourceManagerStep(benchmark::State& state) {

@@ -77,18 +77,20 @@ void AssetManager::RaisePolicy(AssetTask* t, AssetCache cache) {
   if (t->cache < cache) t->cache = cache;
 }
 
+namespace {
+AssetTask* FindIn(const TaskList<AssetTask>& list, const std::string& key, const std::string& nameKey,
+                  LoadSource source) {
+  return list.FindWithSubKey(key, nameKey,
+                             [&](const AssetTask& t) { return LoadTask::SourceMatches(source, t.source); });
+}
+}  // namespace
+
 AssetTask* AssetManager::FindCache(const std::string& path, const std::string& name, LoadSource source) {
-  std::string p = CheckPathExtension(path);
-  return statics().m_Cache.Find(PathKey(p), [&](const AssetTask& t) {
-    return LoadTask::SourceMatches(source, t.source) && AssetTask::NameEquals(t.name, name);
-  });
+  return FindIn(statics().m_Cache, PathKey(CheckPathExtension(path)), AssetTask::NameKey(name), source);
 }
 
 AssetTask* AssetManager::FindLoadTask(const std::string& path, const std::string& name, LoadSource source) {
-  std::string p = CheckPathExtension(path);
-  return statics().m_Taskes.Find(PathKey(p), [&](const AssetTask& t) {
-    return LoadTask::SourceMatches(source, t.source) && AssetTask::NameEquals(t.name, name);
-  });
+  return FindIn(statics().m_Taskes, PathKey(CheckPathExtension(path)), AssetTask::NameKey(name), source);
 }
 
 AssetTask* AssetManager::FindTask(const std::string& path, const std::string& name, LoadSource source) {
@@ -107,7 +109,8 @@ LoadTaskRPtr AssetManager::LoadTask(const std::string& pathIn, const std::string
                                     ResourceType assetType, AssetCache cache, LoadSource source) {
   auto& s = statics();
   std::string path = CheckPathExtension(pathIn);
-  if (AssetTask* cached = FindCache(path, name, source)) {
+  std::string key = PathKey(path), nameKey = AssetTask::NameKey(name);
+  if (AssetTask* cached = FindIn(s.m_Cache, key, nameKey, source)) {
     RaisePolicy(cached, cache);
     cached->lastUseTime = Now();
     return LoadTaskR::Make(cached->shared_from_this(), nullptr, true);
@@ -126,7 +129,7 @@ LoadTaskRPtr AssetManager::LoadTask(const std::string& pathIn, const std::string
     return nullptr;
   }
   AssetTaskPtr task;
-  if (AssetTask* loading = FindLoadTask(path, name, source)) {
+  if (AssetTask* loading = FindIn(s.m_Taskes, key, nameKey, source)) {
     RaisePolicy(loading, cache);
     task = s.m_Taskes.Remove(loading);
     // The synchronous read replaces the task's own bundle handle (and any read in flight).
@@ -154,14 +157,15 @@ LoadTaskRPtr AssetManager::LoadAsync(const std::string& pathIn, const std::strin
                                      LoadSource source, LoadPriority priority) {
   auto& s = statics();
   std::string path = CheckPathExtension(pathIn);
-  if (AssetTask* cached = FindCache(path, name, source)) {
+  std::string key = PathKey(path), nameKey = AssetTask::NameKey(name);
+  if (AssetTask* cached = FindIn(s.m_Cache, key, nameKey, source)) {
     RaisePolicy(cached, cache);
     cached->lastUseTime = Now();
     LoadTaskRPtr h = LoadTaskR::Make(cached->shared_from_this(), onFinish, true);
     cached->CallFunish();
     return h;
   }
-  if (AssetTask* loading = FindLoadTask(path, name, source)) {
+  if (AssetTask* loading = FindIn(s.m_Taskes, key, nameKey, source)) {
     loading->SetPriority(priority);
     RaisePolicy(loading, cache);
     return LoadTaskR::Make(loading->shared_from_this(), onFinish, true);

@@ -34,7 +34,14 @@ AssetTask::Statics& AssetTask::statics() {
 }
 
 AssetTask::AssetTask(std::string p, std::string n, LoadSource s, ResourceType type, AssetCache c)
-    : LoadTask(std::move(p), s, type), name(std::move(n)), cache(c) {}
+    : LoadTask(std::move(p), s, type), name(std::move(n)), cache(c), m_NameKey(NameKey(name)) {}
+
+std::string AssetTask::NameKey(const std::string& name) {
+  std::string key = name;
+  for (char& ch : key)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return key;
+}
 
 AssetTask::~AssetTask() = default;
 
@@ -120,7 +127,7 @@ void AssetTask::SetPriority(LoadPriority p) {
 
 bool AssetTask::NameEquals(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return true;
-  return a.size() == b.size() && PathKey(a) == PathKey(b);
+  return a.size() == b.size() && NameKey(a) == NameKey(b);
 }
 
 bool AssetTask::PathEquals(const std::string& p, const std::string& n, LoadSource s) const {

@@ -52,9 +52,13 @@ class AssetTask : public LoadTask {
   void SetPriority(LoadPriority priority);
   bool PathEquals(const std::string& path, const std::string& name, LoadSource source) const;
   static bool NameEquals(const std::string& a, const std::string& b);
+  // The name as lookups compare it (lower case); the asset list's second index.
+  const std::string& subKey() const { return m_NameKey; }
+  static std::string NameKey(const std::string& name);
 
  private:
   friend class AssetManager;
+  std::string m_NameKey;
   // Entry in the asset manager's set of unheld assets by expiry time, when listed there.
   bool m_InExpiry = false;
   std::multimap<double, AssetTask*>::iterator m_ExpiryPos;

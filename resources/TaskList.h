@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,11 @@ class LoadTask;
 
 // Lower case, backslashes as slashes: two paths are equal for every task lookup when their keys are.
 std::string PathKey(std::string_view path);
+
+template <class T, class = void>
+struct HasSubKey : std::false_type {};
+template <class T>
+struct HasSubKey<T, std::void_t<decltype(std::declval<const T&>().subKey())>> : std::true_type {};
 
 class TaskListBase {
  public:
@@ -51,7 +57,9 @@ class TaskList final : public TaskListBase {
     raw->m_List = this;
     raw->m_Seq = ++m_LastSeq;
     raw->m_Pos = m_Items.insert(m_Items.end(), task);
-    m_Index[raw->m_Key].push_back(raw);
+    Bucket& bucket = m_Index[raw->m_Key];
+    bucket.all.emplace(raw->m_Seq, raw);
+    if constexpr (HasSubKey<T>::value) bucket.bySubKey[raw->subKey()].emplace(raw->m_Seq, raw);
     if (raw->refCount <= 1) OnIdle(raw);
   }
 
@@ -62,13 +70,15 @@ class TaskList final : public TaskListBase {
     m_Items.erase(task->m_Pos);
     auto bucket = m_Index.find(task->m_Key);
     if (bucket != m_Index.end()) {
-      auto& v = bucket->second;
-      for (size_t i = 0; i < v.size(); ++i)
-        if (v[i] == task) {
-          v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
-          break;
+      bucket->second.all.erase(task->m_Seq);
+      if constexpr (HasSubKey<T>::value) {
+        auto sub = bucket->second.bySubKey.find(task->subKey());
+        if (sub != bucket->second.bySubKey.end()) {
+          sub->second.erase(task->m_Seq);
+          if (sub->second.empty()) bucket->second.bySubKey.erase(sub);
         }
-      if (v.empty()) m_Index.erase(bucket);
+      }
+      if (bucket->second.all.empty()) m_Index.erase(bucket);
     }
     m_Idle.erase(task->m_Seq);
     task->m_List = nullptr;
@@ -81,9 +91,32 @@ class TaskList final : public TaskListBase {
   T* Find(const std::string& key, Match&& match) const {
     auto bucket = m_Index.find(key);
     if (bucket == m_Index.end()) return nullptr;
-    for (T* t : bucket->second)
+    for (auto& [seq, t] : bucket->second.all)
       if (match(*t)) return t;
     return nullptr;
+  }
+
+  // Lists whose tasks carry a second key (an asset's name): the first task in list order with this
+  // path key whose second key is `subKey` or empty and for which `match` holds. An empty `subKey`
+  // matches every task of the path.
+  template <class Match>
+  T* FindWithSubKey(const std::string& key, const std::string& subKey, Match&& match) const {
+    static_assert(HasSubKey<T>::value);
+    if (subKey.empty()) return Find(key, match);
+    auto bucket = m_Index.find(key);
+    if (bucket == m_Index.end()) return nullptr;
+    auto firstIn = [&](const std::string& k) -> T* {
+      auto sub = bucket->second.bySubKey.find(k);
+      if (sub == bucket->second.bySubKey.end()) return nullptr;
+      for (auto& [seq, t] : sub->second)
+        if (match(*t)) return t;
+      return nullptr;
+    };
+    T* named = firstIn(subKey);
+    T* unnamed = firstIn(std::string());
+    if (!named) return unnamed;
+    if (!unnamed) return named;
+    return named->m_Seq < unnamed->m_Seq ? named : unnamed;
   }
 
   template <class F>
@@ -148,7 +181,11 @@ class TaskList final : public TaskListBase {
 
  private:
   std::list<std::shared_ptr<LoadTask>> m_Items;
-  std::unordered_map<std::string, std::vector<T*>> m_Index;
+  struct Bucket {
+    std::map<uint64_t, T*> all;  // by position in the list
+    std::unordered_map<std::string, std::map<uint64_t, T*>> bySubKey;
+  };
+  std::unordered_map<std::string, Bucket> m_Index;
   std::map<uint64_t, T*> m_Idle;
   uint64_t m_LastSeq = 0;
   bool m_TrackIdle = true;

@@ -43,6 +43,17 @@ TEST_F(AssetManagerTest, NamesCompareIgnoringCaseAndANamelessRequestTakesAnyCach
   EXPECT_FALSE(AM::Load("texts", "third"));
 }
 
+TEST_F(AssetManagerTest, FirstMatchInListOrderAcrossNamedAndUnnamedTasks) {
+  PutBundle("pair.ab", {{"a.txt", "A"}, {"b.txt", "B"}});
+  AM::Load("pair", "b");
+  AM::Load("pair");  // unnamed: a cached task of the bundle serves it
+  EXPECT_EQ(AM::cacheCount(), 1);
+  AM::Unload("pair", "b");
+  AM::Load("pair", "");                           // a task without a name, the bundle's first asset
+  EXPECT_EQ(TextOf(AM::Load("pair", "b")), "A");  // found first: names match when one is empty
+  EXPECT_EQ(AM::cacheCount(), 1);
+}
+
 TEST_F(AssetManagerTest, PolicyIsRaisedAndNeverLowered) {
   AM::Load("texts", "first", ResourceType::Object, AssetCache::ShortTime);
   AssetTask* t = AM::FindCache("texts", "first", LoadSource::Auto);
