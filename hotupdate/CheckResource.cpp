@@ -412,10 +412,14 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
     std::error_code ec;
     if (path && fs::exists(*path, ec)) {
       bytes = MapIfFile(path);
-      if (bytes && MD5(bytes) != e.md5) bytes = nullptr;
     } else if (allResource && AndroidAssets::FileExists("Serverdatas/" + e.name)) {
       bytes = AndroidAssets::ReadAllBytes("Serverdatas/" + e.name);
-      if (bytes && MD5(bytes) != e.md5) bytes = nullptr;
+    }
+    if (bytes) {
+      // Small files are checked within this frame; a big one on a worker while frames go on.
+      std::string digest;
+      co_await HashOf(bytes, digest);
+      if (digest != e.md5) bytes = nullptr;
     }
     s.LocalFileData[key] = bytes;
     if (!bytes) s.serverfilesize[key] = static_cast<float>(e.size);
