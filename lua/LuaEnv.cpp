@@ -44,7 +44,7 @@ int FetchChunk(lua_State* L, const LuaEnv::Loader& loader, const char* name, siz
     }
     std::string chunkName = "@" + key;
     auto view = bytes->view();
-    if (luaL_loadbufferx(L, view.data(), view.size(), chunkName.c_str(), "bt") != LUA_OK) {
+    if (luaL_loadbufferx(L, view.data(), view.size(), chunkName.c_str(), "t") != LUA_OK) {
       std::string msg = "error loading module '" + module + "' from script '" + key + "':\n\t" +
                         (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
       lua_pop(L, 1);

@@ -39,7 +39,8 @@ class LuaEnv {
   LuaEnv& operator=(const LuaEnv&) = delete;
 
   // `require` asks built-in modules first, then this loader. Chunks it returns run exactly as stored
-  // (text or precompiled), named after the module ("main.lua" in messages).
+  // (Lua source text; precompiled chunks are refused, since the scripts come from the network), named after
+  // the module ("main.lua" in messages).
   void SetLoader(Loader loader);
   // A module that `require(name)` opens with `open` (which leaves the module's value on the stack).
   void AddModule(const std::string& name, lua_CFunction open);

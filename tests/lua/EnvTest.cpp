@@ -70,6 +70,21 @@ TEST_F(LuaEnvTest, ChunkBytesRunAsStoredAndErrorsNameTheScript) {
   // The file system is not searched.
   err = Run("require 'CMakeLists'");
   EXPECT_NE(err.find("not found"), std::string::npos);
+
+  // Precompiled chunks are refused: only source text comes in through the script table.
+  EXPECT_EQ(Run("compiled = string.dump(function() return 42 end)"), "");
+  std::string compiled;
+  {
+    lua_State* L = env->state();
+    lua_getglobal(L, "compiled");
+    size_t n = 0;
+    const char* p = lua_tolstring(L, -1, &n);
+    compiled.assign(p, n);
+    lua_pop(L, 1);
+  }
+  files["pre.lua"] = compiled;
+  err = Run("require 'pre'");
+  EXPECT_NE(err.find("attempt to load a binary chunk"), std::string::npos) << err;
 }
 
 TEST_F(LuaEnvTest, ScriptErrorsCarryMessageAndTraceback) {
