@@ -8,20 +8,13 @@
 
 namespace shoal::app {
 
-namespace {
-int g_ExitCode = 0;  // the process's exit status, set once by the command that ran
-}
-
-int ExitCode() { return g_ExitCode; }
-void SetExitCode(int code) { g_ExitCode = code; }
-
 // Each job adds its subcommand here (the functions live beside the job's code).
-void RegisterCommands(CLI::App& cli) {
-  AddRunCommand(cli);
-  tools::AddGameServerCommand(cli);
-  tools::AddPackCommand(cli);
-  tools::AddServeCommand(cli);
-  tools::AddDemoCommand(cli);
+void RegisterCommands(CLI::App& cli, int& exitCode) {
+  AddRunCommand(cli, exitCode);
+  tools::AddGameServerCommand(cli, exitCode);
+  tools::AddPackCommand(cli, exitCode);
+  tools::AddServeCommand(cli, exitCode);
+  tools::AddDemoCommand(cli, exitCode);
 }
 
 }  // namespace shoal::app

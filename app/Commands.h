@@ -3,9 +3,7 @@
 
 namespace shoal::app {
 
-// Adds every subcommand; each command's callback stores its exit code.
-void RegisterCommands(CLI::App& cli);
-int ExitCode();
-void SetExitCode(int code);
+// Adds every subcommand; the callback of the command that runs stores its exit status in `exitCode`.
+void RegisterCommands(CLI::App& cli, int& exitCode);
 
 }  // namespace shoal::app

@@ -234,7 +234,7 @@ int Run(const RunOptions& o) {
 
 }  // namespace
 
-void AddRunCommand(CLI::App& cli) {
+void AddRunCommand(CLI::App& cli, int& exitCode) {
   auto o = std::make_shared<RunOptions>();
   CLI::App* run = cli.add_subcommand(
       "run",
@@ -276,15 +276,15 @@ void AddRunCommand(CLI::App& cli) {
                   "subfolders joined with \".\" as module names are: ui/login.lua -> ui.login.lua) and skip\n"
                   "the resource check");
   run->add_flag("--quiet-loading", o->quiet, "Do not print the loading screen's status line and bar");
-  run->callback([o] {
+  run->callback([o, &exitCode] {
     try {
-      SetExitCode(Run(*o));
+      exitCode = (Run(*o));
     } catch (const UsageError& e) {
       std::fprintf(stderr, "shoal run: %s\n", e.what());
-      SetExitCode(2);
+      exitCode = (2);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "shoal run: %s\n", e.what());
-      SetExitCode(1);
+      exitCode = (1);
     }
   });
 }

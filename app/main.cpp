@@ -11,11 +11,12 @@ int main(int argc, char** argv) {
                "Runs the shell, builds and serves content sets, and runs a reference game server."};
   cli.set_version_flag("--version", std::string("shoal ") + SHOAL_BUILD_VERSION);
   cli.require_subcommand(1);
-  shoal::app::RegisterCommands(cli);
+  int exitCode = 0;
+  shoal::app::RegisterCommands(cli, exitCode);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return cli.exit(e);
   }
-  return shoal::app::ExitCode();
+  return exitCode;
 }

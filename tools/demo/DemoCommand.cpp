@@ -123,7 +123,8 @@ int RunDemo(const DemoOptions& o) {
 
   // The shell itself, through `shoal run`.
   CLI::App cli("shoal");
-  app::RegisterCommands(cli);
+  int shellExit = 0;
+  app::RegisterCommands(cli, shellExit);
   std::vector<std::string> args = {"run",
                                    "--package",
                                    package.string(),
@@ -144,12 +145,12 @@ int RunDemo(const DemoOptions& o) {
   }
   server.Stop();
   if (o.keep) std::cout << "[demo] kept " << work.path().string() << std::endl;
-  return app::ExitCode();
+  return shellExit;
 }
 
 }  // namespace
 
-void AddDemoCommand(CLI::App& cli) {
+void AddDemoCommand(CLI::App& cli, int& exitCode) {
   auto o = std::make_shared<DemoOptions>();
   CLI::App* cmd = cli.add_subcommand(
       "demo",
@@ -173,17 +174,17 @@ void AddDemoCommand(CLI::App& cli) {
       ->capture_default_str()
       ->check(CLI::NonNegativeNumber);
   cmd->add_flag("--keep", o->keep, "Keep the temporary folder (content set, package, data directory)");
-  cmd->callback([o] {
+  cmd->callback([o, &exitCode] {
     if (o->content.empty() != o->package.empty()) {
       std::cerr << "shoal demo: --content and --package go together" << std::endl;
-      app::SetExitCode(2);
+      exitCode = (2);
       return;
     }
     try {
-      app::SetExitCode(RunDemo(*o));
+      exitCode = (RunDemo(*o));
     } catch (const std::exception& e) {
       std::cerr << "shoal demo: " << e.what() << std::endl;
-      app::SetExitCode(1);
+      exitCode = (1);
     }
   });
 }

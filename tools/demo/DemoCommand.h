@@ -4,5 +4,5 @@ namespace CLI {
 class App;
 }
 namespace shoal::tools {
-void AddDemoCommand(CLI::App& cli);
+void AddDemoCommand(CLI::App& cli, int& exitCode);
 }  // namespace shoal::tools

@@ -10,7 +10,7 @@
 
 namespace shoal::tools {
 
-void AddGameServerCommand(CLI::App& cli) {
+void AddGameServerCommand(CLI::App& cli, int& exitCode) {
   struct Args {
     std::string host = "127.0.0.1";
     int port = 11121;
@@ -32,7 +32,7 @@ void AddGameServerCommand(CLI::App& cli) {
   cmd->add_option("--script", args->script,
                   "File of messages (one per line) sent to each client after the key exchange")
       ->check(CLI::ExistingFile);
-  cmd->callback([args] {
+  cmd->callback([args, &exitCode] {
     GameServerOptions o;
     o.host = args->host;
     o.port = static_cast<uint16_t>(args->port);
@@ -46,7 +46,7 @@ void AddGameServerCommand(CLI::App& cli) {
       if (!args->script.empty()) o.script = ReadGameServerScript(args->script);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "gameserver: %s\n", e.what());
-      app::SetExitCode(2);
+      exitCode = (2);
       return;
     }
     // Block the stop signals before the server's threads start, so only sigwait sees them.
@@ -60,14 +60,14 @@ void AddGameServerCommand(CLI::App& cli) {
       server.Start();
     } catch (const std::exception& e) {
       std::fprintf(stderr, "gameserver: %s\n", e.what());
-      app::SetExitCode(1);
+      exitCode = (1);
       return;
     }
     int signal = 0;
     sigwait(&stop, &signal);
     std::printf("gameserver: stopping (%d connections served)\n", static_cast<int>(server.connectionCount()));
     server.Stop();
-    app::SetExitCode(0);
+    exitCode = (0);
   });
 }
 

@@ -44,5 +44,5 @@ namespace CLI {
 class App;
 }
 namespace shoal::tools {
-void AddPackCommand(CLI::App& cli);
+void AddPackCommand(CLI::App& cli, int& exitCode);
 }  // namespace shoal::tools

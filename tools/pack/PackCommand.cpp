@@ -9,7 +9,7 @@
 
 namespace shoal::tools {
 
-void AddPackCommand(CLI::App& cli) {
+void AddPackCommand(CLI::App& cli, int& exitCode) {
   struct Args {
     std::string source, out, package, sign;
     bool noCopies = false;
@@ -30,7 +30,7 @@ void AddPackCommand(CLI::App& cli) {
   cmd->add_option("--sign", args->sign,
                   "Ed25519 private key file (PEM, or 64 hex digits of the seed): writes version.json.sig")
       ->check(CLI::ExistingFile);
-  cmd->callback([args] {
+  cmd->callback([args, &exitCode] {
     PackOptions o;
     o.source = args->source;
     o.out = args->out;
@@ -47,11 +47,11 @@ void AddPackCommand(CLI::App& cli) {
       if (!r.publicKeyHex.empty())
         std::cout << "signed; build the shell with -DSHOAL_MANIFEST_PUBLIC_KEY=" << r.publicKeyHex
                   << std::endl;
-      app::SetExitCode(0);
+      exitCode = (0);
     } catch (const PackError& e) {
       bar.Finish();
       std::cerr << "shoal pack: " << e.what() << std::endl;
-      app::SetExitCode(1);
+      exitCode = (1);
     }
   });
 }

@@ -70,5 +70,5 @@ namespace CLI {
 class App;
 }
 namespace shoal::tools {
-void AddServeCommand(CLI::App& cli);
+void AddServeCommand(CLI::App& cli, int& exitCode);
 }  // namespace shoal::tools

@@ -90,7 +90,7 @@ int RunServe(const ServeOptions& o) {
 
 }  // namespace
 
-void AddServeCommand(CLI::App& cli) {
+void AddServeCommand(CLI::App& cli, int& exitCode) {
   auto opts = std::make_shared<ServeOptions>();
   CLI::App* cmd =
       cli.add_subcommand("serve", "Serve a content set (the output of `shoal pack`) for development");
@@ -110,7 +110,7 @@ void AddServeCommand(CLI::App& cli) {
   cmd->add_option("--rate", opts->rate, "Send bodies at about this many bytes per second (0: unlimited)")
       ->check(CLI::NonNegativeNumber);
   cmd->add_option("--corrupt", opts->corrupt, "PATH: flip bytes of PATH's body (same length, wrong digest)");
-  cmd->callback([opts] { app::SetExitCode(RunServe(*opts)); });
+  cmd->callback([opts, &exitCode] { exitCode = (RunServe(*opts)); });
 }
 
 }  // namespace shoal::tools
