@@ -92,7 +92,8 @@ void AssetLoader::Load(const std::string& path, const std::string& name, Resourc
             sync->Unload();
           }
         }
-        onFinish->Call(asset ? std::any(asset) : std::any());
+        // Scripts receive engine objects as plain object references.
+        onFinish->Call(asset ? std::any(static_cast<engine::Object*>(asset.get())) : std::any());
       },
       delay, cache, source, priority);
 }

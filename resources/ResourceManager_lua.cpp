@@ -10,6 +10,7 @@
 #include "engine/bundle/AssetBundle.h"
 #include "engine/ui/Graphic.h"
 #include "lua/LuaEnv.h"
+#include "resources/AssetLoader.h"
 #include "resources/ResourceManager.h"
 #include "resources/Resources_lua.h"
 #include "startup/AppFacade.h"
@@ -44,6 +45,11 @@ ResourceType TypeFrom(const std::optional<std::string>& name) {
   if (!ParseResourceType(*name, t)) throw std::runtime_error("unknown asset type \"" + *name + "\"");
   return t;
 }
+
+// An asset loader as scripts hold it (shared: the loader's pending completion refers to it).
+struct ScriptAssetLoader {
+  std::shared_ptr<AssetLoader> loader = std::make_shared<AssetLoader>();
+};
 
 engine::Object* AssetOf(const std::shared_ptr<engine::Asset>& a) {
   return a.get();
@@ -237,6 +243,31 @@ void BindResourcesForScripts(lua::LuaEnv& env) {
           [](RM& s, const std::string& url) -> engine::Object* { return s.LoadTexture(url).get(); }, "url",
           "A sprite over an image file, made once per path")
       .Method("LoadPhotoTexture", &RM::LoadPhotoTexture, "path, img, isLocal");
+
+  env.Class<ScriptAssetLoader>("AssetLoader")
+      .Doc("Holds one loaded asset at a time; each Load replaces it once the new one has arrived.")
+      .Constructor<>()
+      .Method(
+          "Load",
+          [fn](ScriptAssetLoader& s, const std::string& path, std::optional<std::string> name,
+               std::optional<std::string> type, const lua::LuaValue& onFinish, std::optional<float> delay,
+               std::optional<AssetCache> cache, std::optional<LoadSource> source,
+               std::optional<LoadPriority> priority) {
+            s.loader->Load(path, name.value_or(""), TypeFrom(type), fn(onFinish), delay.value_or(0),
+                           cache.value_or(AssetCache::ShortTime), source.value_or(LoadSource::Auto),
+                           priority.value_or(LoadPriority::Normal));
+          },
+          "path, name, type, onFinish, delay, cache, source, priority", "onFinish receives the loaded asset")
+      .Method(
+          "LoadPrefab",
+          [fn](ScriptAssetLoader& s, const std::string& path, const lua::LuaValue& onFinish) {
+            s.loader->LoadPrefab(path, fn(onFinish));
+          },
+          "path, onFinish")
+      .Property("asset", [](ScriptAssetLoader& s) -> engine::Object* { return s.loader->asset().get(); })
+      .Method("StopLoading", [](ScriptAssetLoader& s) { s.loader->StopLoading(); })
+      .Method("UnloadTask", [](ScriptAssetLoader& s) { s.loader->UnloadTask(); })
+      .Method("Unload", [](ScriptAssetLoader& s) { s.loader->Unload(); });
 
   env.StaticTable("LuaHelper")
       .Doc("Lookups of the shell's managers.")

@@ -73,5 +73,36 @@ TEST_F(OnDemandEndToEndTest, LoadServerCacheDownloadsStoresAndCallsBackOnALaterF
   EXPECT_TRUE(LCC::CheckLocalFileData("ondemand/fish"));
 }
 
+TEST_F(OnDemandEndToEndTest, ScriptsReachTheResourceManagerHandlesAndAssetLoader) {
+  PutBundle("ui/icons.ab", {{"first.txt", "one"}, {"second.txt", "two"}});
+  env->DoString(R"(
+    assert(LoadPriority.Realtime == 4 and LoadSource.Server == 3 and AssetCache.Persistant == 4)
+    local rm = LuaHelper.GetResManager()
+    assert(ResourceManager.GetRealPath("ui/icons") == "ui/icons.ab")
+    calls = 0
+    handle = rm:LoadAssetAsync("ui/icons", "second", "TextAsset", function(v) calls = calls + 1 end)
+    loader = AssetLoader()
+    loader:Load("ui/icons", nil, "TextAsset", function(asset) loaded = asset end)
+    ok, err = pcall(function() rm:LoadAsset("ui/icons", "", "NoSuchType") end)
+  )",
+                "bindings");
+  EXPECT_FALSE(env->GetGlobal<bool>("ok"));
+  EXPECT_NE(env->GetGlobal<std::string>("err").find("NoSuchType"), std::string::npos);
+  ASSERT_TRUE(Frames([&] {
+    env->DoString("done = handle.isDone and loaded ~= nil", "poll");
+    return env->GetGlobal<bool>("done");
+  }));
+  env->DoString(R"(
+    path, err2, res = handle.path, handle.error, handle.resource
+    handle:Unload()
+    loader:Unload()
+  )",
+                "bindings");
+  EXPECT_EQ(env->GetGlobal<std::string>("path"), "ui/icons.ab");
+  EXPECT_EQ(env->GetGlobal<std::string>("err2"), "");
+  EXPECT_GE(env->GetGlobal<int>("calls"), 1);
+  EXPECT_EQ(AssetManager::FindCache("ui/icons", "", LoadSource::Auto)->refCount, 1);
+}
+
 }  // namespace
 }  // namespace shoal::test
