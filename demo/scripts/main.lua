@@ -16,6 +16,19 @@ function start()
   local back = rapidjson.decode(text)
   print("demo rapidjson " .. text)
   print("demo rapidjson round trip " .. (util.same(record, back) and "ok" or "FAILED"))
+
+  -- The game server named by the manifest for this build mode.
+  local server = LCC.GetGameServer()
+  print("demo connecting to " .. server)
+  LCC.SetServerAddress(server)
+  LCC.ConnectServer()
+end
+
+-- Each message carries a key; the shell hands the key back through socketSended once it is sent.
+local nextKey = 0
+local function send(record)
+  nextKey = nextKey + 1
+  LCC.Send(nextKey, rapidjson.encode(record, { sort_keys = true }))
 end
 
 function update()
@@ -36,4 +49,26 @@ end
 
 function socketState(state)
   print("demo socketState " .. state)
+end
+
+function relogin()
+  print("demo relogin: the session key is agreed, sending the login")
+  send({ Opcode = 1, user = "demo", channel = LCC.GetQDCode() })
+  send({ Opcode = 2, shoot = { x = 3.5, y = -1 }, bullet = 7 })
+end
+
+local answers = 0
+function socketReceive(json)
+  answers = answers + 1
+  local msg = rapidjson.decode(json)
+  print("demo socketReceive " .. json)
+  if answers == 3 and msg then
+    -- The welcome and both echoes have arrived: close without a "disconnected" report.
+    print("demo all answers received, disconnecting")
+    LCC.DisconnectServer()
+  end
+end
+
+function socketSended(key)
+  print("demo socketSended " .. tostring(key))
 end

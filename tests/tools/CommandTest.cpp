@@ -131,7 +131,10 @@ TEST(DemoCommand, RunsTheWholeStartAgainstTheLoopbackServer) {
   EXPECT_EQ(demo.Wait(), 0) << demo.output;
   for (const char* step : {"[run] press Canvas/Xieyi/OK", "[serve] 200 version.json", "更新数据: 0 / 0.46MB",
                            "写入下载文件:ui/main.ab size:", "[serve] 200 lua.ab",
-                           "ln_update =====开始初始化======", "ln_channel Main Start over"})
+                           "ln_update =====开始初始化======", "ln_channel Main Start over",
+                           // the scripts' session with the demo's game server
+                           "demo socketState connected", "demo socketReceive {\"Opcode\":100",
+                           "demo socketSended 2", "demo all answers received, disconnecting"})
     EXPECT_NE(demo.output.find(step), std::string::npos) << step << "\n" << demo.output;
   EXPECT_LT(demo.output.find("ln_update =====开始初始化======"),
             demo.output.find("ln_channel Main Start 555"));

@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "app/Commands.h"
+#include "tools/gameserver/GameServer.h"
 #include "tools/pack/ContentPacker.h"
 #include "tools/pack/Progress.h"
 #include "tools/serve/ContentServer.h"
@@ -67,13 +68,35 @@ class TempFolder {
   bool m_Keep;
 };
 
+// The game server of the demo: on the port the demo content names (11121) when it is free, else on
+// any free port, in which case the content is packed anew to name that port.
+std::unique_ptr<GameServer> StartGameServer() {
+  for (uint16_t port : {uint16_t(11121), uint16_t(0)}) {
+    GameServerOptions go;
+    go.port = port;
+    go.script = {R"({"Opcode":100,"msg":"欢迎来到 shoal"})"};
+    go.log = [](const std::string& line) { std::cout << "[gameserver] " << line << std::endl; };
+    auto server = std::make_unique<GameServer>(go);
+    try {
+      server->Start();
+      return server;
+    } catch (const std::exception& e) {
+      if (port == 0) throw;
+    }
+  }
+  return nullptr;
+}
+
 int RunDemo(const DemoOptions& o) {
   TempFolder work(o.keep);
+  std::unique_ptr<GameServer> game = StartGameServer();
+  const bool defaultPort = game->port() == 11121;
+  std::cout << "[demo] game server at " << game->address() << std::endl;
   fs::path content = o.content, package = o.package;
   const fs::path built = ExeDir().parent_path();
   std::error_code ec;
-  if (content.empty() && package.empty() && fs::is_regular_file(built / "demo-content/version.json", ec) &&
-      fs::is_directory(built / "demo-package", ec)) {
+  if (content.empty() && package.empty() && defaultPort &&
+      fs::is_regular_file(built / "demo-content/version.json", ec) && fs::is_directory(built / "demo-package", ec)) {
     content = built / "demo-content";
     package = built / "demo-package";
     std::cout << "[demo] using the content set the build made: " << content.string() << std::endl;
@@ -91,6 +114,7 @@ int RunDemo(const DemoOptions& o) {
     po.out = content = work.path() / "content";
     po.packageDir = package = work.path() / "package";
     po.packageCopies = false;  // the first start then downloads every file
+    if (!defaultPort) po.servers = std::vector<std::string>{game->address(), game->address()};
     ProgressBar bar(stdout);
     po.progress = [&bar](size_t done, size_t total, const std::string& what) { bar.Show(done, total, what); };
     try {
@@ -144,6 +168,7 @@ int RunDemo(const DemoOptions& o) {
     return 1;
   }
   server.Stop();
+  game->Stop();
   if (o.keep) std::cout << "[demo] kept " << work.path().string() << std::endl;
   return shellExit;
 }

@@ -188,6 +188,10 @@ void Write(const fs::path& path, const engine::Bytes& bytes) {
 
 PackResult PackContent(const PackOptions& o) {
   Source src = ReadSource(o.source);
+  if (o.servers) {
+    if (o.servers->size() < 2) throw PackError("the server list needs at least two addresses (debug, release)");
+    src.server = *o.servers;
+  }
   std::vector<OutFile> files;
 
   // Bundle folders: every folder below the assets folder that holds files.

@@ -23,6 +23,8 @@ struct PackOptions {
   std::optional<std::filesystem::path> packageDir;  // also write the application package layout here
   bool packageCopies = true;                        // with the copies of the files (datas/, Serverdatas/)
   std::optional<std::filesystem::path> signKey;     // Ed25519 private key file: writes version.json.sig
+  // Replaces the source's "server" list (the demo points it at the game server it started).
+  std::optional<std::vector<std::string>> servers;
   // Called after each step: steps done, steps in all, what was just done.
   std::function<void(size_t, size_t, const std::string&)> progress;
 };
