@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -29,7 +31,10 @@ const char kObjectMeta = 0;
 const char kArrayMeta = 0;
 
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag |
-                                 rapidjson::kParseValidateEncodingFlag;
+                                 rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag;
+// For texts already known to be well-formed UTF-8: checking each string byte again is the parser's
+// costliest step.
+constexpr unsigned kParseFlagsValidText = kParseFlags & ~rapidjson::kParseValidateEncodingFlag;
 
 struct EncodeError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -272,13 +277,41 @@ int Encode(lua_State* L) {
   return 1;
 }
 
+// True when [p, end) is well-formed UTF-8 by the parser's own rule, so a text that passes parses the
+// same without its check. ASCII goes a word at a time. Needs 3 readable bytes past `end` that are no
+// continuation bytes.
+bool IsValidUtf8(const char* p, const char* end) {
+  struct Discard {
+    void Put(char) {}
+  } out;
+  while (p < end) {
+    uint64_t word;
+    if (end - p >= 8 && (std::memcpy(&word, p, 8), !(word & 0x8080808080808080ull))) {
+      p += 8;
+      continue;
+    }
+    if (!(static_cast<unsigned char>(*p) & 0x80)) {
+      ++p;
+      continue;
+    }
+    rapidjson::StringStream in(p);
+    if (!rapidjson::UTF8<>::Validate(in, out)) return false;
+    p += in.Tell();
+  }
+  return true;
+}
+
 // Builds Lua values straight from the parser's events. A table is sized when it opens from its
 // previous sibling at the same depth (records in a list share their shape), so most tables never
-// rehash; a wrong guess only costs a resize.
+// rehash; a wrong guess only costs a resize. Object keys repeat from record to record, so recent
+// ones are kept in stack slots and pushed from there instead of being interned again.
 class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHandler> {
  public:
-  LuaHandler(lua_State* L, int objectMeta, int arrayMeta)
-      : L(L), m_ObjectMeta(objectMeta), m_ArrayMeta(arrayMeta) {}
+  static constexpr int kKeySlots = 64;  // stack slots the caller reserves, from `keyBase` up
+  static constexpr rapidjson::SizeType kKeyMaxLen = 24;
+
+  LuaHandler(lua_State* L, int objectMeta, int arrayMeta, int keyBase)
+      : L(L), m_ObjectMeta(objectMeta), m_ArrayMeta(arrayMeta), m_KeyBase(keyBase) {}
 
   bool Null() {
     if (!Room()) return false;
@@ -325,7 +358,25 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
   }
   bool Key(const char* s, rapidjson::SizeType n, bool) {
     if (!Room()) return false;
+    if (n > kKeyMaxLen) {
+      lua_pushlstring(L, s, n);
+      return true;
+    }
+    unsigned h = n;
+    if (n) {
+      h = (n * 0x9E3779B1u) ^ (static_cast<unsigned char>(s[0]) * 0x85EBCA6Bu) ^
+          (static_cast<unsigned char>(s[n - 1]) * 0xC2B2AE35u) ^ (static_cast<unsigned char>(s[n / 2]) << 7);
+      h = (h ^ (h >> 15)) % kKeySlots;
+    }
+    CachedKey& k = m_Keys[h];
+    if (k.len == n && std::memcmp(k.text, s, n) == 0) {
+      lua_pushvalue(L, m_KeyBase + static_cast<int>(h));
+      return true;
+    }
     lua_pushlstring(L, s, n);
+    lua_copy(L, -1, m_KeyBase + static_cast<int>(h));
+    k.len = n;
+    std::memcpy(k.text, s, n);
     return true;
   }
   bool StartObject() { return Open(false); }
@@ -345,6 +396,10 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
   struct Sizes {
     int array = 0;
     int object = 0;
+  };
+  struct CachedKey {
+    rapidjson::SizeType len = ~0u;  // none yet
+    char text[kKeyMaxLen];
   };
 
   // Keeps free stack slots ahead of the pushes, checking only now and then.
@@ -396,24 +451,34 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
   lua_State* L;
   int m_ObjectMeta;
   int m_ArrayMeta;
+  int m_KeyBase;
   int m_Room = 0;
   std::vector<Frame> m_Frames;
   std::vector<Sizes> m_Sizes;  // per depth: member count of the last table closed there
+  CachedKey m_Keys[kKeySlots];
 };
 
 // Decodes `len` bytes; pushes the value (true) or a message (false).
 bool DecodeTo(lua_State* L, const char* text, size_t len) {
   int base = lua_gettop(L);
   try {
+    if (!lua_checkstack(L, 2 + LuaHandler::kKeySlots)) throw std::runtime_error("out of stack space");
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kObjectMeta);
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kArrayMeta);
-    LuaHandler handler(L, base + 1, base + 2);
+    for (int i = 0; i < LuaHandler::kKeySlots; ++i) lua_pushnil(L);
+    LuaHandler handler(L, base + 1, base + 2, base + 3);
     // Parsed in place in a copy: strings are unescaped where they stand instead of being copied
-    // through the parser's stack. The copy's terminating NUL ends the text.
-    std::string copy(text, len);
-    rapidjson::InsituStringStream stream(copy.data());
+    // through the parser's stack. The copy's first NUL ends the text; the padding serves the
+    // UTF-8 check.
+    constexpr size_t kPad = 4;
+    std::unique_ptr<char[]> copy = std::make_unique_for_overwrite<char[]>(len + kPad);
+    std::memcpy(copy.get(), text, len);
+    std::memset(copy.get() + len, 0, kPad);
+    rapidjson::InsituStringStream stream(copy.get());
     rapidjson::Reader reader;
-    rapidjson::ParseResult ok = reader.Parse<kParseFlags | rapidjson::kParseInsituFlag>(stream, handler);
+    rapidjson::ParseResult ok = IsValidUtf8(copy.get(), copy.get() + len)
+                                    ? reader.Parse<kParseFlagsValidText>(stream, handler)
+                                    : reader.Parse<kParseFlags>(stream, handler);
     std::string msg;
     if (handler.tooDeep)
       msg = "nesting deeper than " + std::to_string(kJsonMaxDepth) + " levels at offset " +
@@ -429,7 +494,7 @@ bool DecodeTo(lua_State* L, const char* text, size_t len) {
       lua_pushlstring(L, msg.data(), msg.size());
       return false;
     }
-    lua_replace(L, base + 1);  // the value, above the two metatables
+    lua_replace(L, base + 1);  // the value, above the two metatables and the key slots
     lua_settop(L, base + 1);
     return true;
   } catch (const std::exception& e) {
