@@ -256,3 +256,73 @@ TEST_F(RapidJsonTest, MutatedDocumentsDecodeOrFailCleanly) {
 
 }  // namespace
 }  // namespace shoal::lua
+
+namespace shoal::lua {
+namespace {
+
+// Records whose keys come and go in shifting orders, many more than are ever remembered at once,
+// short and long, similar and empty: every value lands under its own key.
+TEST_F(RapidJsonTest, ManyRepeatedKeysKeepTheirValues) {
+  std::string text = "[";
+  for (int i = 0; i < 300; ++i) {
+    text += i ? ",{" : "{";
+    for (int j = 0; j < 12; ++j) {
+      int k = (i * 7 + j * 13) % 150;  // of 150 keys, 12 per record
+      std::string key = k % 50 == 0   ? std::string(k / 50, 'x') + "_a_key_longer_than_twenty_four_bytes"
+                        : k % 25 == 0 ? std::string(k == 25 ? "" : "e")
+                                      : "k" + std::to_string(k) + (k % 3 ? "" : "\\u00e9");
+      text += (j ? ",\"" : "\"") + key + "\":" + std::to_string(i * 1000 + k);
+    }
+    text += "}";
+  }
+  text += "]";
+  env->SetGlobal("text", text);
+  EXPECT_EQ(Run(R"(
+    local v = assert(json.decode(text))
+    assert(#v == 300)
+    for i = 0, 299 do
+      local n = 0
+      for j = 0, 11 do
+        local k = (i * 7 + j * 13) % 150
+        local key = k % 50 == 0 and string.rep('x', k // 50) .. '_a_key_longer_than_twenty_four_bytes'
+                 or k % 25 == 0 and (k == 25 and '' or 'e')
+                 or 'k' .. k .. (k % 3 ~= 0 and '' or 'é')
+        assert(v[i + 1][key] == i * 1000 + k, key)
+      end
+      for _ in pairs(v[i + 1]) do n = n + 1 end
+      assert(n == 12, n)
+    end
+  )"),
+            "");
+}
+
+// Raw UTF-8 in keys and texts, at any position and at the very end of the text.
+TEST_F(RapidJsonTest, RawUtf8IsCheckedEverywhere) {
+  struct Case {
+    std::string json;
+    bool valid;
+  } cases[] = {
+      {"{\"\xe9\xb1\xbc\":\"\xf0\x9f\x98\x80 and some ascii to cross words \xc3\xa9\"}", true},
+      {"\"\xe9\xb1", false},             // cut inside a sequence, at the end
+      {"\"ab\xe9\xb1\xbc", false},       // whole sequence, no closing quote
+      {"\"\xc0\xaf\"", false},           // overlong
+      {"\"\xed\xa0\x80\"", false},       // surrogate
+      {"\"\xf4\x90\x80\x80\"", false},   // past U+10FFFF
+      {"[\"ok\"] \xe9\xb1\xbc", false},  // valid UTF-8, but outside any string
+      {"[\"ok\",\"a\x80"
+       "bcdefghijk\"]",
+       false},  // lone continuation byte, mid-text
+  };
+  for (const Case& c : cases) {
+    env->SetGlobal("text", c.json);
+    EXPECT_EQ(
+        Run(c.valid ? "local v = assert(json.decode(text)) assert(v['鱼'] == '\\u{1F600} and some ascii "
+                      "to cross words é')"
+                    : "local v, msg = json.decode(text) assert(v == nil and #msg > 0)"),
+        "")
+        << c.json;
+  }
+}
+
+}  // namespace
+}  // namespace shoal::lua
