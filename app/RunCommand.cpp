@@ -30,6 +30,7 @@
 #include "engine/ui/Selectable.h"
 #include "hotupdate/AppConstants.h"
 #include "hotupdate/CheckResource.h"
+#include "resources/LocalStart.h"
 #include "startup/Main.h"
 #include "startup/ShellComponents.h"
 
@@ -225,6 +226,9 @@ int Run(const RunOptions& o) {
   app.AddHook(engine::FramePhase::FrameEnd, [&] { display.Frame(app.scene()); });
 
   LoadStartupScene(app, o.scene);
+  // Without the check nothing registers the resource manager or fills the bundle table: done here from
+  // the local copies, before the scripts can ask for anything.
+  if (!o.scripts.empty()) StartResourcesLocally();
 
   auto stop = [&] { return o.seconds >= 0 && app.time().time + app.time().deltaTime >= o.seconds - 1e-9; };
   int64_t maxFrames = o.frames >= 0 ? o.frames : INT64_MAX;
@@ -274,7 +278,8 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
   run->add_option("--scripts", o->scripts,
                   "Development: fill the script table from the .lua files of this folder (key = file name,\n"
                   "subfolders joined with \".\" as module names are: ui/login.lua -> ui.login.lua) and skip\n"
-                  "the resource check");
+                  "the resource check. The resource manager is still started: the bundles listed by the\n"
+                  "\"datas\" manifest bundle are taken from the data directory, else from the package");
   run->add_flag("--quiet-loading", o->quiet, "Do not print the loading screen's status line and bar");
   run->callback([o, &exitCode] {
     try {
