@@ -8,32 +8,17 @@
 #include "hotupdate/CheckResource.h"
 #include "lua/LuaEnv.h"
 #include "scriptapi/LCC_HotUpdate_lua.h"
-#include "tests/support/AppFixture.h"
+#include "tests/support/LuaFixture.h"
 
 namespace shoal {
 namespace {
 
-class HotUpdateLCCScript : public test::AppTest {
+class HotUpdateLCCScript : public test::LuaTest {
  protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    env = std::make_unique<lua::LuaEnv>();
-    auto lcc = env->StaticTable("LCC");
+  void Bind(lua::LuaEnv& e) override {
+    auto lcc = e.StaticTable("LCC");
     BindLCC_HotUpdate(lcc);
   }
-  void TearDown() override {
-    env.reset();
-    AppTest::TearDown();
-  }
-  std::string Run(const std::string& code) {
-    try {
-      env->DoString(code, "chunk");
-      return "";
-    } catch (const lua::LuaError& e) {
-      return e.message();
-    }
-  }
-  std::unique_ptr<lua::LuaEnv> env;
 };
 
 TEST_F(HotUpdateLCCScript, VersionPreviewAndTheEndOfADownloadBatch) {
