@@ -8,8 +8,8 @@
 #include "engine/scene/SceneObject.h"
 #include "net/NetworkService.h"
 #include "net/Wire.h"
-#include "tests/support/Loopback.h"
 #include "tests/support/AppFixture.h"
+#include "tests/support/Loopback.h"
 #include "tools/gameserver/GameServer.h"
 
 namespace shoal {
