@@ -13,13 +13,7 @@
 namespace shoal {
 namespace {
 
-class HotUpdateLCCScript : public test::LuaTest {
- protected:
-  void Bind(lua::LuaEnv& e) override {
-    auto lcc = e.StaticTable("LCC");
-    BindLCC_HotUpdate(lcc);
-  }
-};
+using HotUpdateLCCScript = test::LCCScriptTest<&BindLCC_HotUpdate>;
 
 TEST_F(HotUpdateLCCScript, VersionPreviewAndTheEndOfADownloadBatch) {
   auto& s = CheckResource::statics();

@@ -12,13 +12,7 @@
 namespace shoal {
 namespace {
 
-class NetLCCScript : public test::LuaTest {
- protected:
-  void Bind(lua::LuaEnv& e) override {
-    auto lcc = e.StaticTable("LCC");
-    BindLCC_Net(lcc);
-  }
-};
+using NetLCCScript = test::LCCScriptTest<&BindLCC_Net>;
 
 TEST_F(NetLCCScript, TextOperationsAndTheirErrors) {
   EXPECT_EQ(Run(R"(

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/io/Bytes.h"
+#include "lua/Binding.h"
 #include "lua/LuaEnv.h"
 #include "lua/LuaError.h"
 #include "tests/support/AppFixture.h"
@@ -54,5 +55,15 @@ class BasicLuaTest : public Base {
 };
 
 using LuaTest = BasicLuaTest<AppTest>;
+
+// Scripts that see one area's LCC operations, bound by `BindArea` into the "LCC" table.
+template <void (*BindArea)(lua::StaticTableBuilder&)>
+class LCCScriptTest : public LuaTest {
+ protected:
+  void Bind(lua::LuaEnv& e) override {
+    auto lcc = e.StaticTable("LCC");
+    BindArea(lcc);
+  }
+};
 
 }  // namespace shoal::test
