@@ -126,18 +126,18 @@ Source ReadSource(const fs::path& dir) {
       std::string name = m.name.GetString();
       std::string at = where + ": \"bundles\".\"" + name + "\"";
       if (!m.value.IsObject()) Fail(at + " must be an object");
-      BundleSpec spec;
+      BundleSpec bundle;
       for (const auto& f : m.value.GetObject()) {
         std::string key = f.name.GetString();
         if (key == "dependencies")
-          for (auto& d : TextList(f.value, at + ".\"dependencies\"")) spec.dependencies.push_back(Lower(d));
+          for (auto& d : TextList(f.value, at + ".\"dependencies\"")) bundle.dependencies.push_back(Lower(d));
         else if (key == "onDemand") {
           if (!f.value.IsBool()) Fail(at + ".\"onDemand\" must be true or false");
-          spec.onDemand = f.value.GetBool();
+          bundle.onDemand = f.value.GetBool();
         } else
           Fail(at + ": unknown key \"" + key + "\"");
       }
-      s.bundles[Lower(name)] = spec;
+      s.bundles[Lower(name)] = bundle;
     }
   }
   if (const rapidjson::Value* package = Member(doc, "package")) {
@@ -218,11 +218,11 @@ PackResult PackContent(const PackOptions& o) {
   } else if (src.assets != "assets") {
     Fail("the assets folder " + assetsDir.string() + " does not exist");
   }
-  for (const auto& [name, spec] : src.bundles) {
+  for (const auto& [name, bundle] : src.bundles) {
     if (!folders.count(name))
       Fail("content.json declares the bundle \"" + name + "\" but " + (assetsDir / name).string() +
            " holds no files");
-    for (const auto& dep : spec.dependencies)
+    for (const auto& dep : bundle.dependencies)
       if (!folders.count(dep))
         Fail("bundle \"" + name + "\" depends on \"" + dep + "\", which is not a bundle folder");
   }
