@@ -224,9 +224,10 @@ TEST_F(HttpTest, FilesAndTypedResults) {
   auto tex = http().Get(Url("/t.png"));
   auto file = http().Get("file://" + (tmp / "data/dir%20with%20space/f.txt").string() + "?v=1");
   auto plain = http().Get((tmp / "data/dir with space/f.txt").string());
+  auto plainQuery = http().Get((tmp / "data/dir with space/f.txt").string() + "?v=1.0.1");
   auto none = http().Get("file://" + (tmp / "data/nothing.txt").string());
   EXPECT_FALSE(file->isDone()) << "files, too, complete in a later frame";
-  for (auto& r : {b, tex, file, plain, none}) ASSERT_TRUE(Pump(r)) << r->url();
+  for (auto& r : {b, tex, file, plain, plainQuery, none}) ASSERT_TRUE(Pump(r)) << r->url();
 
   auto bundle = b->assetBundle();
   ASSERT_TRUE(bundle);
@@ -242,6 +243,7 @@ TEST_F(HttpTest, FilesAndTypedResults) {
   EXPECT_EQ(file->error(), "");
   EXPECT_EQ(file->text(), "on disk");
   EXPECT_EQ(plain->text(), "on disk");
+  EXPECT_EQ(plainQuery->text(), "on disk") << plainQuery->error();
   EXPECT_NE(none->error().find("nothing.txt"), std::string::npos) << none->error();
 }
 
