@@ -7,6 +7,7 @@
 
 #include "engine/bundle/AssetBundleManifest.h"
 #include "engine/core/App.h"
+#include "engine/core/Strings.h"
 #include "hotupdate/CheckResource.h"
 #include "resources/BundleManager.h"
 #include "resources/LoadManager.h"
@@ -14,14 +15,6 @@
 #include "startup/AppFacade.h"
 
 namespace shoal {
-
-namespace {
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-}  // namespace
 
 LocalStartReport StartResourcesLocally() {
   LocalStartReport report;
@@ -46,7 +39,7 @@ LocalStartReport StartResourcesLocally() {
   if (!manifest) return report;  // the manager has logged why
   report.manifest = true;
   for (const std::string& name : manifest->GetAllAssetBundles()) {
-    std::string key = Lower(name);
+    std::string key = engine::AsciiLower(name);
     if (table.count(key) && table[key]) continue;
     bool inData = LoadManager::FileExists(name, LoadSource::Data);
     engine::Bytes bytes = LoadManager::LoadData(name, inData ? LoadSource::Data : LoadSource::Package);
