@@ -30,6 +30,7 @@
 #include "engine/ui/Selectable.h"
 #include "hotupdate/AppConstants.h"
 #include "hotupdate/CheckResource.h"
+#include "resources/LocalStart.h"
 #include "startup/Main.h"
 #include "startup/ShellComponents.h"
 
@@ -65,12 +66,12 @@ class UsageError : public std::runtime_error {
 };
 
 // "Canvas/Xieyi/OK@1.5" -> path and seconds; the last '@' splits, so paths may hold '@'.
-TimedPress ParsePress(const std::string& spec) {
-  size_t at = spec.rfind('@');
-  if (at == std::string::npos || at == 0 || at + 1 == spec.size())
-    throw UsageError("--press " + spec + ": expected PATH@SECONDS, e.g. Canvas/Xieyi/OK@1.5");
-  TimedPress p{spec.substr(0, at), 0};
-  const std::string number = spec.substr(at + 1);
+TimedPress ParsePress(const std::string& arg) {
+  size_t at = arg.rfind('@');
+  if (at == std::string::npos || at == 0 || at + 1 == arg.size())
+    throw UsageError("--press " + arg + ": expected PATH@SECONDS, e.g. Canvas/Xieyi/OK@1.5");
+  TimedPress p{arg.substr(0, at), 0};
+  const std::string number = arg.substr(at + 1);
   size_t used = 0;
   try {
     p.seconds = std::stod(number, &used);
@@ -78,7 +79,7 @@ TimedPress ParsePress(const std::string& spec) {
     used = 0;
   }
   if (used != number.size() || !std::isfinite(p.seconds) || p.seconds < 0)
-    throw UsageError("--press " + spec + ": \"" + number + "\" is not a number of seconds (0 or more)");
+    throw UsageError("--press " + arg + ": \"" + number + "\" is not a number of seconds (0 or more)");
   return p;
 }
 
@@ -163,7 +164,7 @@ int Run(const RunOptions& o) {
   if (!o.settings.empty() && !fs::is_regular_file(o.settings, ec))
     throw UsageError("--settings " + o.settings.string() + ": no such file");
   std::vector<TimedPress> presses;
-  for (const std::string& spec : o.pressSpecs) presses.push_back(ParsePress(spec));
+  for (const std::string& arg : o.pressSpecs) presses.push_back(ParsePress(arg));
   for (double t : o.backKeys)
     if (!std::isfinite(t) || t < 0) throw UsageError("--back-key: seconds must be 0 or more");
   std::optional<AppSettings> settings;
@@ -225,6 +226,9 @@ int Run(const RunOptions& o) {
   app.AddHook(engine::FramePhase::FrameEnd, [&] { display.Frame(app.scene()); });
 
   LoadStartupScene(app, o.scene);
+  // Without the check nothing registers the resource manager or fills the bundle table: done here from
+  // the local copies, before the scripts can ask for anything.
+  if (!o.scripts.empty()) StartResourcesLocally();
 
   auto stop = [&] { return o.seconds >= 0 && app.time().time + app.time().deltaTime >= o.seconds - 1e-9; };
   int64_t maxFrames = o.frames >= 0 ? o.frames : INT64_MAX;
@@ -274,7 +278,8 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
   run->add_option("--scripts", o->scripts,
                   "Development: fill the script table from the .lua files of this folder (key = file name,\n"
                   "subfolders joined with \".\" as module names are: ui/login.lua -> ui.login.lua) and skip\n"
-                  "the resource check");
+                  "the resource check. The resource manager is still started: the bundles listed by the\n"
+                  "\"datas\" manifest bundle are taken from the data directory, else from the package");
   run->add_flag("--quiet-loading", o->quiet, "Do not print the loading screen's status line and bar");
   run->callback([o, &exitCode] {
     try {

@@ -12,6 +12,7 @@
 #include "engine/bundle/AssetBundle.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "engine/core/Strings.h"
 #include "engine/http/HttpClient.h"
 #include "engine/io/File.h"
 #include "engine/platform/AndroidHost.h"
@@ -35,12 +36,6 @@ namespace shoal {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // One dotted part as a number; a part that is not a number counts as 0 (manifests are checked
 // before they get here; an installed version name may carry a suffix such as "1.2.0-beta").
@@ -119,7 +114,7 @@ engine::Task HashOf(engine::Bytes bytes, std::string& digest) {
 }
 
 bool IsWebUrl(std::string_view url) {
-  std::string lower = Lower(url.substr(0, 8));
+  std::string lower = engine::AsciiLower(url.substr(0, 8));
   return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
 }
 
@@ -176,7 +171,7 @@ void CheckResource::AddlocalCache(const std::string& remoteName, const engine::B
   } else {
     engine::LogError("ln_update AddlocalCache refused the name " + remoteName + ": " + error);
   }
-  s.LocalFileData[Lower(remoteName)] = kept;
+  s.LocalFileData[engine::AsciiLower(remoteName)] = kept;
 }
 
 void CheckResource::GetNeedDownloadSize(const std::string& remoteName) {
@@ -191,7 +186,7 @@ void CheckResource::GetNeedDownloadSize(const std::string& remoteName) {
 
 void CheckResource::SetUpdateText(const std::string& remoteName, float progress) {
   Statics& s = statics();
-  std::string name = Lower(remoteName);
+  std::string name = engine::AsciiLower(remoteName);
   auto it = s.serverCacheProgress.find(name);
   if (it == s.serverCacheProgress.end() || s.needserverfilesize == 0) return;
   auto size = s.serverfilesize.find(name);
@@ -253,7 +248,7 @@ void CheckResource::SetProgress(float progress) {
 
 void CheckResource::UnpackScripts(const std::string& name) {
   Statics& s = statics();
-  std::string key = Lower(name);
+  std::string key = engine::AsciiLower(name);
   auto it = s.LocalFileData.find(key);
   if (it == s.LocalFileData.end() || !it->second) {
     engine::LogError("ln_update script archive " + name + " has no bytes; its scripts are missing");
@@ -405,7 +400,7 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
 
   // Classification: the on-demand files in one go.
   for (const ManifestEntry& e : manifest->fileserver) {
-    const std::string key = Lower(e.name);
+    const std::string key = engine::AsciiLower(e.name);
     std::string error;
     auto path = DataPath(e.name, &error);
     engine::Bytes bytes;
@@ -446,7 +441,7 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
       }
     }
     if (bytes) {
-      s.LocalFileData[Lower(e.name)] = bytes;
+      s.LocalFileData[engine::AsciiLower(e.name)] = bytes;
       s.LocalFileMD5[e.name] = digest;
     }
     SetProgress(ProgressRatio[0] / static_cast<float>(count));
@@ -489,7 +484,7 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
         // The table then holds the written file mapped, so the content is not kept twice (on disk
         // and in anonymous memory).
         if (engine::Bytes mapped = engine::MapFile(w.path); mapped && mapped->size() == w.length)
-          s.LocalFileData[Lower(w.name)] = mapped;
+          s.LocalFileData[engine::AsciiLower(w.name)] = mapped;
       }
       writes.erase(it);
     }
@@ -535,7 +530,7 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
         } else {
           engine::LogError("ln_update cannot write " + remoteName + ": " + error);
         }
-        s.LocalFileData[Lower(remoteName)] = downloadBytes;
+        s.LocalFileData[engine::AsciiLower(remoteName)] = downloadBytes;
         s.LocalFileMD5[remoteName] = digest;
         SetProgress(ProgressRatio[1] * static_cast<float>(length) / needDownloadSize);
         break;

@@ -1,4 +1,5 @@
 #include "hotupdate/VersionManifest.h"
+#include "engine/core/Strings.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -9,12 +10,6 @@
 namespace shoal {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool Fail(std::string* error, std::string text) {
   if (error) *error = std::move(text);
@@ -149,7 +144,7 @@ std::optional<VersionManifest> VersionManifest::Parse(std::string_view json, std
   std::unordered_set<std::string> seen;
   for (const auto* list : {&m.file, &m.fileserver}) {
     for (const auto& e : *list) {
-      if (!seen.insert(Lower(e.name)).second) {
+      if (!seen.insert(engine::AsciiLower(e.name)).second) {
         Fail(error, "name \"" + e.name + "\" is listed twice (letter case ignored)");
         return std::nullopt;
       }

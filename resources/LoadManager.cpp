@@ -10,6 +10,7 @@
 
 #include "engine/bundle/AssetBundle.h"
 #include "engine/core/App.h"
+#include "engine/core/Strings.h"
 #include "engine/platform/Paths.h"
 #include "hotupdate/AppConstants.h"
 #include "hotupdate/CheckResource.h"
@@ -32,12 +33,6 @@ LoadManager::Statics& LoadManager::statics() {
 }
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 // The packaged "datas" folder, read through the app's package (a folder or an archive).
 bool PackageExists(const std::string& rel) {
@@ -241,7 +236,7 @@ std::string LoadManager::LoadText(const std::string& path, LoadSource source, co
   engine::Bytes bytes = LoadData(path, source);
   if (!bytes) return {};
   bytes = RemoveBOM(bytes);
-  std::string lowered = Lower(encoding);
+  std::string lowered = engine::AsciiLower(encoding);
   if (lowered.empty() || lowered == "utf-8" || lowered == "utf8") return bytes->str();
   iconv_t cd = iconv_open("UTF-8", encoding.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) {
@@ -275,7 +270,7 @@ std::shared_ptr<engine::AssetBundle> LoadManager::LoadBundleImpl(const std::stri
     engine::LogError("can't load bundle from server!");
     return nullptr;
   }
-  std::string key = Lower(path);
+  std::string key = engine::AsciiLower(path);
   auto& table = CheckResource::LocalFileData();
   auto it = table.find(key);
   if (it == table.end() || !it->second) {

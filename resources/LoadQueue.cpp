@@ -3,18 +3,11 @@
 
 #include "engine/bundle/AssetBundle.h"
 #include "engine/core/App.h"
+#include "engine/core/Strings.h"
 #include "resources/FinishCall.h"
 #include "resources/LoadManager.h"
 
 namespace shoal {
-
-namespace {
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-}  // namespace
 
 WWWTask* LoadManager::FindTaskImpl(const TaskList<WWWTask>& list, const std::string& path,
                                    LoadSource source) {
@@ -58,7 +51,7 @@ LoadTaskRPtr LoadManager::LoadAsync(const std::string& path, ResourceType resour
     }
   }
   auto& s = statics();
-  std::string lower = Lower(path);
+  std::string lower = engine::AsciiLower(path);
   auto task = std::make_shared<WWWTask>(lower, source, resourceType, GetUrl(StandardizePath(lower), source),
                                         priority, priority != LoadPriority::Idle ? s.maxRetryCount : 0);
   s.m_Taskes.Append(task);

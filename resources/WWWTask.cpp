@@ -6,8 +6,8 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/core/App.h"
-#include "engine/http/HttpClient.h"
 #include "hotupdate/CheckResource.h"
+#include "resources/LoadManager.h"
 #include "startup/Main.h"  // the scripts' "DownLoadTimeOut" entry point
 
 namespace shoal {
@@ -22,9 +22,7 @@ WWWTask::WWWTask(std::string p, LoadSource s, ResourceType type, std::string u, 
                  int retries)
     : LoadTask(std::move(p), s, type), url(std::move(u)), priority(prio), retryCount(retries) {}
 
-WWWTask::~WWWTask() {
-  if (www) www->Abort();
-}
+WWWTask::~WWWTask() = default;  // the transfer stops with its owner
 
 void WWWTask::DestroyWWW() {
   if (!www) return;
@@ -38,7 +36,12 @@ void WWWTask::Load() {
   m_Progress = 0;
   m_IsDone = false;
   m_Error.clear();
-  www = engine::App::Current()->Get<engine::HttpClient>().Get(url + "?v=" + CheckResource::statics().rcode);
+  // The package is read through its reader, a folder or an archive alike: an archive's files have no
+  // URL, and a file path takes no version query. The read happens on a later frame, as a URL's would.
+  if (source == LoadSource::Package)
+    www = Download::Packaged(std::string(LoadManager::DATA) + "/" + LoadManager::StandardizePath(path()));
+  else
+    www = Download::Http(url + "?v=" + CheckResource::statics().rcode);
 }
 
 bool WWWTask::Retry() {
@@ -53,6 +56,7 @@ bool WWWTask::Retry() {
 
 void WWWTask::Update() {
   if (!www) return;
+  www->Poll();
   if (www->isDone()) {
     OnFinish();
     return;

@@ -1,13 +1,11 @@
 #pragma once
-// A download of one file through the engine's HTTP client, with a stall time-out and retries.
+// A download of one file, with a stall time-out and retries: through the engine's HTTP client, or,
+// for the package source, through the package's reader (folder or archive).
 #include <memory>
 #include <string>
 
+#include "resources/Download.h"
 #include "resources/LoadTask.h"
-
-namespace engine {
-class HttpRequest;
-}
 
 namespace shoal {
 
@@ -22,7 +20,7 @@ class WWWTask : public LoadTask {
 
   std::string url;  // without the version query
   LoadPriority priority;
-  std::shared_ptr<engine::HttpRequest> www;
+  std::unique_ptr<Download> www;
   double m_LastTime = 0;
   float m_Progress = 0;
   std::string m_Error;

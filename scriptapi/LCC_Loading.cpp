@@ -7,6 +7,7 @@
 #include "engine/assets/Sprite.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/App.h"
+#include "engine/core/Strings.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneFormat.h"
@@ -28,12 +29,6 @@ ResourceManager& RM() {
   ResourceManager* rm = LuaHelper::GetResManager();
   if (!rm) throw std::runtime_error("LCC: no resource manager is registered");
   return *rm;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 engine::SceneObject* Instantiate(const std::shared_ptr<engine::PrefabAsset>& prefab,
@@ -147,7 +142,7 @@ void LCC::LoadSprite(const std::string& path, const std::string& name,
 }
 
 void LCC::LoadSpriteAsync(const std::string& name, std::shared_ptr<ScriptFunction> func) {
-  if (RequiredEntry(Lower(name) + ".ab")) {
+  if (RequiredEntry(engine::AsciiLower(name) + ".ab")) {
     CallScript(func);
     return;
   }
@@ -195,11 +190,11 @@ void LCC::LoadBundleFromServer(const std::string& BundleName, ResourceType asset
 }
 
 bool LCC::CheckLocalFileData(const std::string& prefabName) {
-  std::string remoteName = Lower(prefabName) + ".ab";
+  std::string remoteName = engine::AsciiLower(prefabName) + ".ab";
   auto deps = BundleManager::GetDirectDependencies(prefabName + ".ab", LoadSource::Auto);
   if (deps)
     for (const std::string& d : *deps)
-      if (!HasBytes(Lower(d))) return false;
+      if (!HasBytes(engine::AsciiLower(d))) return false;
   if (HasBytes(remoteName)) return true;
   engine::LogInfo(prefabName + "__" + "False");
   return false;
@@ -208,7 +203,7 @@ bool LCC::CheckLocalFileData(const std::string& prefabName) {
 void LCC::LoadServerCache(const std::string& abname, std::shared_ptr<ScriptFunction> func,
                           LoadPriority loadPriority) {
   engine::LogInfo("LoadServerCache:" + abname);
-  std::string remoteName = Lower(abname) + ".ab";
+  std::string remoteName = engine::AsciiLower(abname) + ".ab";
   if (HasBytes(remoteName)) {
     CallScript(func);
     return;
@@ -218,7 +213,7 @@ void LCC::LoadServerCache(const std::string& abname, std::shared_ptr<ScriptFunct
 }
 
 void LCC::LoadServerSprite(const std::string& abname, std::shared_ptr<ScriptFunction> func) {
-  std::string remoteName = Lower(abname) + ".ab";
+  std::string remoteName = engine::AsciiLower(abname) + ".ab";
   if (RequiredEntry(remoteName)) {
     CallScript(func);
     return;

@@ -11,6 +11,7 @@
 #include "engine/bundle/AssetBundleManifest.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "engine/core/Strings.h"
 
 namespace engine {
 
@@ -23,13 +24,6 @@ zip_t* Zip(void* p) {
 bool Fits(AssetType entry, AssetType wanted) {
   return wanted == AssetType::Object || wanted == entry ||
          (wanted == AssetType::Sprite && entry == AssetType::Texture2D);
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 }  // namespace
@@ -79,7 +73,7 @@ struct AssetBundleLoads {
 };
 
 bool AssetBundle::TypeOfExtension(std::string_view extension, AssetType* type) {
-  std::string ext = Lower(extension);
+  std::string ext = engine::AsciiLower(extension);
   AssetType t;
   if (ext == ".bytes" || ext == ".txt")
     t = AssetType::TextAsset;
@@ -154,13 +148,13 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes, std::strin
     EntryInfo info;
     info.entryName = entryName;
     info.name = entryName.substr(0, dot);
-    info.extension = Lower(entryName.substr(dot));
+    info.extension = engine::AsciiLower(entryName.substr(dot));
     info.index = static_cast<uint64_t>(i);
     if (info.name.empty() || info.name.back() == '/')
       return fail(fmt::format("entry '{}' has no asset name", entryName));
     if (!TypeOfExtension(info.extension, &info.type))
       return fail(fmt::format("entry '{}' has the unknown type '{}'", entryName, info.extension));
-    bundle->m_ByName[Lower(info.name)].push_back(bundle->m_Entries.size());
+    bundle->m_ByName[engine::AsciiLower(info.name)].push_back(bundle->m_Entries.size());
     bundle->m_Entries.push_back(std::move(info));
   }
   return bundle;
@@ -181,7 +175,7 @@ const std::string& AssetBundle::firstAssetName() const {
 
 bool AssetBundle::Contains(std::string_view name) const {
   if (!isLoaded()) return false;
-  return m_ByName.count(Lower(name)) != 0;
+  return m_ByName.count(engine::AsciiLower(name)) != 0;
 }
 
 Bytes AssetBundle::ReadEntry(const EntryInfo& entry, std::string* error) {
@@ -264,7 +258,7 @@ AssetPtr AssetBundle::LoadAsset(std::string_view assetName, AssetType type, std:
     if (error) *error = fmt::format("bundle '{}' is unloaded", name());
     return nullptr;
   }
-  if (auto it = m_ByName.find(Lower(assetName)); it != m_ByName.end()) {
+  if (auto it = m_ByName.find(engine::AsciiLower(assetName)); it != m_ByName.end()) {
     for (size_t i : it->second)
       if (m_Entries[i].name == assetName && Fits(m_Entries[i].type, type))
         return Decode(m_Entries[i], type, error);

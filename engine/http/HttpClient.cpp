@@ -1,5 +1,7 @@
 #include "engine/http/HttpClient.h"
 
+#include <filesystem>
+
 #include <curl/curl.h>
 #include <fmt/format.h>
 
@@ -36,7 +38,14 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 
 // The local file a "file://" URL or an absolute path names; empty when it is neither.
 std::string LocalPathOf(std::string_view url) {
-  if (StartsWith(url, "/")) return std::string(url);
+  if (StartsWith(url, "/")) {
+    // A bare path may carry a query too (the loaders append "?v="): it is dropped unless the file
+    // name itself holds the "?".
+    std::error_code ec;
+    size_t q = url.find_first_of("?#");
+    if (q == std::string_view::npos || std::filesystem::exists(std::string(url), ec)) return std::string(url);
+    return std::string(url.substr(0, q));
+  }
   std::string_view rest;
   if (StartsWith(url, "file://localhost/"))
     rest = url.substr(16);

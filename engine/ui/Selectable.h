@@ -6,7 +6,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/EventSystem.h"
-#include "engine/ui/UnityEvent.h"
+#include "engine/ui/Event.h"
 
 namespace engine {
 

@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <random>
-#include <thread>
 
 #include "engine/assets/AudioClip.h"
 #include "engine/assets/TextAsset.h"
@@ -19,6 +18,7 @@
 #include "engine/bundle/BundleWriter.h"
 #include "engine/http/HttpClient.h"
 #include "tests/support/AppFixture.h"
+#include "tests/support/HttpServerThread.h"
 
 using namespace engine;
 
@@ -29,18 +29,15 @@ class HttpTest : public shoal::test::AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    port = server.bind_to_any_port("127.0.0.1");
+    running = std::make_unique<shoal::test::HttpServerThread>(server);
+    port = running->port();
     ASSERT_GT(port, 0);
-    thread = std::thread([this] { server.listen_after_bind(); });
-    // stop() only reaches a server that is already running.
-    for (int i = 0; i < 10'000'000 && !server.is_running(); ++i) std::this_thread::yield();
     ASSERT_TRUE(server.is_running());
   }
   void TearDown() override {
     Release();
     AppTest::TearDown();  // closes the client's connections, so the server's workers can end
-    server.stop();
-    thread.join();
+    running.reset();
   }
 
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
@@ -75,7 +72,7 @@ class HttpTest : public shoal::test::AppTest {
   }
 
   httplib::Server server;
-  std::thread thread;
+  std::unique_ptr<shoal::test::HttpServerThread> running;
   int port = 0;
   std::mutex mutex;
   std::condition_variable cv;
@@ -227,9 +224,10 @@ TEST_F(HttpTest, FilesAndTypedResults) {
   auto tex = http().Get(Url("/t.png"));
   auto file = http().Get("file://" + (tmp / "data/dir%20with%20space/f.txt").string() + "?v=1");
   auto plain = http().Get((tmp / "data/dir with space/f.txt").string());
+  auto plainQuery = http().Get((tmp / "data/dir with space/f.txt").string() + "?v=1.0.1");
   auto none = http().Get("file://" + (tmp / "data/nothing.txt").string());
   EXPECT_FALSE(file->isDone()) << "files, too, complete in a later frame";
-  for (auto& r : {b, tex, file, plain, none}) ASSERT_TRUE(Pump(r)) << r->url();
+  for (auto& r : {b, tex, file, plain, plainQuery, none}) ASSERT_TRUE(Pump(r)) << r->url();
 
   auto bundle = b->assetBundle();
   ASSERT_TRUE(bundle);
@@ -245,6 +243,7 @@ TEST_F(HttpTest, FilesAndTypedResults) {
   EXPECT_EQ(file->error(), "");
   EXPECT_EQ(file->text(), "on disk");
   EXPECT_EQ(plain->text(), "on disk");
+  EXPECT_EQ(plainQuery->text(), "on disk") << plainQuery->error();
   EXPECT_NE(none->error().find("nothing.txt"), std::string::npos) << none->error();
 }
 
@@ -266,15 +265,13 @@ TEST_F(HttpTest, HttpsVerifiesCertificates) {
   httplib::SSLServer tls(cert, key);
   tls.Get("/x",
           [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
-  int tlsPort = tls.bind_to_any_port("127.0.0.1");
-  std::thread t([&] { tls.listen_after_bind(); });
-  for (int i = 0; i < 10'000'000 && !tls.is_running(); ++i) std::this_thread::yield();
+  shoal::test::HttpServerThread tlsRunning(tls);
+  int tlsPort = tlsRunning.port();
 
   auto r = http().Get("https://127.0.0.1:" + std::to_string(tlsPort) + "/x");
   bool done = Pump(r);
   app.reset();
-  tls.stop();
-  t.join();
+  tlsRunning.Stop();
   X509_free(cert);
   EVP_PKEY_free(key);
   ASSERT_TRUE(done);

@@ -8,7 +8,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "lua/LuaEnv.h"
-#include "tests/support/AppFixture.h"
+#include "tests/support/LuaFixture.h"
 
 namespace shoal::lua {
 namespace {
@@ -29,26 +29,7 @@ struct Counter {
 
 enum class Priority { Idle = 0, Low = 1, Normal = 2 };
 
-class BindingTest : public test::AppTest {
- protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    env = std::make_unique<LuaEnv>();
-  }
-  void TearDown() override {
-    env.reset();
-    AppTest::TearDown();
-  }
-  std::string Run(const std::string& code) {
-    try {
-      env->DoString(code, "chunk");
-      return "";
-    } catch (const LuaError& e) {
-      return e.message();
-    }
-  }
-  std::unique_ptr<LuaEnv> env;
-};
+using BindingTest = test::LuaTest;
 
 TEST_F(BindingTest, OverloadsByCountAndType) {
   env->StaticTable("T")

@@ -9,37 +9,14 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "lua/LuaEnv.h"
-#include "tests/support/AppFixture.h"
+#include "tests/support/LuaFixture.h"
 
 namespace shoal::lua {
 namespace {
 
-class LuaEnvTest : public test::AppTest {
+class LuaEnvTest : public test::LuaTest {
  protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    env = std::make_unique<LuaEnv>();
-    env->SetLoader([this](const std::string& name) -> engine::Bytes {
-      auto it = files.find(name + ".lua");
-      return it == files.end() ? nullptr : engine::MakeBytes(it->second);
-    });
-  }
-  void TearDown() override {
-    env.reset();
-    AppTest::TearDown();
-  }
-  // Runs `code`; returns the error message, or "" when it ran.
-  std::string Run(const std::string& code) {
-    try {
-      env->DoString(code, "chunk");
-      return "";
-    } catch (const LuaError& e) {
-      return e.message();
-    }
-  }
-
-  std::map<std::string, std::string> files;
-  std::unique_ptr<LuaEnv> env;
+  void Bind(LuaEnv&) override { LoadScriptsFromFiles(); }
 };
 
 TEST_F(LuaEnvTest, RequireLooksUpTheExactCaseSensitiveKey) {

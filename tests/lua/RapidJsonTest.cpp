@@ -5,37 +5,22 @@
 
 #include "lua/LuaEnv.h"
 #include "lua/modules/RapidJson.h"
-#include "tests/support/AppFixture.h"
+#include "tests/support/LuaFixture.h"
 
 namespace shoal::lua {
 namespace {
 
-class RapidJsonTest : public test::AppTest {
+class RapidJsonTest : public test::LuaTest {
  protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    env = std::make_unique<LuaEnv>();
-    AddRapidJson(*env);
-    env->DoString("json = require 'rapidjson'", "setup");
-  }
-  void TearDown() override {
-    env.reset();
-    AppTest::TearDown();
-  }
-  std::string Run(const std::string& code) {
-    try {
-      env->DoString(code, "chunk");
-      return "";
-    } catch (const LuaError& e) {
-      return e.message();
-    }
+  void Bind(LuaEnv& e) override {
+    AddRapidJson(e);
+    e.DoString("json = require 'rapidjson'", "setup");
   }
   std::string Encode(const std::string& expr) {
     std::string err = Run("out = json.encode(" + expr + ")");
     if (!err.empty()) return "error: " + err;
     return env->GetGlobal<std::string>("out");
   }
-  std::unique_ptr<LuaEnv> env;
 };
 
 TEST_F(RapidJsonTest, ModuleInterface) {

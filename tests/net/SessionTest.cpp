@@ -2,19 +2,14 @@
 // loopback. Frames run on the manual clock; real I/O is awaited with bounded loops.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <thread>
 
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "net/NetworkService.h"
 #include "net/Wire.h"
-#include "tests/support/Loopback.h"
 #include "tests/support/AppFixture.h"
+#include "tests/support/Loopback.h"
 #include "tools/gameserver/GameServer.h"
 
 namespace shoal {
@@ -434,38 +429,13 @@ TEST_F(SessionTime, StampsRoundHalfToEvenAndMeasureGaps) {
 namespace shoal {
 namespace {
 
-// A listener whose accept queue is full drops new SYNs, so a connect stays in progress.
-struct StalledListener {
-  int fd = -1;
-  std::vector<int> fillers;
-  uint16_t port = 0;
-  StalledListener() {
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd, 0);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    for (int i = 0; i < 2; ++i) {
-      int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
-      fillers.push_back(c);
-    }
-  }
-  ~StalledListener() {
-    for (int c : fillers) ::close(c);
-    ::close(fd);
-  }
-};
+using test::StalledListener;
 
 using SessionConnect = SessionFixture;
 
 TEST_F(SessionConnect, SecondAttemptWhileConnectingOnlyLogsAndCloseEndsTheAttempt) {
   StalledListener stalled;
-  net->SetServerAddress("127.0.0.1:" + std::to_string(stalled.port));
+  net->SetServerAddress("127.0.0.1:" + std::to_string(stalled.port()));
   net->AsyncConnGameServer();
   app->RunFrames(3);
   if (!net->tryConnIng()) GTEST_SKIP() << "this kernel answered a connect to a full accept queue";

@@ -3,12 +3,10 @@
 #include <httplib.h>
 #include <iconv.h>
 
-#include <thread>
-
 #include "hotupdate/AppConstants.h"
 #include "net/ToolFuncHelper.h"
-#include "tests/support/Loopback.h"
 #include "tests/support/AppFixture.h"
+#include "tests/support/HttpServerThread.h"
 
 namespace shoal {
 namespace {
@@ -35,18 +33,16 @@ class NetToolFuncHelper : public test::AppTest {
                  res.set_content(ToGbk(page), "text/html; charset=gbk");
                });
     server.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
-    test::WaitReal([this] { return server.is_running(); });
+    running = std::make_unique<test::HttpServerThread>(server);
+    port = running->port();
     ToolFuncHelper::settings().lookupUrl = "http://127.0.0.1:" + std::to_string(port);
   }
   void TearDown() override {
-    server.stop();
-    thread.join();
+    running->Stop();
     AppTest::TearDown();
   }
   httplib::Server server;
-  std::thread thread;
+  std::unique_ptr<test::HttpServerThread> running;
   int port = 0;
   std::string page, agent;
 };

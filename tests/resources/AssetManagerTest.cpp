@@ -177,8 +177,7 @@ TEST_F(AssetManagerTest, BundleFromTheServerIsLoadedSynchronouslyFromTheCallback
   LoopbackHttpServer server;
   CheckResource::statics().currentPath = server.url();
   engine::Bytes bytes = Bundle({{"panel.txt", "from the server"}});
-  server.Put(std::string(AppConstants::IsDebugBuildMode() ? "/debug" : "/release") + "/android/remote.ab",
-             Str(bytes));
+  server.Put(ServerPath("remote.ab"), Str(bytes));
   PutMemory("remote.ab", nullptr);
 
   std::shared_ptr<engine::Asset> fromCallback;

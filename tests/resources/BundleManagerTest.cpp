@@ -147,8 +147,7 @@ TEST_F(BundleManagerTest, ServerDownloadFinishesTheBundleInTheSameFrame) {
   LoopbackHttpServer server;
   CheckResource::statics().currentPath = server.url();
   engine::Bytes bytes = Bundle({{"x.txt", "X"}});
-  server.Put(std::string(AppConstants::IsDebugBuildMode() ? "/debug" : "/release") + "/android/x.ab",
-             Str(bytes));
+  server.Put(ServerPath("x.ab"), Str(bytes));
   int calls = 0;
   auto h = BM::LoadAsync("x.ab", MakeFinish([&] { ++calls; }), LoadSource::Server);
   ASSERT_TRUE(

@@ -9,22 +9,14 @@
 #include "startup/ScriptBindings_lua.h"
 #include "tests/resources/ResourceFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/LuaFixture.h"
 
 namespace shoal::test {
 namespace {
 
-class OnDemandEndToEndTest : public ResourceTest {
+class OnDemandEndToEndTest : public BasicLuaTest<ResourceTest> {
  protected:
-  void SetUp() override {
-    ResourceTest::SetUp();
-    env = std::make_unique<lua::LuaEnv>();
-    BindShellForScripts(*env);
-  }
-  void TearDown() override {
-    env.reset();
-    ResourceTest::TearDown();
-  }
-  std::unique_ptr<lua::LuaEnv> env;
+  void Bind(lua::LuaEnv& e) override { BindShellForScripts(e); }
 };
 
 TEST_F(OnDemandEndToEndTest, LoadServerCacheDownloadsStoresAndCallsBackOnALaterFrame) {

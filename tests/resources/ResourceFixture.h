@@ -14,6 +14,7 @@
 #include "engine/http/HttpClient.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "hotupdate/AppConstants.h"
 #include "hotupdate/CheckResource.h"
 #include "resources/AssetManager.h"
 #include "resources/BundleManager.h"
@@ -47,6 +48,10 @@ class ResourceTest : public AppTest {
     return bytes;
   }
   static std::string Str(const engine::Bytes& b) { return b ? b->str() : std::string(); }
+  // Where a content server keeps `name` for this build mode ("/release/android/ui/a.ab").
+  static std::string ServerPath(const std::string& name) {
+    return std::string(AppConstants::IsDebugBuildMode() ? "/debug" : "/release") + "/android/" + name;
+  }
 
   void PutMemory(const std::string& name, engine::Bytes bytes) {
     CheckResource::LocalFileData()[name] = std::move(bytes);

@@ -8,33 +8,12 @@
 #include "hotupdate/CheckResource.h"
 #include "lua/LuaEnv.h"
 #include "scriptapi/LCC_HotUpdate_lua.h"
-#include "tests/support/AppFixture.h"
+#include "tests/support/LuaFixture.h"
 
 namespace shoal {
 namespace {
 
-class HotUpdateLCCScript : public test::AppTest {
- protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    env = std::make_unique<lua::LuaEnv>();
-    auto lcc = env->StaticTable("LCC");
-    BindLCC_HotUpdate(lcc);
-  }
-  void TearDown() override {
-    env.reset();
-    AppTest::TearDown();
-  }
-  std::string Run(const std::string& code) {
-    try {
-      env->DoString(code, "chunk");
-      return "";
-    } catch (const lua::LuaError& e) {
-      return e.message();
-    }
-  }
-  std::unique_ptr<lua::LuaEnv> env;
-};
+using HotUpdateLCCScript = test::LCCScriptTest<&BindLCC_HotUpdate>;
 
 TEST_F(HotUpdateLCCScript, VersionPreviewAndTheEndOfADownloadBatch) {
   auto& s = CheckResource::statics();

@@ -6,34 +6,13 @@
 #include "lua/LuaEnv.h"
 #include "net/NetworkService.h"
 #include "scriptapi/LCC_Net_lua.h"
-#include "tests/support/AppFixture.h"
+#include "tests/support/LuaFixture.h"
 #include "tools/gameserver/GameServer.h"
 
 namespace shoal {
 namespace {
 
-class NetLCCScript : public test::AppTest {
- protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    env = std::make_unique<lua::LuaEnv>();
-    auto lcc = env->StaticTable("LCC");
-    BindLCC_Net(lcc);
-  }
-  void TearDown() override {
-    env.reset();
-    AppTest::TearDown();
-  }
-  std::string Run(const std::string& code) {
-    try {
-      env->DoString(code, "chunk");
-      return "";
-    } catch (const lua::LuaError& e) {
-      return e.message();
-    }
-  }
-  std::unique_ptr<lua::LuaEnv> env;
-};
+using NetLCCScript = test::LCCScriptTest<&BindLCC_Net>;
 
 TEST_F(NetLCCScript, TextOperationsAndTheirErrors) {
   EXPECT_EQ(Run(R"(

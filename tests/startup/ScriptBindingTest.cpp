@@ -16,24 +16,15 @@
 #include "startup/LuaUIEventListener.h"
 #include "startup/ScriptBindings_lua.h"
 #include "startup/ScriptFunction_lua.h"
-#include "tests/support/AppFixture.h"
+#include "tests/support/LuaFixture.h"
 
 using namespace shoal;
 
 namespace {
 
-class ScriptBindingTest : public test::AppTest {
+class ScriptBindingTest : public test::LuaTest {
  protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    env = std::make_unique<lua::LuaEnv>();
-    BindShellForScripts(*env);
-  }
-  void TearDown() override {
-    env.reset();
-    AppTest::TearDown();
-  }
-  std::unique_ptr<lua::LuaEnv> env;
+  void Bind(lua::LuaEnv& e) override { BindShellForScripts(e); }
 };
 
 TEST_F(ScriptBindingTest, LuaEntityCallsScriptFunctionsByEventName) {

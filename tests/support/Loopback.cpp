@@ -15,6 +15,22 @@
 namespace shoal::test {
 
 namespace {
+// A socket bound to 127.0.0.1 at an ephemeral port, `a` its address; -1 when that fails.
+int BindLoopback(sockaddr_in& a) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0) return -1;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  return fd;
+}
+
 int RemainingMs(std::chrono::steady_clock::time_point deadline) {
   auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -99,14 +115,9 @@ std::string RawPeer::Handshake(const net::ByteVec& sessionKey) {
 }
 
 RawListener::RawListener() {
-  m_Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (m_Fd < 0 || ::bind(m_Fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_Fd, 8) != 0)
-    throw std::runtime_error("cannot listen on loopback");
-  socklen_t len = sizeof a;
-  ::getsockname(m_Fd, reinterpret_cast<sockaddr*>(&a), &len);
+  sockaddr_in a;
+  m_Fd = BindLoopback(a);
+  if (m_Fd < 0 || ::listen(m_Fd, 8) != 0) throw std::runtime_error("cannot listen on loopback");
   m_Port = ntohs(a.sin_port);
 }
 
@@ -121,15 +132,27 @@ std::unique_ptr<RawPeer> RawListener::Accept(std::chrono::milliseconds timeout) 
   return fd < 0 ? nullptr : std::make_unique<RawPeer>(fd);
 }
 
+StalledListener::StalledListener() {
+  sockaddr_in a;
+  m_Fd = BindLoopback(a);
+  if (m_Fd < 0 || ::listen(m_Fd, 0) != 0) throw std::runtime_error("cannot listen on loopback");
+  m_Port = ntohs(a.sin_port);
+  for (int i = 0; i < 2; ++i) {
+    int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    m_Fillers.push_back(c);
+  }
+}
+
+StalledListener::~StalledListener() {
+  for (int c : m_Fillers) ::close(c);
+  ::close(m_Fd);
+}
+
 uint16_t RefusedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
+  sockaddr_in a;
+  int fd = BindLoopback(a);
+  if (fd >= 0) ::close(fd);
   return ntohs(a.sin_port);
 }
 

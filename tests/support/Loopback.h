@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "net/Crypto.h"
 
@@ -52,6 +53,22 @@ class RawListener {
  private:
   int m_Fd = -1;
   uint16_t m_Port = 0;
+};
+
+// A listener on 127.0.0.1 whose accept queue is full: new SYNs are dropped, so a connect to it
+// stays in progress.
+class StalledListener {
+ public:
+  StalledListener();
+  ~StalledListener();
+  StalledListener(const StalledListener&) = delete;
+  StalledListener& operator=(const StalledListener&) = delete;
+  uint16_t port() const { return m_Port; }
+
+ private:
+  int m_Fd = -1;
+  uint16_t m_Port = 0;
+  std::vector<int> m_Fillers;
 };
 
 // A port on 127.0.0.1 that refuses connections (bound, then closed).

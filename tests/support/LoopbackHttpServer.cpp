@@ -2,7 +2,7 @@
 
 #include <httplib.h>
 
-#include <stdexcept>
+#include "tests/support/HttpServerThread.h"
 
 namespace shoal::test {
 
@@ -26,11 +26,7 @@ LoopbackHttpServer::LoopbackHttpServer() : m_Server(std::make_unique<httplib::Se
   // One request per connection, so that stopping never waits on an idle keep-alive connection.
   m_Server->set_keep_alive_max_count(1);
   m_Server->set_keep_alive_timeout(1);
-  m_Port = m_Server->bind_to_any_port("127.0.0.1");
-  if (m_Port <= 0) throw std::runtime_error("LoopbackHttpServer: cannot bind 127.0.0.1");
-  m_Thread = std::thread([this] { m_Server->listen_after_bind(); });
-  // A stop before the accept loop runs would be lost: wait (bounded) until it does.
-  for (long i = 0; i < 100000000 && !m_Server->is_running(); ++i) std::this_thread::yield();
+  m_Running = std::make_unique<HttpServerThread>(*m_Server);
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
@@ -39,12 +35,15 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     m_Stopping = true;
   }
   m_Changed.notify_all();
-  m_Server->stop();
-  if (m_Thread.joinable()) m_Thread.join();
+  m_Running->Stop();
+}
+
+int LoopbackHttpServer::port() const {
+  return m_Running->port();
 }
 
 std::string LoopbackHttpServer::url() const {
-  return "http://127.0.0.1:" + std::to_string(m_Port);
+  return m_Running->url();
 }
 
 void LoopbackHttpServer::Put(const std::string& path, std::string body) {

@@ -17,6 +17,8 @@ class Server;
 
 namespace shoal::test {
 
+class HttpServerThread;
+
 class LoopbackHttpServer {
  public:
   LoopbackHttpServer();
@@ -26,7 +28,7 @@ class LoopbackHttpServer {
 
   // "http://127.0.0.1:PORT"
   std::string url() const;
-  int port() const { return m_Port; }
+  int port() const;
 
   // Serves `body` at `path` ("/release/android/a.ab"); other paths answer 404.
   void Put(const std::string& path, std::string body);
@@ -40,8 +42,7 @@ class LoopbackHttpServer {
 
  private:
   std::unique_ptr<httplib::Server> m_Server;
-  std::thread m_Thread;
-  int m_Port = 0;
+  std::unique_ptr<HttpServerThread> m_Running;
   mutable std::mutex m_Lock;
   std::condition_variable m_Changed;
   bool m_Stopping = false;

@@ -1,79 +1,28 @@
 // `shoal pack`, `shoal serve` and `shoal demo` as real processes.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <regex>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ContentServer.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace shoal {
 namespace {
 
-// A child process whose output (stdout and stderr) the test reads with a deadline.
-class Process {
+// A `shoal` command as a child process.
+class Process : public test::ChildProcess {
  public:
-  explicit Process(std::vector<std::string> args) {
-    args.insert(args.begin(), SHOAL_EXE);
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&m_Pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    m_Out = fds[0];
-  }
-  ~Process() {
-    if (m_Pid > 0) {
-      kill(m_Pid, SIGKILL);
-      waitpid(m_Pid, nullptr, 0);
-    }
-    close(m_Out);
-  }
-  // Reads until `fragment` appears in the output (true), the output ends or the deadline passes.
-  bool ReadUntil(const std::string& fragment, std::chrono::seconds timeout = std::chrono::seconds(30)) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (output.find(fragment) == std::string::npos) {
-      auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{m_Out, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-      char buf[4096];
-      ssize_t n = read(m_Out, buf, sizeof buf);
-      if (n <= 0) return false;
-      output.append(buf, static_cast<size_t>(n));
-    }
-    return true;
-  }
-  int Wait() {
-    ReadUntil("\x01end-of-output\x01");  // drains the output until the child closes it
-    int status = 0;
-    waitpid(m_Pid, &status, 0);
-    m_Pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void Signal(int sig) { kill(m_Pid, sig); }
-  std::string output;
+  explicit Process(std::vector<std::string> args) : ChildProcess(WithExe(std::move(args))) {}
 
  private:
-  pid_t m_Pid = -1;
-  int m_Out = -1;
+  static std::vector<std::string> WithExe(std::vector<std::string> args) {
+    args.insert(args.begin(), SHOAL_EXE);
+    return args;
+  }
 };
 
 TEST(PackCommand, PacksTheDemoAndRefusesABadSource) {

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "engine/bundle/BundleWriter.h"
+#include "engine/core/Strings.h"
 #include "engine/io/Bytes.h"
 #include "engine/io/File.h"
 #include "hotupdate/CheckResource.h"
@@ -22,11 +23,6 @@ namespace shoal::tools {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 [[noreturn]] void Fail(const std::string& text) {
   throw PackError(text);
@@ -126,18 +122,19 @@ Source ReadSource(const fs::path& dir) {
       std::string name = m.name.GetString();
       std::string at = where + ": \"bundles\".\"" + name + "\"";
       if (!m.value.IsObject()) Fail(at + " must be an object");
-      BundleSpec spec;
+      BundleSpec bundle;
       for (const auto& f : m.value.GetObject()) {
         std::string key = f.name.GetString();
         if (key == "dependencies")
-          for (auto& d : TextList(f.value, at + ".\"dependencies\"")) spec.dependencies.push_back(Lower(d));
+          for (auto& d : TextList(f.value, at + ".\"dependencies\""))
+            bundle.dependencies.push_back(engine::AsciiLower(d));
         else if (key == "onDemand") {
           if (!f.value.IsBool()) Fail(at + ".\"onDemand\" must be true or false");
-          spec.onDemand = f.value.GetBool();
+          bundle.onDemand = f.value.GetBool();
         } else
           Fail(at + ": unknown key \"" + key + "\"");
       }
-      s.bundles[Lower(name)] = spec;
+      s.bundles[engine::AsciiLower(name)] = bundle;
     }
   }
   if (const rapidjson::Value* package = Member(doc, "package")) {
@@ -189,7 +186,8 @@ void Write(const fs::path& path, const engine::Bytes& bytes) {
 PackResult PackContent(const PackOptions& o) {
   Source src = ReadSource(o.source);
   if (o.servers) {
-    if (o.servers->size() < 2) throw PackError("the server list needs at least two addresses (debug, release)");
+    if (o.servers->size() < 2)
+      throw PackError("the server list needs at least two addresses (debug, release)");
     src.server = *o.servers;
   }
   std::vector<OutFile> files;
@@ -208,7 +206,7 @@ PackResult PackContent(const PackOptions& o) {
         Fail("asset " + it->path().string() +
              " lies directly in the assets folder; put it in a bundle folder");
       // Bundle names are lower case: folders are matched (and declared) ignoring case.
-      std::string key = Lower(folder);
+      std::string key = engine::AsciiLower(folder);
       auto [spelled, fresh] = spelling.emplace(key, folder);
       if (!fresh && spelled->second != folder)
         Fail("bundle folders \"" + spelled->second + "\" and \"" + folder + "\" differ only in letter case");
@@ -218,11 +216,11 @@ PackResult PackContent(const PackOptions& o) {
   } else if (src.assets != "assets") {
     Fail("the assets folder " + assetsDir.string() + " does not exist");
   }
-  for (const auto& [name, spec] : src.bundles) {
+  for (const auto& [name, bundle] : src.bundles) {
     if (!folders.count(name))
       Fail("content.json declares the bundle \"" + name + "\" but " + (assetsDir / name).string() +
            " holds no files");
-    for (const auto& dep : spec.dependencies)
+    for (const auto& dep : bundle.dependencies)
       if (!folders.count(dep))
         Fail("bundle \"" + name + "\" depends on \"" + dep + "\", which is not a bundle folder");
   }

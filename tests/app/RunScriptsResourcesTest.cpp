@@ -1,0 +1,130 @@
+// `shoal run --scripts` without the resource check: the scripts still load bundles, from the package
+// (folder or archive) and the data directory.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/bundle/BundleWriter.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+using shoal::test::ReadFile;
+using shoal::test::TempDir;
+using shoal::test::WriteFile;
+
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Bundle(const Files& entries) {
+  engine::BundleWriter w;
+  std::string error;
+  for (const auto& [name, data] : entries)
+    EXPECT_TRUE(w.Add(name, data, engine::BundleCompression::Deflated, &error)) << error;
+  engine::Bytes bytes = w.Finish(&error);
+  EXPECT_TRUE(bytes) << error;
+  return bytes ? bytes->str() : std::string();
+}
+
+std::string Manifest(const std::vector<std::string>& bundles) {
+  engine::ManifestWriter m;
+  for (const auto& b : bundles) m.AddBundle(b);
+  std::string error;
+  engine::Bytes bytes = m.ToBundle(&error);
+  EXPECT_TRUE(bytes) << error;
+  return bytes ? bytes->str() : std::string();
+}
+
+class RunScriptsResourcesTest : public ::testing::Test {
+ protected:
+  struct Result {
+    int code = -1;
+    std::string out, err;
+  };
+
+  void SetUp() override {
+    WriteFile(tmp / "scripts/main.lua", R"(
+function start()
+  print("dev config " .. LCC.LoadJsonNoIns("config/game", "game"))
+  print("dev level " .. LCC.LoadJsonNoIns("config/level", "level"))
+end
+)");
+  }
+  // The demo's start-up scene plus `files`, as a folder or as an .apk.
+  fs::path Package(bool archive, Files files) {
+    files.emplace_back("startup.scene.json",
+                       ReadFile(std::string(SHOAL_SOURCE_DIR) + "/demo/scene/startup.scene.json"));
+    if (!archive) {
+      for (const auto& [name, data] : files) WriteFile(tmp / "pkg" / name, data);
+      return tmp / "pkg";
+    }
+    fs::path apk = tmp / "game.apk";
+    int err = 0;
+    zip_t* z = zip_open(apk.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    EXPECT_NE(z, nullptr);
+    for (const auto& [name, data] : files) {
+      zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
+      EXPECT_GE(zip_file_add(z, ("assets/" + name).c_str(), src, ZIP_FL_OVERWRITE), 0);
+    }
+    EXPECT_EQ(zip_close(z), 0);
+    return apk;
+  }
+  Result Run(const fs::path& package) {
+    std::string cmd = Quote(SHOAL_EXE);
+    for (const std::string& a :
+         {std::string("run"), std::string("--package"), package.string(), std::string("--data-dir"),
+          (tmp / "data").string(), std::string("--scripts"), (tmp / "scripts").string(),
+          std::string("--fixed-clock"), std::string("--frames"), std::string("60"), std::string("--press"),
+          std::string("Canvas/Xieyi/OK@0.25"), std::string("--quiet-loading")})
+      cmd += " " + Quote(a);
+    cmd += " > " + Quote((tmp / "out.txt").string()) + " 2> " + Quote((tmp / "err.txt").string()) +
+           " < /dev/null";
+    Result r;
+    int status = std::system(cmd.c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadFile(tmp / "out.txt");
+    r.err = ReadFile(tmp / "err.txt");
+    return r;
+  }
+
+  TempDir tmp;
+};
+
+TEST_F(RunScriptsResourcesTest, ScriptsLoadBundlesFromThePackageAndTheDataDirectory) {
+  for (bool archive : {false, true}) {
+    SCOPED_TRACE(archive ? "archive package" : "folder package");
+    fs::path package = Package(archive, {{"datas/datas", Manifest({"config/game.ab", "config/level.ab"})},
+                                         {"datas/config/game.ab", Bundle({{"game.txt", "{\"fish\":3}"}})},
+                                         {"datas/config/level.ab", Bundle({{"level.txt", "packed level"}})}});
+    // A newer copy in the data directory wins, as it does after the check.
+    WriteFile(tmp / "data/config/level.ab", Bundle({{"level.txt", "downloaded level"}}));
+    Result r = Run(package);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("dev config {\"fish\":3}\n"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("dev level downloaded level\n"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("1 bundles from the data directory, 1 from the package, 0 missing"),
+              std::string::npos);
+    fs::remove_all(tmp / "data");
+  }
+}
+
+TEST_F(RunScriptsResourcesTest, WithoutAManifestTheRunSaysSoAndGoesOn) {
+  Result r = Run(Package(false, {}));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("no \"datas\" manifest bundle"), std::string::npos) << r.err;
+  // The manager is registered: the loading operation reaches it and reports the missing asset.
+  EXPECT_NE(r.err.find("LCC.LoadJsonNoIns: text asset config/game not found"), std::string::npos) << r.err;
+}
+
+}  // namespace
