@@ -32,9 +32,11 @@ const char kArrayMeta = 0;
 
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag |
                                  rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag;
-// For texts already known to be well-formed UTF-8: checking each string byte again is the parser's
-// costliest step.
-constexpr unsigned kParseFlagsValidText = kParseFlags & ~rapidjson::kParseValidateEncodingFlag;
+// A first pass for texts already known to be well-formed UTF-8: no check of each string byte again
+// (the parser's costliest step), and the recursive parser, which does less per token. Nesting stays
+// capped by the handler, which bounds the recursion. Only its outright successes are kept: the
+// result of a document does not depend on the parser, but its messages and offsets do.
+constexpr unsigned kParseFlagsFast = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseInsituFlag;
 
 struct EncodeError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -466,7 +468,6 @@ bool DecodeTo(lua_State* L, const char* text, size_t len) {
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kObjectMeta);
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kArrayMeta);
     for (int i = 0; i < LuaHandler::kKeySlots; ++i) lua_pushnil(L);
-    LuaHandler handler(L, base + 1, base + 2, base + 3);
     // Parsed in place in a copy: strings are unescaped where they stand instead of being copied
     // through the parser's stack. The copy's first NUL ends the text; the padding serves the
     // UTF-8 check.
@@ -474,11 +475,22 @@ bool DecodeTo(lua_State* L, const char* text, size_t len) {
     std::unique_ptr<char[]> copy = std::make_unique_for_overwrite<char[]>(len + kPad);
     std::memcpy(copy.get(), text, len);
     std::memset(copy.get() + len, 0, kPad);
+    if (IsValidUtf8(copy.get(), copy.get() + len)) {
+      LuaHandler fast(L, base + 1, base + 2, base + 3);
+      rapidjson::InsituStringStream in(copy.get());
+      rapidjson::Reader reader;
+      if (reader.Parse<kParseFlagsFast>(in, fast) && !fast.tooDeep && !fast.noStack && in.Tell() == len) {
+        lua_replace(L, base + 1);  // the value, above the two metatables and the key slots
+        lua_settop(L, base + 1);
+        return true;
+      }
+      lua_settop(L, base + 2 + LuaHandler::kKeySlots);
+      std::memcpy(copy.get(), text, len);  // undoes the unescaping done in place
+    }
+    LuaHandler handler(L, base + 1, base + 2, base + 3);
     rapidjson::InsituStringStream stream(copy.get());
     rapidjson::Reader reader;
-    rapidjson::ParseResult ok = IsValidUtf8(copy.get(), copy.get() + len)
-                                    ? reader.Parse<kParseFlagsValidText>(stream, handler)
-                                    : reader.Parse<kParseFlags>(stream, handler);
+    rapidjson::ParseResult ok = reader.Parse<kParseFlags>(stream, handler);
     std::string msg;
     if (handler.tooDeep)
       msg = "nesting deeper than " + std::to_string(kJsonMaxDepth) + " levels at offset " +

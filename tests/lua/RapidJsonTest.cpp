@@ -281,6 +281,12 @@ TEST_F(RapidJsonTest, ManyRepeatedKeysKeepTheirValues) {
             "");
 }
 
+// An error after escaped texts is reported where it stands in the text as given.
+TEST_F(RapidJsonTest, ErrorOffsetsCountTheTextAsGiven) {
+  env->SetGlobal("text", std::string(R"(["\u00e9\n\"", {"k\t": 1}, })"));
+  EXPECT_EQ(Run("local v, msg = json.decode(text) assert(v == nil and msg:find('at offset 27$'), msg)"), "");
+}
+
 // Raw UTF-8 in keys and texts, at any position and at the very end of the text.
 TEST_F(RapidJsonTest, RawUtf8IsCheckedEverywhere) {
   struct Case {
