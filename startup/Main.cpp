@@ -288,7 +288,8 @@ void Main::FrameStep() {
     }
   }
 
-  // ---- timed returns to the object pool (added with PoolCache) ----
+  // Timed returns to the object pool come here, between maintenance and the back key, once the pool
+  // (PoolCache) is part of the shell.
 
   if (engine::Input::Current().GetKeyDown(engine::KeyCode::Escape)) {
     double now = app().time().time;
