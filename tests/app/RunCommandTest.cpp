@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -18,30 +19,14 @@ using shoal::test::WriteFile;
 
 namespace {
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using Result = shoal::test::ProcessResult;
 
 class RunCommandTest : public ::testing::Test {
  protected:
   Result Run(const std::vector<std::string>& args) {
-    std::string cmd = Quote(SHOAL_EXE);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " > " + Quote((tmp / "out.txt").string()) + " 2> " + Quote((tmp / "err.txt").string()) +
-           " < /dev/null";
-    Result r;
-    int status = std::system(cmd.c_str());
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadFile(tmp / "out.txt");
-    r.err = ReadFile(tmp / "err.txt");
-    return r;
+    std::vector<std::string> argv{SHOAL_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return shoal::test::RunProcess(argv, tmp.path());
   }
   std::vector<std::string> DemoArgs() {
     // A call-back before the scripts run is dropped; one after reaches "nativeCallBack".

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/bundle/BundleWriter.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -20,12 +21,6 @@ using shoal::test::WriteFile;
 namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 std::string Bundle(const Files& entries) {
   engine::BundleWriter w;
@@ -48,10 +43,7 @@ std::string Manifest(const std::vector<std::string>& bundles) {
 
 class RunScriptsResourcesTest : public ::testing::Test {
  protected:
-  struct Result {
-    int code = -1;
-    std::string out, err;
-  };
+  using Result = shoal::test::ProcessResult;
 
   void SetUp() override {
     WriteFile(tmp / "scripts/main.lua", R"(
@@ -81,21 +73,11 @@ end
     return apk;
   }
   Result Run(const fs::path& package) {
-    std::string cmd = Quote(SHOAL_EXE);
-    for (const std::string& a :
-         {std::string("run"), std::string("--package"), package.string(), std::string("--data-dir"),
-          (tmp / "data").string(), std::string("--scripts"), (tmp / "scripts").string(),
-          std::string("--fixed-clock"), std::string("--frames"), std::string("60"), std::string("--press"),
-          std::string("Canvas/Xieyi/OK@0.25"), std::string("--quiet-loading")})
-      cmd += " " + Quote(a);
-    cmd += " > " + Quote((tmp / "out.txt").string()) + " 2> " + Quote((tmp / "err.txt").string()) +
-           " < /dev/null";
-    Result r;
-    int status = std::system(cmd.c_str());
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadFile(tmp / "out.txt");
-    r.err = ReadFile(tmp / "err.txt");
-    return r;
+    return shoal::test::RunProcess(
+        {SHOAL_EXE, "run", "--package", package.string(), "--data-dir", (tmp / "data").string(), "--scripts",
+         (tmp / "scripts").string(), "--fixed-clock", "--frames", "60", "--press", "Canvas/Xieyi/OK@0.25",
+         "--quiet-loading"},
+        tmp.path());
   }
 
   TempDir tmp;

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,5 +40,14 @@ class ChildProcess {
   int m_Out = -1;
   std::string m_Unread;  // output past the last line LineWith looked at
 };
+
+struct ProcessResult {
+  int code = -1;  // exit code, or -1 when a signal ended the process
+  std::string out, err;
+};
+
+// Runs `argv` (argv[0] the program's path) to completion with no standard input, its standard output
+// and error kept apart in files under `scratch`.
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesystem::path& scratch);
 
 }  // namespace shoal::test
