@@ -9,6 +9,9 @@ PACKAGES=(
   libzip-dev libsqlite3-dev libpng-dev libjpeg-dev libglm-dev libfmt-dev
   libcli11-dev libcpp-httplib-dev libvorbis-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libsdl2-mixer-dev libfreetype-dev libfontconfig-dev fonts-wqy-microhei
+  libbullet-dev libwebkit2gtk-4.1-dev xvfb xauth
+  clang libclang-rt-14-dev lua-cjson
   curl coreutils
 )
 
