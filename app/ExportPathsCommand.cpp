@@ -59,7 +59,8 @@ void Summary(const std::string& line) {
 
 int Export(const ExportOptions& o) {
   if (o.scene.empty()) throw UsageError("the path-editing scene (SCENE) is required");
-  if (o.dataDir.empty()) throw UsageError("--data-dir is required: the data folder that holds PathJson/ and Lua/Data/");
+  if (o.dataDir.empty())
+    throw UsageError("--data-dir is required: the data folder that holds PathJson/ and Lua/Data/");
   std::error_code ec;
   if (!fs::is_regular_file(o.scene, ec)) throw UsageError("SCENE " + o.scene + ": no such file");
   if (!fs::is_directory(o.dataDir, ec)) throw UsageError("--data-dir " + o.dataDir + ": no such folder");
@@ -139,7 +140,8 @@ int Export(const ExportOptions& o) {
   PathAllJsonExport* exporter = nullptr;
   if (all || lua) {
     attempt("the scene", [&] {
-      if (exporters.empty()) throw std::runtime_error("it holds no object with a PathAllJsonExport component");
+      if (exporters.empty())
+        throw std::runtime_error("it holds no object with a PathAllJsonExport component");
       if (exporters.size() > 1) {
         std::string names;
         for (auto* e : exporters) names += (names.empty() ? "" : ", ") + e->name();

@@ -41,7 +41,8 @@ TEST_F(ExportPathsCommand, DefaultsToTheAllPathsFileAndTheLuaModule) {
 }
 
 TEST_F(ExportPathsCommand, PerPathFilesRefusedUnlessReplaced) {
-  ProcessResult first = Run({"export-paths", scene.string(), "--data-dir", data.string(), "--path", "101", "--path", "7"});
+  ProcessResult first =
+      Run({"export-paths", scene.string(), "--data-dir", data.string(), "--path", "101", "--path", "7"});
   EXPECT_EQ(first.code, 0) << first.err;
   EXPECT_NE(first.err.find("101路径导出成功"), std::string::npos);
   EXPECT_FALSE(fs::exists(data / "PathJson" / "allJson.json"));
@@ -71,7 +72,8 @@ TEST_F(ExportPathsCommand, ErrorsAndUsage) {
 
   WriteFile(tmp / "bad.json", R"({"objects":[{"name":"Paths","components":[{"type":"PathAllJsonExport"}],
     "children":[{"name":"x1","components":[{"type":"PathEdiorInfo"}]}]}]})");
-  ProcessResult bad = Run({"export-paths", (tmp / "bad.json").string(), "--data-dir", data.string(), "--all"});
+  ProcessResult bad =
+      Run({"export-paths", (tmp / "bad.json").string(), "--data-dir", data.string(), "--all"});
   EXPECT_EQ(bad.code, 1);
   EXPECT_NE(bad.err.find("\"x1\" is not a decimal number"), std::string::npos) << bad.err;
   EXPECT_FALSE(fs::exists(data / "PathJson" / "allJson.json"));
