@@ -1,10 +1,6 @@
 #include "app/Commands.h"
 
 #include "app/RunCommand.h"
-#include "tools/gameserver/GameServerCommand.h"
-#include "tools/demo/DemoCommand.h"
-#include "tools/pack/ContentPacker.h"
-#include "tools/serve/ContentServer.h"
 
 namespace shoal::app {
 
