@@ -22,6 +22,7 @@
 #include "lua/LuaEnv.h"
 #include "net/NetworkService.h"
 #include "scriptapi/LCC.h"
+#include "scriptapi/PoolCache.h"
 
 namespace shoal {
 
@@ -321,8 +322,9 @@ void Main::FrameStep() {
     }
   }
 
-  // Timed returns to the object pool come here, between maintenance and the back key, once the pool
-  // (PoolCache) is part of the shell.
+  // Timed returns to the object pool, between maintenance and the back key.
+  if (PoolCache* pool = PoolCache::FindInstance())
+    pool->RunTimedReturns(static_cast<float>(app().time().deltaTime));
 
   if (engine::Input::Current().GetKeyDown(engine::KeyCode::Escape)) {
     double now = app().time().time;
