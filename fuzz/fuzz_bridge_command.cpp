@@ -1,9 +1,9 @@
 // JSON commands to the Android side through the native bridge, against the desktop host, and the
 // Android side's answers coming back.
+#include "core/VelaBridge.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/DesktopHost.h"
 #include "fuzz/FuzzSupport.h"
-#include "scriptapi/VelaBridge.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static auto app = [] {

@@ -1,8 +1,8 @@
 // The run-time settings file (--settings): keys, types and the validation of every value.
 #include <stdexcept>
 
+#include "core/AppConstants.h"
 #include "fuzz/FuzzSupport.h"
-#include "hotupdate/AppConstants.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const shoal::AppSettings base = shoal::AppSettings::Built();
