@@ -618,6 +618,49 @@ function Object.DestroyImmediate(obj) end
 Object.IsNull = nil
 -- end: Object
 
+-- begin: PoolCache
+--- Pools of inactive scene objects by name, handed out oldest first and taken back up to a cap.
+---@class PoolCache : Component
+---@field Instance PoolCache (read-only)
+---@field CacheLength integer (read-only)
+---@field Cache {string: SceneObject[]} (read-only)
+---@field LengthMap {string: integer} (read-only)
+---@field timeObjs TimeObj[] (read-only)
+PoolCache = {}
+
+--- Cap 11 and 10 fresh instances
+---@param name string
+---@overload fun(self: PoolCache, name: string, length: integer, maxLength: integer)
+function PoolCache:PrepareGameObject(name) end
+
+--- Tops the pool up to count objects; sets no cap
+---@param name string
+---@param count integer
+function PoolCache:PrepareGameObjectToPool(name, count) end
+
+---@param name string
+---@param len integer
+function PoolCache:SetCacheLenth(name, len) end
+
+--- The oldest pooled object or a new instance, activated; nil on failure (logged)
+---@param name string
+---@return SceneObject
+---@overload fun(self: PoolCache, name: string, exitTime: number): SceneObject
+function PoolCache:GetCacheByName(name) end
+
+--- As GetCacheByName for a name that has a pool
+---@param name string
+---@return SceneObject
+function PoolCache:GetObj(name) end
+
+--- Returns obj to the pool, or destroys it when the pool is full
+---@param name string
+---@param obj SceneObject
+function PoolCache:RealseObj(name, obj) end
+
+function PoolCache:Clear() end
+-- end: PoolCache
+
 -- begin: Quaternion
 --- A rotation. Euler angles are degrees applied z, then x, then y.
 ---@class Quaternion
@@ -905,6 +948,11 @@ function SceneObject:GetComponent(typeName) end
 ---@param includeInactive boolean?
 ---@return Component
 function SceneObject:GetComponentInChildren(typeName, includeInactive) end
+
+--- Adds a new component of a registered type ("Text", "SoundManager", ...) and returns it
+---@param typeName string
+---@return Component
+function SceneObject:AddComponent(typeName) end
 -- end: SceneObject
 
 -- begin: Selectable
@@ -976,6 +1024,14 @@ Text = {}
 ---@field timeScale number
 Time = {}
 -- end: Time
+
+-- begin: TimeObj
+--- An object handed out with an automatic return.
+---@class TimeObj
+---@field obj SceneObject
+---@field time number
+TimeObj = {}
+-- end: TimeObj
 
 -- begin: Toggle
 --- An on/off switch.
