@@ -4,6 +4,7 @@
 #include "resources/Resources_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 #include "scriptapi/LCC_lua.h"
+#include "scriptapi/Services_lua.h"
 
 namespace shoal {
 
@@ -14,6 +15,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindScriptBehavioursForScripts(env);
   BindToolFuncHelperForScripts(env);
   BindResourcesForScripts(env);
+  BindPoolCacheForScripts(env);
 }
 
 }  // namespace shoal

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/VelaBridge.h"
 #include "engine/core/App.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/PackageFiles.h"
@@ -11,7 +12,7 @@
 #include "engine/ui/Selectable.h"
 #include "hotupdate/CheckResource.h"
 #include "resources/ResourceManager.h"
-#include "scriptapi/VelaBridge.h"
+#include "scriptapi/ServiceComponents.h"
 #include "startup/LuaEntity.h"
 #include "startup/LuaUIEventListener.h"
 #include "startup/Main.h"
@@ -30,6 +31,7 @@ void RegisterShellComponents(engine::ComponentRegistry& registry) {
   registry.Register<VelaBridge>("VelaBridge");
   registry.Register<LuaEntity>("LuaEntity");
   registry.Register<LuaUIEventListener>("LuaUIEventListener");
+  RegisterServiceComponents(registry);
 }
 
 std::vector<engine::SceneObject*> LoadStartupScene(engine::App& app, const std::string& file) {
