@@ -102,8 +102,8 @@ Color32 Tint(Color32 c, const Color& by) {
   return {m(c.r, by.r), m(c.g, by.g), m(c.b, by.b), m(c.a, by.a)};
 }
 
-void Label(DrawList& list, Font* font, const Rect& rect, const std::string& text, Color color, TextAnchor anchor,
-           VertexHelper& vh, std::vector<Vertex>& scratch) {
+void Label(DrawList& list, Font* font, const Rect& rect, const std::string& text, Color color,
+           TextAnchor anchor, VertexHelper& vh, std::vector<Vertex>& scratch) {
   if (!font || text.empty()) return;
   vh.Clear();
   TextSettings s;

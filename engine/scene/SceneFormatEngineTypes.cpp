@@ -2,10 +2,10 @@
 #include <functional>
 
 #include "engine/physics/Physics.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneFormatRegistry.h"
 #include "engine/ui/Canvas.h"
-#include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/ScrollRect.h"
@@ -48,8 +48,11 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .CopyAlso<Image>([](Image& dst, const Image& src) { dst.sprite = src.sprite; });
   GraphicFields<RawImage>(r.Register<RawImage>("RawImage"))
       .Property<RawImage, Vector4>(
-          "uvRect", [](const RawImage& i) { return Vector4(i.uvRect.x, i.uvRect.y, i.uvRect.width, i.uvRect.height); },
-          [](RawImage& i, Vector4 v) { i.uvRect = Rect{v.x, v.y, v.z, v.w}; })
+          "uvRect",
+          [](const RawImage& i) { return Vector4(i.uvRect.x, i.uvRect.y, i.uvRect.width, i.uvRect.height); },
+          [](RawImage& i, Vector4 v) {
+            i.uvRect = Rect{v.x, v.y, v.z, v.w};
+          })
       .CopyAlso<RawImage>([](RawImage& dst, const RawImage& src) { dst.texture = src.texture; });
   r.Register<RectMask2D>("RectMask2D");
   r.Register<Mask>("Mask").Field("showMaskGraphic", &Mask::showMaskGraphic);
@@ -59,7 +62,8 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("flipX", &SpriteRenderer::flipX)
       .Field("flipY", &SpriteRenderer::flipY)
       .Field("pixelsPerUnit", &SpriteRenderer::pixelsPerUnit)
-      .CopyAlso<SpriteRenderer>([](SpriteRenderer& dst, const SpriteRenderer& src) { dst.sprite = src.sprite; });
+      .CopyAlso<SpriteRenderer>(
+          [](SpriteRenderer& dst, const SpriteRenderer& src) { dst.sprite = src.sprite; });
 
   SelectableFields(r.Register<Button>("Button"));
   SelectableFields(r.Register<Toggle>("Toggle"))

@@ -135,8 +135,9 @@ const Glyph& Font::GetGlyph(char32_t cp, int px) {
         for (int row = 0; row < g.height; ++row) {
           const unsigned char* src = bm.buffer + ptrdiff_t(row) * bm.pitch;
           for (int col = 0; col < g.width; ++col) {
-            uint8_t a = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((src[col >> 3] >> (7 - (col & 7))) & 1 ? 255 : 0)
-                                                            : src[col];
+            uint8_t a = bm.pixel_mode == FT_PIXEL_MODE_MONO
+                            ? ((src[col >> 3] >> (7 - (col & 7))) & 1 ? 255 : 0)
+                            : src[col];
             pixels[(size_t(y + row) * aw + (x + col)) * 4 + 3] = a;
           }
         }
@@ -176,8 +177,8 @@ Font* FontLibrary::Load(const std::string& name, Bytes bytes, std::string* error
     return nullptr;
   }
   FT_Face face = nullptr;
-  FT_Error e = FT_New_Memory_Face(static_cast<FT_Library>(m_Library), bytes->data(), FT_Long(bytes->size()), 0,
-                                  &face);
+  FT_Error e =
+      FT_New_Memory_Face(static_cast<FT_Library>(m_Library), bytes->data(), FT_Long(bytes->size()), 0, &face);
   if (e != 0 || !face) {
     if (error) *error = "font " + name + ": not a font FreeType can read (error " + std::to_string(e) + ")";
     return nullptr;

@@ -59,7 +59,7 @@ class Font {
   bool Grow();
 
   std::string m_Name;
-  Bytes m_Bytes;  // the face reads from these
+  Bytes m_Bytes;           // the face reads from these
   void* m_Face = nullptr;  // FT_Face
   int m_CurrentSize = 0;
   std::unordered_map<uint64_t, Glyph> m_Glyphs;

@@ -32,7 +32,8 @@ char32_t NextCodepoint(std::string_view s, size_t& i) {
     cp = (cp << 6) | (d & 0x3F);
   }
   // Overlong forms, surrogates and values past U+10FFFF are malformed.
-  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
+  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF)) {
     ++i;
     return 0xFFFD;
   }
@@ -51,7 +52,10 @@ struct Char {
 bool ParseHexColor(std::string_view v, Color32* out) {
   if (v.empty() || v[0] != '#' || (v.size() != 7 && v.size() != 9)) return false;
   auto hex = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
   };
   uint8_t ch[4] = {0, 0, 0, 255};
   for (size_t k = 1, n = 0; k < v.size(); k += 2, ++n) {
@@ -69,14 +73,14 @@ bool ParseColorName(std::string_view v, Color32* out) {
     Color32 c;
   };
   static const Named kNames[] = {
-      {"black", {0, 0, 0}},         {"white", {255, 255, 255}},   {"red", {255, 0, 0}},
-      {"green", {0, 128, 0}},       {"lime", {0, 255, 0}},        {"blue", {0, 0, 255}},
-      {"yellow", {255, 255, 0}},    {"cyan", {0, 255, 255}},      {"aqua", {0, 255, 255}},
-      {"magenta", {255, 0, 255}},   {"fuchsia", {255, 0, 255}},   {"grey", {128, 128, 128}},
-      {"gray", {128, 128, 128}},    {"orange", {255, 165, 0}},    {"purple", {128, 0, 128}},
-      {"brown", {165, 42, 42}},     {"navy", {0, 0, 128}},        {"silver", {192, 192, 192}},
-      {"maroon", {128, 0, 0}},      {"olive", {128, 128, 0}},     {"teal", {0, 128, 128}},
-      {"darkblue", {0, 0, 160}},    {"lightblue", {173, 216, 230}},
+      {"black", {0, 0, 0}},       {"white", {255, 255, 255}},     {"red", {255, 0, 0}},
+      {"green", {0, 128, 0}},     {"lime", {0, 255, 0}},          {"blue", {0, 0, 255}},
+      {"yellow", {255, 255, 0}},  {"cyan", {0, 255, 255}},        {"aqua", {0, 255, 255}},
+      {"magenta", {255, 0, 255}}, {"fuchsia", {255, 0, 255}},     {"grey", {128, 128, 128}},
+      {"gray", {128, 128, 128}},  {"orange", {255, 165, 0}},      {"purple", {128, 0, 128}},
+      {"brown", {165, 42, 42}},   {"navy", {0, 0, 128}},          {"silver", {192, 192, 192}},
+      {"maroon", {128, 0, 0}},    {"olive", {128, 128, 0}},       {"teal", {0, 128, 128}},
+      {"darkblue", {0, 0, 160}},  {"lightblue", {173, 216, 230}},
   };
   std::string lower(v);
   for (char& c : lower)
@@ -152,8 +156,9 @@ bool IsWide(char32_t c) {
 }
 // Punctuation that may not begin a line.
 bool NoBreakBefore(char32_t c) {
-  static const char32_t kList[] = {U'，', U'。', U'！', U'？', U'；', U'：', U'、', U'）', U'》', U'」', U'』',
-                                   U'】', U'”', U'’', U'…', ',', '.', '!', '?', ';', ':', ')', ']', '}'};
+  static const char32_t kList[] = {U'，', U'。', U'！', U'？', U'；', U'：', U'、', U'）',
+                                   U'》', U'」', U'』', U'】', U'”',  U'’',  U'…',  ',',
+                                   '.',   '!',   '?',   ';',   ':',   ')',   ']',   '}'};
   return std::find(std::begin(kList), std::end(kList), c) != std::end(kList);
 }
 
@@ -231,7 +236,8 @@ TextLayoutResult LayoutText(std::string_view text, const TextSettings& s, Vertex
   for (const Line& l : lines) {
     LineMetrics m = font.Metrics(l.maxSize);
     float h = m.lineHeight * s.lineSpacing;
-    if (s.verticalOverflow == VerticalWrapMode::Truncate && total + m.lineHeight > s.rect.height + 0.5f) break;
+    if (s.verticalOverflow == VerticalWrapMode::Truncate && total + m.lineHeight > s.rect.height + 0.5f)
+      break;
     metrics.push_back(m);
     total += (kept + 1 == lines.size() ? m.lineHeight : h);
     ++kept;
@@ -239,14 +245,17 @@ TextLayoutResult LayoutText(std::string_view text, const TextSettings& s, Vertex
   lines.resize(kept);
 
   int column = static_cast<int>(s.alignment) % 3, row = static_cast<int>(s.alignment) / 3;
-  float top = row == 0 ? s.rect.y + s.rect.height
-                       : row == 1 ? s.rect.y + (s.rect.height + total) / 2 : s.rect.y + total;
+  float top = row == 0   ? s.rect.y + s.rect.height
+              : row == 1 ? s.rect.y + (s.rect.height + total) / 2
+                         : s.rect.y + total;
   const std::shared_ptr<Texture2D>& atlas = font.atlas();
   float y = std::round(top);
   for (size_t li = 0; li < lines.size(); ++li) {
     const Line& l = lines[li];
     const LineMetrics& m = metrics[li];
-    float x0 = column == 0 ? s.rect.x : column == 1 ? s.rect.x + (s.rect.width - l.width) / 2 : s.rect.x + s.rect.width - l.width;
+    float x0 = column == 0   ? s.rect.x
+               : column == 1 ? s.rect.x + (s.rect.width - l.width) / 2
+                             : s.rect.x + s.rect.width - l.width;
     float baseline = y - std::round(m.ascender);
     float pen = 0;
     for (size_t j = l.begin; j < l.end; ++j) {
@@ -257,7 +266,8 @@ TextLayoutResult LayoutText(std::string_view text, const TextSettings& s, Vertex
       float w = g.valid ? float(g.width) : 0, h = g.valid ? float(g.height) : 0;
       // Atlas size read per glyph: rendering a glyph above may have grown it.
       float aw = float(atlas->width()), ah = float(atlas->height());
-      float u0 = float(g.x) / aw, v0 = float(g.y) / ah, u1 = float(g.x + g.width) / aw, v1 = float(g.y + g.height) / ah;
+      float u0 = float(g.x) / aw, v0 = float(g.y) / ah, u1 = float(g.x + g.width) / aw,
+            v1 = float(g.y + g.height) / ah;
       if (!g.valid || w == 0) u0 = u1 = v0 = v1 = 0;
       const UIVertex quad[4] = {UIVertex::At({gx, gt, 0}, c.color, {u0, v0}),
                                 UIVertex::At({gx + w, gt, 0}, c.color, {u1, v0}),

@@ -42,7 +42,8 @@ void Graphic::AppendMeshKey(std::vector<uint64_t>& key) const {
 const VertexHelper& Graphic::GetMesh() {
   m_Scratch.clear();
   Rect r = LocalRect();
-  for (float f : {r.x, r.y, r.width, r.height, color.r, color.g, color.b, color.a}) m_Scratch.push_back(Bits(f));
+  for (float f : {r.x, r.y, r.width, r.height, color.r, color.g, color.b, color.a})
+    m_Scratch.push_back(Bits(f));
   AppendMeshKey(m_Scratch);
   if (SceneObject* o = gameObject()) {
     for (auto& c : o->components())
@@ -101,7 +102,8 @@ void Image::OnPopulateMesh(VertexHelper& vh) {
   float u0 = sr.x / tw, u1 = (sr.x + sr.width) / tw;
   float vBottom = 1.0f - sr.y / th, vTop = 1.0f - (sr.y + sr.height) / th;
 
-  if (type == Type::Sliced && (sprite->border.x + sprite->border.y + sprite->border.z + sprite->border.w) > 0) {
+  if (type == Type::Sliced &&
+      (sprite->border.x + sprite->border.y + sprite->border.z + sprite->border.w) > 0) {
     Vector4 b = sprite->border;  // left, bottom, right, top
     // Borders shrink together when the rectangle is smaller than they are.
     float sx = b.x + b.z > r.width && b.x + b.z > 0 ? r.width / (b.x + b.z) : 1.0f;

@@ -33,7 +33,8 @@ void VertexHelper::GetUIVertexStream(std::vector<UIVertex>& stream) const {
 void VertexHelper::AddUIVertexTriangleStream(const std::vector<UIVertex>& stream) {
   int base = currentVertCount();
   m_Vertices.insert(m_Vertices.end(), stream.begin(), stream.end());
-  for (int i = 0; i + 2 < static_cast<int>(stream.size()); i += 3) AddTriangle(base + i, base + i + 1, base + i + 2);
+  for (int i = 0; i + 2 < static_cast<int>(stream.size()); i += 3)
+    AddTriangle(base + i, base + i + 1, base + i + 2);
 }
 
 }  // namespace engine

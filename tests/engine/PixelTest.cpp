@@ -59,7 +59,7 @@ TEST_F(PixelTest, ImagesFillTheirRectanglesAndLaterSiblingsDrawOver) {
   EXPECT_EQ(Pixel(110, 150), 0xFF0000FFu);
   EXPECT_EQ(Pixel(199, 126), 0x0000FFFFu);  // the overlap shows the later sibling
   EXPECT_EQ(Pixel(249, 174), 0x0000FFFFu);
-  EXPECT_EQ(Pixel(99, 150), 0x000000FFu);   // just outside: background
+  EXPECT_EQ(Pixel(99, 150), 0x000000FFu);  // just outside: background
   EXPECT_EQ(Pixel(150, 124), 0x000000FFu);
   EXPECT_EQ(Pixel(250, 150), 0x000000FFu);
   EXPECT_EQ(Pixel(10, 10), 0x000000FFu);  // the zero-scaled panel draws nothing
