@@ -453,6 +453,18 @@ LoadTaskR = {}
 function LoadTaskR:Unload() end
 -- end: LoadTaskR
 
+-- begin: Login
+--- A login panel with a phone-login and a WeChat-login button.
+---@class Login : Component
+---@field phoneLoginBtnShow boolean
+---@field weChatLoginBtnShow boolean
+Login = {}
+
+--- Finds loginBtns/phonelogin and loginBtns/wechatlogin, shows them by their flags; a phone-login click calls onHallEnter
+---@param onHallEnter function?
+function Login:Init(onHallEnter) end
+-- end: Login
+
 -- begin: LuaEntity
 --- Forwards an object's lifecycle and physics events to script functions registered by event name.
 ---@class LuaEntity : Component
@@ -617,6 +629,18 @@ function Object.DestroyImmediate(obj) end
 ---@type fun(...): any
 Object.IsNull = nil
 -- end: Object
+
+-- begin: PathMian
+--- The path-editing scene's start-up: runs the resource check and the PathMain scripts.
+---@class PathMian : Component
+---@field Instance PathMian (read-only)
+PathMian = {}
+
+--- Calls the scripts' fishGoPathEditor with the node and the path JSON (nothing when unbound)
+---@param obj Node
+---@param json string
+function PathMian:fishGoPathF(obj, json) end
+-- end: PathMian
 
 -- begin: PoolCache
 --- Pools of inactive scene objects by name, handed out oldest first and taken back up to a cap.
