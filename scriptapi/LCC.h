@@ -11,6 +11,7 @@
 #include <variant>
 
 namespace engine {
+class Node;
 class PrefabAsset;
 class SceneObject;
 class Sprite;
@@ -56,7 +57,8 @@ class LCC {
   static int32_t CountChineseWordsNumber(const std::string& words);
   // Seconds since 1970 (UTC) of a local date and time; std::invalid_argument for an invalid date
   // or a result outside the 32-bit range.
-  static int32_t GetTimeStamp(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t min, int32_t sec);
+  static int32_t GetTimeStamp(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t min,
+                              int32_t sec);
 
   // ---- hot update and on-demand files (LCC_HotUpdate.cpp) ----
   // The game server for this build mode, from the CheckResource component of Main.Instance; throws
@@ -81,7 +83,8 @@ class LCC {
   static void LoadUIAsync(const std::string& prefabName, std::shared_ptr<ScriptFunction> func);
   static std::shared_ptr<engine::Sprite> LoadSpriteNoIns(const std::string& path);
   static std::shared_ptr<engine::Sprite> LoadSpriteNoIns(const std::string& path, const std::string& name);
-  static void LoadSprite(const std::string& path, const std::string& name, std::shared_ptr<ScriptFunction> onFinish);
+  static void LoadSprite(const std::string& path, const std::string& name,
+                         std::shared_ptr<ScriptFunction> onFinish);
   static void LoadSpriteAsync(const std::string& name, std::shared_ptr<ScriptFunction> func);
   static std::string LoadJsonNoIns(const std::string& path);
   static std::string LoadJsonNoIns(const std::string& path, const std::string& name);
@@ -102,6 +105,15 @@ class LCC {
   static NativeResult CallNative(const std::string& jsonStr);
   // Whether the Android class "com.umeng.commonsdk.UMConfigure" loads; the lookup's error is thrown.
   static bool HasUmengSDK();
+
+  // ---- navigation agents (LCC_Agents.cpp) ----
+  // When `tran` carries an EntityAI, its destination becomes the world position of `tar`; otherwise
+  // nothing. A missing `tran` or `tar` raises std::runtime_error.
+  static void SetAITarget(engine::Node* tran, engine::Node* tar);
+  // Re-centres every grid graph of the active Pathfinder on (x, y, z), re-sizes it to width x depth
+  // cells of nodeSize and scans them all once; std::runtime_error without a Pathfinder, and
+  // std::invalid_argument for a bad size.
+  static void ScanNavMesh(float x, float y, float z, float nodeSize, int32_t width, int32_t depth);
 };
 
 }  // namespace shoal

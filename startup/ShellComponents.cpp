@@ -11,6 +11,8 @@
 #include "engine/ui/Selectable.h"
 #include "hotupdate/CheckResource.h"
 #include "resources/ResourceManager.h"
+#include "scriptapi/EntityAI.h"
+#include "scriptapi/PathSeeker.h"
 #include "scriptapi/VelaBridge.h"
 #include "startup/LuaEntity.h"
 #include "startup/LuaUIEventListener.h"
@@ -30,6 +32,14 @@ void RegisterShellComponents(engine::ComponentRegistry& registry) {
   registry.Register<VelaBridge>("VelaBridge");
   registry.Register<LuaEntity>("LuaEntity");
   registry.Register<LuaUIEventListener>("LuaUIEventListener");
+  registry.Register<EntityAI>("EntityAI")
+      .Field("maxSpeed", &EntityAI::maxSpeed)
+      .Field("rotationSpeed", &EntityAI::rotationSpeed)
+      .Field("endReachedDistance", &EntityAI::endReachedDistance)
+      .Field("repathRate", &EntityAI::repathRate)
+      .Field("canMove", &EntityAI::canMove)
+      .Field("enableRotation", &EntityAI::enableRotation);
+  registry.Register<PathSeeker>("PathSeeker").Field("graphMask", &PathSeeker::graphMask);
 }
 
 std::vector<engine::SceneObject*> LoadStartupScene(engine::App& app, const std::string& file) {

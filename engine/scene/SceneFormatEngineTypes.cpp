@@ -1,6 +1,7 @@
 // The engine's own components and their document fields.
 #include <functional>
 
+#include "engine/nav/Pathfinder.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/SceneFormatRegistry.h"
 #include "engine/ui/Canvas.h"
@@ -74,6 +75,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("isKinematic", &Rigidbody::isKinematic)
       .Field("useGravity", &Rigidbody::useGravity)
       .Field("velocity", &Rigidbody::velocity);
+  RegisterNavComponents(r);
 }
 
 }  // namespace engine
