@@ -56,8 +56,6 @@ class Main : public engine::Component {
   // Per-app statics.
   struct Statics {
     engine::Ref<Main> Instance;
-    // Template name -> instantiated object: the script API's cache of template objects.
-    std::unordered_map<std::string, engine::Ref<engine::SceneObject>> PrefabsInstance;
     // Development start (`shoal run --scripts`): LuaFileData is filled by the caller and the
     // resource check is skipped.
     bool skipResourceCheck = false;
@@ -65,9 +63,8 @@ class Main : public engine::Component {
   static Statics& statics();
   // The running Main: empty until just before the scripts' `start` is called.
   static Main* Instance();
-  static std::unordered_map<std::string, engine::Ref<engine::SceneObject>>& PrefabsInstance() {
-    return statics().PrefabsInstance;
-  }
+  // The script API's cache of template objects (LCC.PrefabsInstance).
+  static std::unordered_map<std::string, engine::Ref<engine::SceneObject>>& PrefabsInstance();
 
   Main();
   ~Main() override;

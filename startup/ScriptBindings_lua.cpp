@@ -5,6 +5,7 @@
 #include "scriptapi/LCC_Agents_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 #include "scriptapi/LCC_lua.h"
+#include "scriptapi/Services_lua.h"
 
 namespace shoal {
 
@@ -15,6 +16,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindScriptBehavioursForScripts(env);
   BindToolFuncHelperForScripts(env);
   BindResourcesForScripts(env);
+  BindPoolCacheForScripts(env);
   BindEntityAIForScripts(env);
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/VelaBridge.h"
 #include "engine/core/App.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/PackageFiles.h"
@@ -11,9 +12,7 @@
 #include "engine/ui/Selectable.h"
 #include "hotupdate/CheckResource.h"
 #include "resources/ResourceManager.h"
-#include "scriptapi/EntityAI.h"
-#include "scriptapi/PathSeeker.h"
-#include "scriptapi/VelaBridge.h"
+#include "scriptapi/ServiceComponents.h"
 #include "startup/LuaEntity.h"
 #include "startup/LuaUIEventListener.h"
 #include "startup/Main.h"
@@ -32,14 +31,7 @@ void RegisterShellComponents(engine::ComponentRegistry& registry) {
   registry.Register<VelaBridge>("VelaBridge");
   registry.Register<LuaEntity>("LuaEntity");
   registry.Register<LuaUIEventListener>("LuaUIEventListener");
-  registry.Register<EntityAI>("EntityAI")
-      .Field("maxSpeed", &EntityAI::maxSpeed)
-      .Field("rotationSpeed", &EntityAI::rotationSpeed)
-      .Field("endReachedDistance", &EntityAI::endReachedDistance)
-      .Field("repathRate", &EntityAI::repathRate)
-      .Field("canMove", &EntityAI::canMove)
-      .Field("enableRotation", &EntityAI::enableRotation);
-  registry.Register<PathSeeker>("PathSeeker").Field("graphMask", &PathSeeker::graphMask);
+  RegisterServiceComponents(registry);
 }
 
 std::vector<engine::SceneObject*> LoadStartupScene(engine::App& app, const std::string& file) {

@@ -1,0 +1,216 @@
+// `shoal demo`: packs the demo content (or takes the set the build made), serves it on a loopback
+// port, and runs the shell (`shoal run`) against it with a fresh data directory, pressing the
+// consent button for the user.
+#include <unistd.h>
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "app/Commands.h"
+#include "tools/gameserver/GameServer.h"
+#include "tools/pack/ContentPacker.h"
+#include "tools/pack/Progress.h"
+#include "tools/serve/ContentServer.h"
+
+namespace shoal::tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct DemoOptions {
+  std::string source;
+  std::string content, package;
+  double seconds = 10;
+  double rate = 256 * 1024;
+  bool keep = false;
+};
+
+fs::path ExeDir() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::current_path() : exe.parent_path();
+}
+
+// The demo source: given, or "demo/" found from the working folder or from the executable upwards.
+fs::path FindSource(const std::string& given) {
+  if (!given.empty()) return given;
+  for (fs::path start : {fs::current_path(), ExeDir()}) {
+    for (fs::path p = start; !p.empty(); p = p.parent_path()) {
+      std::error_code ec;
+      if (fs::is_regular_file(p / "demo/content.json", ec)) return p / "demo";
+      if (p == p.root_path()) break;
+    }
+  }
+  return {};
+}
+
+class TempFolder {
+ public:
+  explicit TempFolder(bool keep) : m_Keep(keep) {
+    std::string pattern = (fs::temp_directory_path() / "shoal-demo-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+    m_Path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!m_Keep) fs::remove_all(m_Path, ec);
+  }
+  const fs::path& path() const { return m_Path; }
+
+ private:
+  fs::path m_Path;
+  bool m_Keep;
+};
+
+// The game server of the demo: on the port the demo content names (11121) when it is free, else on
+// any free port, in which case the content is packed anew to name that port.
+std::unique_ptr<GameServer> StartGameServer() {
+  for (uint16_t port : {uint16_t(11121), uint16_t(0)}) {
+    GameServerOptions go;
+    go.port = port;
+    go.script = {R"({"Opcode":100,"msg":"欢迎来到 shoal"})"};
+    go.log = [](const std::string& line) { std::cout << "[gameserver] " << line << std::endl; };
+    auto server = std::make_unique<GameServer>(go);
+    try {
+      server->Start();
+      return server;
+    } catch (const std::exception& e) {
+      if (port == 0) throw;
+    }
+  }
+  return nullptr;
+}
+
+int RunDemo(const DemoOptions& o) {
+  TempFolder work(o.keep);
+  std::unique_ptr<GameServer> game = StartGameServer();
+  const bool defaultPort = game->port() == 11121;
+  std::cout << "[demo] game server at " << game->address() << std::endl;
+  fs::path content = o.content, package = o.package;
+  const fs::path built = ExeDir().parent_path();
+  std::error_code ec;
+  if (content.empty() && package.empty() && defaultPort &&
+      fs::is_regular_file(built / "demo-content/version.json", ec) &&
+      fs::is_directory(built / "demo-package", ec)) {
+    content = built / "demo-content";
+    package = built / "demo-package";
+    std::cout << "[demo] using the content set the build made: " << content.string() << std::endl;
+  }
+  if (content.empty() || package.empty()) {
+    fs::path source = FindSource(o.source);
+    if (source.empty()) {
+      std::cerr << "shoal demo: cannot find demo/content.json; give the demo folder with --source"
+                << std::endl;
+      return 2;
+    }
+    std::cout << "[demo] packing " << source.string() << std::endl;
+    PackOptions po;
+    po.source = source;
+    po.out = content = work.path() / "content";
+    po.packageDir = package = work.path() / "package";
+    po.packageCopies = false;  // the first start then downloads every file
+    if (!defaultPort) po.servers = std::vector<std::string>{game->address(), game->address()};
+    ProgressBar bar(stdout);
+    po.progress = [&bar](size_t done, size_t total, const std::string& what) { bar.Show(done, total, what); };
+    try {
+      PackResult r = PackContent(po);
+      bar.Finish();
+      std::cout << "[demo] " << r.file.size() << " files, " << r.fileserver.size() << " on demand, "
+                << r.totalBytes << " bytes" << std::endl;
+    } catch (const PackError& e) {
+      bar.Finish();
+      std::cerr << "shoal demo: " << e.what() << std::endl;
+      return 1;
+    }
+  }
+
+  ContentServer server(content);
+  server.SetRate(o.rate);
+  server.SetLogger([](const std::string& line) { std::cout << "[serve] " << line << std::endl; });
+  std::string error;
+  if (!server.Start("127.0.0.1", 0, &error)) {
+    std::cerr << "shoal demo: " << error << std::endl;
+    return 1;
+  }
+  std::cout << "[demo] content server at " << server.rootUrl() << std::endl;
+
+  const fs::path settings = work.path() / "settings.json";
+  std::ofstream(settings) << "{\"hotUpdateHost\": \"http://127.0.0.1:" << server.port() << "\"}\n";
+  const fs::path data = work.path() / "data";
+  std::cout << "[demo] fresh data directory " << data.string() << "; the consent button is pressed at 0.5 s"
+            << std::endl;
+
+  // The shell itself, through `shoal run`.
+  CLI::App cli("shoal");
+  int shellExit = 0;
+  app::RegisterCommands(cli, shellExit);
+  std::vector<std::string> args = {"run",
+                                   "--package",
+                                   package.string(),
+                                   "--data-dir",
+                                   data.string(),
+                                   "--settings",
+                                   settings.string(),
+                                   "--press",
+                                   "Canvas/Xieyi/OK@0.5",
+                                   "--seconds",
+                                   std::to_string(o.seconds)};
+  std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
+  try {
+    cli.parse(args);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "shoal demo: cannot start the shell: " << e.what() << std::endl;
+    return 1;
+  }
+  server.Stop();
+  game->Stop();
+  if (o.keep) std::cout << "[demo] kept " << work.path().string() << std::endl;
+  return shellExit;
+}
+
+}  // namespace
+
+void AddDemoCommand(CLI::App& cli, int& exitCode) {
+  auto o = std::make_shared<DemoOptions>();
+  CLI::App* cmd = cli.add_subcommand(
+      "demo",
+      "Run the whole start of the demo game: pack demo/ (or take the content set the build made), serve it "
+      "on\n"
+      "a loopback port, and run the shell against it with a fresh data directory, pressing the consent\n"
+      "button. The terminal shows the loading screen's status line and bar, the server's answers, then the\n"
+      "scripts' log.");
+  cmd->add_option("--source", o->source,
+                  "Demo source folder (holds content.json); found from here when omitted")
+      ->check(CLI::ExistingDirectory);
+  cmd->add_option("--content", o->content, "Use this content set instead of packing (needs --package)")
+      ->check(CLI::ExistingDirectory);
+  cmd->add_option("--package", o->package, "Use this application package folder (needs --content)")
+      ->check(CLI::ExistingDirectory);
+  cmd->add_option("--seconds", o->seconds, "How long the shell runs, in seconds")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  cmd->add_option("--rate", o->rate,
+                  "Content server speed in bytes per second, so the downloads can be watched (0: unlimited)")
+      ->capture_default_str()
+      ->check(CLI::NonNegativeNumber);
+  cmd->add_flag("--keep", o->keep, "Keep the temporary folder (content set, package, data directory)");
+  cmd->callback([o, &exitCode] {
+    if (o->content.empty() != o->package.empty()) {
+      std::cerr << "shoal demo: --content and --package go together" << std::endl;
+      exitCode = (2);
+      return;
+    }
+    try {
+      exitCode = (RunDemo(*o));
+    } catch (const std::exception& e) {
+      std::cerr << "shoal demo: " << e.what() << std::endl;
+      exitCode = (1);
+    }
+  });
+}
+
+}  // namespace shoal::tools

@@ -1,0 +1,208 @@
+#include "core/AppConstants.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/VelaBridge.h"
+#include "engine/core/App.h"
+#include "engine/core/Log.h"
+#include "engine/platform/AndroidHost.h"
+#include "engine/platform/Preferences.h"
+#include "shoal/BuildSettings.h"
+
+namespace shoal {
+
+namespace {
+
+struct SettingKey {
+  const char* name;
+  std::string AppSettings::*field;
+};
+
+constexpr SettingKey kKeys[] = {
+    {"publicServerHost", &AppSettings::publicServerHost},
+    {"localServerHost", &AppSettings::localServerHost},
+    {"hotUpdateHost", &AppSettings::hotUpdateHost},
+    {"hotUpdateLocalHost", &AppSettings::hotUpdateLocalHost},
+    {"crashAppId", &AppSettings::crashAppId},
+    {"manifestPublicKey", &AppSettings::manifestPublicKey},
+    {"ipLookupUrl", &AppSettings::ipLookupUrl},
+    {"intranetAddress", &AppSettings::intranetAddress},
+};
+
+bool IsHex(std::string_view s) {
+  for (char c : s)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+bool HasSpaceOrControl(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return true;
+  return false;
+}
+
+bool IsHttpUrl(std::string_view s) {
+  for (std::string_view scheme : {"http://", "https://"})
+    if (s.size() > scheme.size() && s.substr(0, scheme.size()) == scheme) return true;
+  return false;
+}
+
+void Fail(const std::string& what) {
+  throw std::runtime_error(what);
+}
+
+}  // namespace
+
+AppSettings AppSettings::Built() {
+  AppSettings s;
+  s.publicServerHost = SHOAL_BUILD_PUBLIC_SERVER_HOST;
+  s.localServerHost = SHOAL_BUILD_LOCAL_SERVER_HOST;
+  s.hotUpdateHost = SHOAL_BUILD_HOT_UPDATE_HOST;
+  s.hotUpdateLocalHost = SHOAL_BUILD_HOT_UPDATE_LOCAL_HOST;
+  s.crashAppId = SHOAL_BUILD_CRASH_APP_ID;
+  s.manifestPublicKey = SHOAL_BUILD_MANIFEST_PUBLIC_KEY;
+  s.ipLookupUrl = SHOAL_BUILD_IP_LOOKUP_URL;
+  s.intranetAddress = SHOAL_BUILD_INTRANET_ADDRESS;
+  return s;
+}
+
+void AppSettings::Validate() const {
+  for (auto [name, value] : {std::pair{"publicServerHost", &publicServerHost},
+                             {"localServerHost", &localServerHost},
+                             {"intranetAddress", &intranetAddress}}) {
+    if (value->empty() || HasSpaceOrControl(*value) || value->find('/') != std::string::npos)
+      Fail(std::string(name) + " must be a host name or address without blanks, slashes or port, got \"" +
+           *value + "\"");
+  }
+  for (auto [name, value] : {std::pair{"hotUpdateHost", &hotUpdateHost},
+                             {"hotUpdateLocalHost", &hotUpdateLocalHost},
+                             {"ipLookupUrl", &ipLookupUrl}}) {
+    if (!IsHttpUrl(*value) || HasSpaceOrControl(*value))
+      Fail(std::string(name) + " must be an http:// or https:// address without blanks, got \"" + *value +
+           "\"");
+  }
+  for (auto [name, value] :
+       {std::pair{"hotUpdateHost", &hotUpdateHost}, {"hotUpdateLocalHost", &hotUpdateLocalHost}}) {
+    if (value->back() == '/') Fail(std::string(name) + " must not end with a slash, got \"" + *value + "\"");
+  }
+  if (crashAppId.size() != 10 || !IsHex(crashAppId))
+    Fail("crashAppId must be 10 hexadecimal characters, got \"" + crashAppId + "\"");
+  if (!manifestPublicKey.empty() && (manifestPublicKey.size() != 64 || !IsHex(manifestPublicKey)))
+    Fail("manifestPublicKey must be empty or 64 hexadecimal characters (an Ed25519 public key)");
+}
+
+AppSettings AppSettings::ReadFile(const std::filesystem::path& file, const AppSettings& base) {
+  const std::string where = "settings file " + file.string();
+  std::ifstream in(file, std::ios::binary);
+  if (!in) Fail(where + ": cannot be read");
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) Fail(where + ": read error");
+  const std::string text = buffer.str();
+
+  rapidjson::Document doc;
+  doc.Parse(text.c_str(), text.size());
+  if (doc.HasParseError())
+    Fail(where + ": invalid JSON at offset " + std::to_string(doc.GetErrorOffset()) + ": " +
+         rapidjson::GetParseError_En(doc.GetParseError()));
+  if (!doc.IsObject()) Fail(where + ": must hold a JSON object");
+
+  AppSettings out = base;
+  for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
+    const std::string key(it->name.GetString(), it->name.GetStringLength());
+    const SettingKey* found = nullptr;
+    for (const auto& k : kKeys)
+      if (key == k.name) found = &k;
+    if (!found) Fail(where + ": unknown key \"" + key + "\"");
+    if (!it->value.IsString()) Fail(where + ": \"" + key + "\" must be a string");
+    out.*(found->field) = std::string(it->value.GetString(), it->value.GetStringLength());
+  }
+  try {
+    out.Validate();
+  } catch (const std::exception& e) {
+    Fail(where + ": " + e.what());
+  }
+  return out;
+}
+
+AppConstants::Statics::Statics() {
+  Use(AppSettings::Built());
+}
+
+void AppConstants::Statics::Use(const AppSettings& s) {
+  settings = s;
+  DefaultPublicServer = s.publicServerHost + std::string(kGameServerPort);
+  DefaultCfgLocalServer = s.localServerHost + std::string(kGameServerPort);
+  HOT_UPDATE_URL = s.hotUpdateHost + std::string(kHotUpdatePath);
+  HOT_UPDATE_LOCAL_URL =
+      s.hotUpdateLocalHost + std::string(kHotUpdateLocalPort) + std::string(kHotUpdatePath);
+}
+
+AppConstants::Statics& AppConstants::statics() {
+  return engine::App::Current()->Get<Statics>();
+}
+
+void AppConstants::ApplySettings(const AppSettings& settings) {
+  settings.Validate();
+  statics().Use(settings);
+}
+
+void AppConstants::ReadDefaultCfg() {
+  Statics& s = statics();
+  engine::Preferences& prefs = engine::Preferences::Current();
+  s.DefaultCfgIsUseLocalServer = prefs.GetInt("login_socket", s.DefaultCfgIsUseLocalServer ? 1 : 0) == 1;
+  engine::LogInfo(std::string("ln_update ReadDefaultCfg DefaultCfgIsUseLocalServer current :") +
+                  (s.DefaultCfgIsUseLocalServer ? "True" : "False"));
+  s.isUseLocalHotUpdateServer = prefs.GetInt("login_hotUpdate", s.isUseLocalHotUpdateServer);
+  engine::LogInfo("ln_update ReadDefaultCfg isUseLocalHotUpdateServer curent:" +
+                  std::to_string(s.isUseLocalHotUpdateServer));
+  s.DefaultBuildMode = GetAndroidBuildMode();
+}
+
+std::string AppConstants::GetAndroidBuildMode() {
+  engine::LogInfo("ln_update GetAndroidBuildMode 1");
+  NativeResult answer = VelaBridge::CallNative(R"({"cmd":"GetAndroidBuildMode", "type":"string"})");
+  const std::string* text = std::get_if<std::string>(&answer);
+  engine::LogInfo("ln_update GetAndroidBuildMode 2:" + (text ? *text : std::string()));
+  return text ? *text : statics().DefaultBuildMode;
+}
+
+std::optional<std::string> AppConstants::GetQDCode() {
+  engine::LogInfo("ln_channel GetQDCode start");
+  std::optional<std::string> code;
+  try {
+    engine::AndroidActivity* activity = engine::AndroidHost::Current().currentActivity();
+    if (!activity) return std::nullopt;  // no Android side: the call cannot be made
+    code = activity->CallString("GetChannel", {});
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!code || code->empty()) code = statics().DefaultChannel;
+  engine::LogInfo("ln_channel GetQDCode native return QDCode:" + *code);
+  return code;
+}
+
+bool AppConstants::IsDebugBuildMode() {
+  return statics().DefaultBuildMode == "debug";
+}
+
+std::string AppConstants::GetAndroidHotResPlusPath() {
+  return IsDebugBuildMode() ? "/debug/android" : "/release/android";
+}
+
+std::string AppConstants::GetIosHotResPlusPath() {
+  return std::string(IsDebugBuildMode() ? "/debug" : "/release") + "/ios";
+}
+
+std::string AppConstants::GetHotUpdateUrl() {
+  const Statics& s = statics();
+  return s.isUseLocalHotUpdateServer != 0 ? s.HOT_UPDATE_LOCAL_URL : s.HOT_UPDATE_URL;
+}
+
+}  // namespace shoal
