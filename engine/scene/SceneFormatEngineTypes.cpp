@@ -1,7 +1,9 @@
 // The engine's own components and their document fields.
 #include <functional>
 
+#include "engine/nav/Pathfinder.h"
 #include "engine/physics/Physics.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/SceneFormatRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -61,6 +63,20 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("horizontal", &ScrollRect::horizontal)
       .Field("vertical", &ScrollRect::vertical);
 
+  r.Register<Camera>("Camera")
+      .Field("orthographic", &Camera::orthographic)
+      .Field("orthographicSize", &Camera::orthographicSize)
+      .Field("fieldOfView", &Camera::fieldOfView)
+      .Field("nearClipPlane", &Camera::nearClipPlane)
+      .Field("farClipPlane", &Camera::farClipPlane)
+      .Field("depth", &Camera::depth)
+      .Field("cullingMask", &Camera::cullingMask)
+      .Field("backgroundColor", &Camera::backgroundColor)
+      .Property<Camera, Vector4>(
+          "rect", [](const Camera& c) { return Vector4(c.rect.x, c.rect.y, c.rect.width, c.rect.height); },
+          [](Camera& c, Vector4 v) {
+            c.rect = {v.x, v.y, v.z, v.w};
+          });
   r.Register<BoxCollider>("BoxCollider")
       .Field("center", &Collider::center)
       .Field("isTrigger", &Collider::isTrigger)
@@ -74,6 +90,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("isKinematic", &Rigidbody::isKinematic)
       .Field("useGravity", &Rigidbody::useGravity)
       .Field("velocity", &Rigidbody::velocity);
+  RegisterNavComponents(r);
 }
 
 }  // namespace engine
