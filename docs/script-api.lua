@@ -227,6 +227,31 @@ Debug.LogWarning = nil
 Debug.LogError = nil
 -- end: Debug
 
+-- begin: EntityAI
+--- A path-following agent: walks round obstacles to its destination on the scene's grid graphs.
+---@class EntityAI : Component
+---@field lastDeltaPos Vector2 (read-only)
+---@field reachedEndOfPath boolean (read-only)
+---@field maxSpeed number
+---@field rotationSpeed number
+---@field endReachedDistance number
+---@field canMove boolean
+EntityAI = {}
+
+--- The object's EntityAI, added when it has none
+---@param go SceneObject
+---@return EntityAI
+function EntityAI.GetEntityAI(go) end
+
+---@param pos Vector3
+---@overload fun(self: EntityAI, x: number, y: number, z: number)
+function EntityAI:SetDestination(pos) end
+
+--- Only the graph named layerName may be used
+---@param layerName string
+function EntityAI:SetTraversableGraphs(layerName) end
+-- end: EntityAI
+
 -- begin: Graphic
 --- A drawn user-interface element.
 ---@class Graphic : Component
@@ -465,6 +490,20 @@ function LCC.LoadServerCache(abname, func, loadPriority) end
 ---@param abname string
 ---@param func any
 function LCC.LoadServerSprite(abname, func) end
+
+--- When tran carries an EntityAI, its destination becomes tar's world position; otherwise nothing
+---@param tran Node
+---@param tar Node
+function LCC.SetAITarget(tran, tar) end
+
+--- Re-centres and re-sizes every grid graph, then scans them once
+---@param x number
+---@param y number
+---@param z number
+---@param nodeSize number
+---@param width integer
+---@param depth integer
+function LCC.ScanNavMesh(x, y, z, nodeSize, width, depth) end
 -- end: LCC
 
 -- begin: LoadPriority

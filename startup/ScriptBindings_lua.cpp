@@ -2,6 +2,7 @@
 
 #include "lua/LuaEnv.h"
 #include "resources/Resources_lua.h"
+#include "scriptapi/LCC_Agents_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 #include "scriptapi/LCC_lua.h"
 #include "scriptapi/Services_lua.h"
@@ -16,6 +17,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindToolFuncHelperForScripts(env);
   BindResourcesForScripts(env);
   BindPoolCacheForScripts(env);
+  BindEntityAIForScripts(env);
 }
 
 }  // namespace shoal

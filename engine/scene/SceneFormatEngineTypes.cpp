@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "engine/input/VirtualJoystick.h"
+#include "engine/nav/Pathfinder.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneFormatRegistry.h"
@@ -101,6 +102,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("isKinematic", &Rigidbody::isKinematic)
       .Field("useGravity", &Rigidbody::useGravity)
       .Field("velocity", &Rigidbody::velocity);
+  RegisterNavComponents(r);
 }
 
 }  // namespace engine
