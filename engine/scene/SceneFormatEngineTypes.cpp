@@ -1,6 +1,8 @@
 // The engine's own components and their document fields.
 #include <functional>
 
+#include "engine/input/VirtualJoystick.h"
+#include "engine/nav/Pathfinder.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Camera.h"
@@ -103,6 +105,17 @@ void RegisterEngineComponents(ComponentRegistry& r) {
           [](Camera& c, Vector4 v) {
             c.rect = {v.x, v.y, v.z, v.w};
           });
+  r.Register<VirtualJoystick>("VirtualJoystick")
+      .Field("touchArea", &VirtualJoystick::touchArea)
+      .Field("knob", &VirtualJoystick::knob)
+      .Field("radius", &VirtualJoystick::radius)
+      .Field("deadZone", &VirtualJoystick::deadZone)
+      .Property<VirtualJoystick, bool>(
+          "activated", [](const VirtualJoystick& j) { return j.activated(); },
+          [](VirtualJoystick& j, bool v) { j.SetActivated(v); })
+      .Property<VirtualJoystick, bool>(
+          "visible", [](const VirtualJoystick& j) { return j.visible(); },
+          [](VirtualJoystick& j, bool v) { j.SetVisible(v); });
   r.Register<BoxCollider>("BoxCollider")
       .Field("center", &Collider::center)
       .Field("isTrigger", &Collider::isTrigger)
@@ -116,6 +129,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("isKinematic", &Rigidbody::isKinematic)
       .Field("useGravity", &Rigidbody::useGravity)
       .Field("velocity", &Rigidbody::velocity);
+  RegisterNavComponents(r);
 }
 
 }  // namespace engine
