@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "engine/physics/Physics.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/scene/SceneFormatRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -74,6 +75,8 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("isKinematic", &Rigidbody::isKinematic)
       .Field("useGravity", &Rigidbody::useGravity)
       .Field("velocity", &Rigidbody::velocity);
+
+  RegisterAudioComponents(r);
 }
 
 }  // namespace engine
