@@ -2,10 +2,6 @@
 
 #include "app/ExportPathsCommand.h"
 #include "app/RunCommand.h"
-#include "tools/gameserver/GameServerCommand.h"
-#include "tools/demo/DemoCommand.h"
-#include "tools/pack/ContentPacker.h"
-#include "tools/serve/ContentServer.h"
 
 namespace shoal::app {
 
