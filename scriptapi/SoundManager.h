@@ -30,8 +30,8 @@ class SoundManager final : public engine::Component {
   static SoundManager* Instance();
   static SoundManager* GetInstance() { return Instance(); }
 
-  engine::Ref<engine::AudioSource> audio;       // the music, looping
-  engine::Ref<engine::AudioSource> guideaudio;  // the guide voice, made on first use
+  engine::Ref<engine::AudioSource> audio;                          // the music, looping
+  engine::Ref<engine::AudioSource> guideaudio;                     // the guide voice, made on first use
   std::map<std::string, engine::Ref<engine::AudioSource>> audios;  // one source per effect key
   std::string backSoundKey;
   float musicVolume = 1;

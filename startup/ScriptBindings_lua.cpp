@@ -16,6 +16,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindToolFuncHelperForScripts(env);
   BindResourcesForScripts(env);
   BindPoolCacheForScripts(env);
+  BindSoundForScripts(env);
 }
 
 }  // namespace shoal

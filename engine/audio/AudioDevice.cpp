@@ -10,7 +10,9 @@ namespace engine {
 Audio::Audio(App& app) : m_App(app), m_Device(std::make_unique<NullAudioDevice>(app)) {}
 Audio::~Audio() = default;
 
-Audio& Audio::Of(App& app) { return app.Get<Audio>(); }
+Audio& Audio::Of(App& app) {
+  return app.Get<Audio>();
+}
 
 Audio& Audio::Current() {
   App* app = App::Current();

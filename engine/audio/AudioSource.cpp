@@ -60,7 +60,9 @@ void AudioSource::Awake() {
   if (playOnAwake && clip) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+  Stop();
+}
 
 void AudioSource::OnDestroy() {
   if (m_Voice >= 0) Audio::Of(app()).device().CloseVoice(m_Voice);
@@ -76,7 +78,8 @@ void RegisterAudioComponents(ComponentRegistry& registry) {
       .Field("loop", &AudioSource::loop)
       .Field("playOnAwake", &AudioSource::playOnAwake)
       .Property<AudioSource, float>(
-          "volume", [](const AudioSource& s) { return s.volume(); }, [](AudioSource& s, float v) { s.SetVolume(v); });
+          "volume", [](const AudioSource& s) { return s.volume(); },
+          [](AudioSource& s, float v) { s.SetVolume(v); });
 }
 
 }  // namespace engine

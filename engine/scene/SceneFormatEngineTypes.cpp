@@ -1,8 +1,8 @@
 // The engine's own components and their document fields.
 #include <functional>
 
-#include "engine/physics/Physics.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/physics/Physics.h"
 #include "engine/scene/SceneFormatRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"

@@ -19,7 +19,9 @@ int MixVolume(float volume) {
   return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 
-std::string SdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+std::string SdlError(const char* what) {
+  return std::string(what) + ": " + SDL_GetError();
+}
 
 }  // namespace
 
@@ -100,7 +102,8 @@ void SdlAudioDevice::CloseVoice(int voice) {
   m_OnChannel[voice].reset();
 }
 
-std::shared_ptr<SdlAudioDevice::Converted> SdlAudioDevice::ConvertedFor(const std::shared_ptr<AudioClip>& clip) {
+std::shared_ptr<SdlAudioDevice::Converted> SdlAudioDevice::ConvertedFor(
+    const std::shared_ptr<AudioClip>& clip) {
   auto it = m_Converted.find(clip.get());
   if (it != m_Converted.end() && it->second.clip.lock() == clip) return it->second.converted;
   SDL_AudioCVT cvt;

@@ -55,7 +55,7 @@ class SdlAudioDevice final : public AudioDevice {
   int m_Frequency = 0;
   int m_Channels = 0;
   uint16_t m_Format = 0;
-  std::vector<bool> m_Open;                              // per mixer channel
+  std::vector<bool> m_Open;                             // per mixer channel
   std::vector<std::shared_ptr<Converted>> m_OnChannel;  // what each channel was last given
   struct Entry {
     std::weak_ptr<AudioClip> clip;
