@@ -1,6 +1,8 @@
 #include "scriptapi/ServiceComponents.h"
 
 #include "engine/scene/SceneFormatRegistry.h"
+#include "scriptapi/EntityAI.h"
+#include "scriptapi/PathSeeker.h"
 #include "scriptapi/PoolCache.h"
 #include "scriptapi/SoundManager.h"
 
@@ -11,6 +13,14 @@ void RegisterServiceComponents(engine::ComponentRegistry& registry) {
   registry.Register<SoundManager>("SoundManager");
   registry.Register<VibrateManager>("VibrateManager")
       .Field("isAllowVibrate", &VibrateManager::isAllowVibrate);
+  registry.Register<EntityAI>("EntityAI")
+      .Field("maxSpeed", &EntityAI::maxSpeed)
+      .Field("rotationSpeed", &EntityAI::rotationSpeed)
+      .Field("endReachedDistance", &EntityAI::endReachedDistance)
+      .Field("repathRate", &EntityAI::repathRate)
+      .Field("canMove", &EntityAI::canMove)
+      .Field("enableRotation", &EntityAI::enableRotation);
+  registry.Register<PathSeeker>("PathSeeker").Field("graphMask", &PathSeeker::graphMask);
 }
 
 }  // namespace shoal

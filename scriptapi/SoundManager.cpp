@@ -8,13 +8,9 @@
 #include "engine/core/Strings.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/Preferences.h"
-#if __has_include("engine/scene/Camera.h")
 #include "engine/scene/Camera.h"
-#define SHOAL_HAS_CAMERA 1
-#endif
 #include "core/AppFacade.h"
 #include "engine/scene/Node.h"
-#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "hotupdate/CheckResource.h"
 #include "resources/ResourceManager.h"
@@ -108,20 +104,9 @@ void SoundManager::PlayBackSound(const std::string& assetName) {
 void SoundManager::PlaySound(const std::string& assetName) {
   auto it = ClipMap.find(assetName);
   if (it == ClipMap.end()) return;
-#ifdef SHOAL_HAS_CAMERA
   engine::Camera* camera = engine::Camera::main();
   if (!camera) return;
   engine::AudioSource::PlayClipAtPoint(it->second, camera->node()->position(), effectVolume);
-#else
-  engine::SceneObject* camera = nullptr;
-  for (engine::SceneObject* o : app().scene().objects())
-    if (o->tag == "MainCamera" && o->activeInHierarchy()) {
-      camera = o;
-      break;
-    }
-  if (!camera) return;
-  engine::AudioSource::PlayClipAtPoint(it->second, camera->node()->position(), effectVolume);
-#endif
 }
 
 void SoundManager::PlayGuideSound(const std::string& assetName) {

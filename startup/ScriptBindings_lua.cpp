@@ -2,6 +2,7 @@
 
 #include "lua/LuaEnv.h"
 #include "resources/Resources_lua.h"
+#include "scriptapi/LCC_Agents_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 #include "scriptapi/LCC_lua.h"
 #include "scriptapi/Services_lua.h"
@@ -17,6 +18,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindResourcesForScripts(env);
   BindPoolCacheForScripts(env);
   BindSoundForScripts(env);
+  BindEntityAIForScripts(env);
 }
 
 }  // namespace shoal
