@@ -16,7 +16,8 @@
 namespace shoal::test {
 namespace {
 
-std::shared_ptr<engine::AudioClip> Clip(double seconds, int16_t amplitude, int frequency = 44100, int channels = 2) {
+std::shared_ptr<engine::AudioClip> Clip(double seconds, int16_t amplitude, int frequency = 44100,
+                                        int channels = 2) {
   std::string error;
   auto clip = engine::DecodeAudioClip(SquareWav(seconds, amplitude, frequency, channels), "clip", &error);
   EXPECT_TRUE(clip) << error;
@@ -51,7 +52,7 @@ TEST_F(AudioTest, DiskDriverMixesEachVoiceAtItsVolume) {
   device.reset();
 
   MixStats m = Measure(ReadRawSamples(out));
-  EXPECT_NEAR(m.peak, 10000, 200);                   // 20000 at half volume
+  EXPECT_NEAR(m.peak, 10000, 200);                       // 20000 at half volume
   EXPECT_NEAR(m.loudFrames, 0.2 * 44100, 0.01 * 44100);  // the clip's length, once
   // Closed: the next device may open.
   EXPECT_TRUE(engine::SdlAudioDevice::Open({"dummy", ""}, &error)) << error;
@@ -108,7 +109,8 @@ TEST_F(AudioTest, SourcesPlayOnTheAppsDeviceAndOneShotEmittersEndThemselves) {
 
   // Scene documents make sources by type name.
   engine::SceneObject* made = engine::SceneFormat::Instantiate(
-      *app, R"({"objects": [{"name": "m", "components": [{"type": "AudioSource", "fields": {"loop": true, "volume": 0.25}}]}]})");
+      *app,
+      R"({"objects": [{"name": "m", "components": [{"type": "AudioSource", "fields": {"loop": true, "volume": 0.25}}]}]})");
   auto* fromDoc = made->GetComponent<engine::AudioSource>();
   ASSERT_TRUE(fromDoc);
   EXPECT_TRUE(fromDoc->loop);

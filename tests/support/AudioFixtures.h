@@ -15,8 +15,8 @@ std::string SquareWav(double seconds, int16_t amplitude, int frequency = 44100, 
 std::vector<int16_t> ReadRawSamples(const std::filesystem::path& file);
 
 struct MixStats {
-  int peak = 0;             // largest absolute sample
-  size_t loudFrames = 0;    // stereo frames with a sample beyond 1% of full scale
+  int peak = 0;           // largest absolute sample
+  size_t loudFrames = 0;  // stereo frames with a sample beyond 1% of full scale
 };
 MixStats Measure(const std::vector<int16_t>& samples, int channels = 2);
 
