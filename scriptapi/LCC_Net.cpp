@@ -2,6 +2,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "core/Digest.h"
 #include "net/Crypto.h"
 #include "net/NetworkService.h"
 #include "scriptapi/DESEncryption.h"
@@ -43,7 +44,7 @@ std::string LCC::GetLocalIp() {
 }
 
 std::string LCC::GetMD5(const std::string& msg) {
-  return net::Md5Hex(*net::CryptoContext::ForCurrentApp(), msg);
+  return MD5Hex(reinterpret_cast<const uint8_t*>(msg.data()), msg.size(), HexCase::Lower);
 }
 std::string LCC::GenerateDESKey() {
   return DESEncryption::GenerateKey();

@@ -102,7 +102,9 @@ TEST_F(ResourceCheckStepsTest, ManifestIsAcceptedOnlyWithEveryNameInsideTheDataD
     std::string fault;
     auto m = CheckResource::AcceptManifest(c.json, &fault);
     EXPECT_EQ(m.has_value(), c.fault == nullptr) << c.json;
-    if (c.fault) EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    if (c.fault) {
+      EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    }
   }
 }
 
