@@ -110,11 +110,6 @@ engine::Task HashOf(engine::Bytes bytes, std::string& digest) {
   digest = job.get();
 }
 
-bool IsWebUrl(std::string_view url) {
-  std::string lower = engine::AsciiLower(url.substr(0, 8));
-  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
-}
-
 }  // namespace
 
 int CheckResource::CompareVersions(const std::string& version1, const std::string& version2) {
@@ -579,7 +574,7 @@ engine::Task CheckResource::InstallApk(std::string url) {
     std::string fault;
     engine::HttpRequestPtr request;
     // Only web addresses: a manifest must not make the shell copy a local file as the package.
-    if (IsWebUrl(url)) {
+    if (engine::IsWebUrl(url)) {
       request = http.Get(url);
       while (!request->isDone()) {
         float progress = request->progress();
