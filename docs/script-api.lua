@@ -104,6 +104,57 @@ function ButtonClickedEvent:RemoveAllListeners() end
 function ButtonClickedEvent:Invoke() end
 -- end: ButtonClickedEvent
 
+-- begin: Camera
+--- A view along its object's forward axis. Viewport points run 0..1 across the camera's screen rectangle, z being the distance in front of the camera; screen points are pixels from the lower-left corner.
+---@class Camera : Component
+---@field main Camera (read-only)
+---@field orthographic boolean
+---@field orthographicSize number
+---@field fieldOfView number
+---@field nearClipPlane number
+---@field farClipPlane number
+---@field depth number
+---@field cullingMask integer
+---@field backgroundColor Color
+---@field rect Rect
+---@field aspect number (read-only)
+---@field pixelWidth integer (read-only)
+---@field pixelHeight integer (read-only)
+Camera = {}
+
+---@param position Vector3
+---@return Vector3
+function Camera:WorldToViewportPoint(position) end
+
+---@param position Vector3
+---@return Vector3
+function Camera:ViewportToWorldPoint(position) end
+
+---@param position Vector3
+---@return Vector3
+function Camera:WorldToScreenPoint(position) end
+
+---@param position Vector3
+---@return Vector3
+function Camera:ScreenToWorldPoint(position) end
+
+---@param position Vector3
+---@return Vector3
+function Camera:ViewportToScreenPoint(position) end
+
+---@param position Vector3
+---@return Vector3
+function Camera:ScreenToViewportPoint(position) end
+
+---@param position Vector3
+---@return Ray
+function Camera:ViewportPointToRay(position) end
+
+---@param position Vector3
+---@return Ray
+function Camera:ScreenPointToRay(position) end
+-- end: Camera
+
 -- begin: Color
 --- An RGBA colour, channels 0..1.
 ---@class Color
@@ -176,6 +227,31 @@ Debug.LogWarning = nil
 Debug.LogError = nil
 -- end: Debug
 
+-- begin: EntityAI
+--- A path-following agent: walks round obstacles to its destination on the scene's grid graphs.
+---@class EntityAI : Component
+---@field lastDeltaPos Vector2 (read-only)
+---@field reachedEndOfPath boolean (read-only)
+---@field maxSpeed number
+---@field rotationSpeed number
+---@field endReachedDistance number
+---@field canMove boolean
+EntityAI = {}
+
+--- The object's EntityAI, added when it has none
+---@param go SceneObject
+---@return EntityAI
+function EntityAI.GetEntityAI(go) end
+
+---@param pos Vector3
+---@overload fun(self: EntityAI, x: number, y: number, z: number)
+function EntityAI:SetDestination(pos) end
+
+--- Only the graph named layerName may be used
+---@param layerName string
+function EntityAI:SetTraversableGraphs(layerName) end
+-- end: EntityAI
+
 -- begin: Graphic
 --- A drawn user-interface element.
 ---@class Graphic : Component
@@ -191,6 +267,51 @@ Graphic = {}
 ---@field preserveAspect boolean
 Image = {}
 -- end: Image
+
+-- begin: Input
+--- Keys, the mouse and touches of this frame.
+---@class Input
+---@field touchCount integer (read-only)
+---@field multiTouchEnabled boolean
+---@field mousePosition Vector3 (read-only)
+---@field anyKey boolean (read-only)
+---@field anyKeyDown boolean (read-only)
+Input = {}
+
+--- Fingers on the screen this frame (one that lifted this frame still counts).
+---@return integer
+function Input.GetTouchCount() end
+
+--- 0-based.
+---@param index integer
+---@return Touch
+function Input.GetTouch(index) end
+
+---@param button integer
+---@return boolean
+function Input.GetMouseButton(button) end
+
+---@param button integer
+---@return boolean
+function Input.GetMouseButtonDown(button) end
+
+---@param button integer
+---@return boolean
+function Input.GetMouseButtonUp(button) end
+
+--- Key names: "Escape", "A", "Alpha1", "F1", "Mouse0", ...
+---@param name string
+---@return boolean
+function Input.GetKey(name) end
+
+---@param name string
+---@return boolean
+function Input.GetKeyDown(name) end
+
+---@param name string
+---@return boolean
+function Input.GetKeyUp(name) end
+-- end: Input
 
 -- begin: InputField
 --- A text input.
@@ -225,6 +346,47 @@ function InputFieldEvent:RemoveAllListeners() end
 ---@param arg1 string
 function InputFieldEvent:Invoke(arg1) end
 -- end: InputFieldEvent
+
+-- begin: JoystickEvent
+--- Listeners of a joystick event.
+---@class JoystickEvent
+---@field listenerCount integer (read-only)
+JoystickEvent = {}
+
+--- Returns an id for RemoveListener. A listener that raises an error is logged; the others still run.
+---@param func function
+---@return integer
+function JoystickEvent:AddListener(func) end
+
+---@param id integer
+function JoystickEvent:RemoveListener(id) end
+
+function JoystickEvent:RemoveAllListeners() end
+
+--- Runs the listeners now.
+function JoystickEvent:Invoke() end
+-- end: JoystickEvent
+
+-- begin: JoystickMoveEvent
+--- The move listeners of a joystick (the direction).
+---@class JoystickMoveEvent
+---@field listenerCount integer (read-only)
+JoystickMoveEvent = {}
+
+--- Returns an id for RemoveListener. A listener that raises an error is logged; the others still run.
+---@param func function
+---@return integer
+function JoystickMoveEvent:AddListener(func) end
+
+---@param id integer
+function JoystickMoveEvent:RemoveListener(id) end
+
+function JoystickMoveEvent:RemoveAllListeners() end
+
+--- Runs the listeners now.
+---@param arg1 Vector2
+function JoystickMoveEvent:Invoke(arg1) end
+-- end: JoystickMoveEvent
 
 -- begin: LCC
 --- The scripts' static service API.
@@ -414,6 +576,20 @@ function LCC.LoadServerCache(abname, func, loadPriority) end
 ---@param abname string
 ---@param func any
 function LCC.LoadServerSprite(abname, func) end
+
+--- When tran carries an EntityAI, its destination becomes tar's world position; otherwise nothing
+---@param tran Node
+---@param tar Node
+function LCC.SetAITarget(tran, tar) end
+
+--- Re-centres and re-sizes every grid graph, then scans them once
+---@param x number
+---@param y number
+---@param z number
+---@param nodeSize number
+---@param width integer
+---@param depth integer
+function LCC.ScanNavMesh(x, y, z, nodeSize, width, depth) end
 -- end: LCC
 
 -- begin: LoadPriority
@@ -452,6 +628,18 @@ LoadTaskR = {}
 --- Gives the handle's reference back
 function LoadTaskR:Unload() end
 -- end: LoadTaskR
+
+-- begin: Login
+--- A login panel with a phone-login and a WeChat-login button.
+---@class Login : Component
+---@field phoneLoginBtnShow boolean
+---@field weChatLoginBtnShow boolean
+Login = {}
+
+--- Finds loginBtns/phonelogin and loginBtns/wechatlogin, shows them by their flags; a phone-login click calls onHallEnter
+---@param onHallEnter function?
+function Login:Init(onHallEnter) end
+-- end: Login
 
 -- begin: LuaEntity
 --- Forwards an object's lifecycle and physics events to script functions registered by event name.
@@ -618,6 +806,18 @@ function Object.DestroyImmediate(obj) end
 Object.IsNull = nil
 -- end: Object
 
+-- begin: PathMian
+--- The path-editing scene's start-up: runs the resource check and the PathMain scripts.
+---@class PathMian : Component
+---@field Instance PathMian (read-only)
+PathMian = {}
+
+--- Calls the scripts' fishGoPathEditor with the node and the path JSON (nothing when unbound)
+---@param obj Node
+---@param json string
+function PathMian:fishGoPathF(obj, json) end
+-- end: PathMian
+
 -- begin: PoolCache
 --- Pools of inactive scene objects by name, handed out oldest first and taken back up to a cap.
 ---@class PoolCache : Component
@@ -727,6 +927,25 @@ function Quaternion.Lerp(a, b, t) end
 ---@return Quaternion
 function Quaternion.LookRotation(forward, up) end
 -- end: Quaternion
+
+-- begin: Ray
+--- An origin and a unit direction.
+---@class Ray
+---@field origin Vector3
+---@field direction Vector3
+---@overload fun(origin: Vector3, direction: Vector3): Ray
+Ray = {}
+
+--- The direction is normalised.
+---@param origin Vector3
+---@param direction Vector3
+---@return Ray
+function Ray.New(origin, direction) end
+
+---@param distance number
+---@return Vector3
+function Ray:GetPoint(distance) end
+-- end: Ray
 
 -- begin: Rect
 --- A rectangle: position of the minimum corner and size.
@@ -1074,6 +1293,98 @@ ToolFuncHelper = {}
 function ToolFuncHelper.CheckIsIntranet() end
 -- end: ToolFuncHelper
 
+-- begin: Touch
+--- One finger on the screen: phase 0 began, 1 moved, 2 stationary, 3 ended, 4 canceled.
+---@class Touch
+---@field fingerId integer (read-only)
+---@field position Vector2 (read-only)
+---@field deltaPosition Vector2 (read-only)
+---@field phase integer (read-only)
+Touch = {}
+-- end: Touch
+
+-- begin: TouchInput
+--- Switches of the on-screen touch controls, by the name of the control's object.
+---@class TouchInput
+TouchInput = {}
+
+---@param name string
+---@param activated boolean
+function TouchInput.SetControlActivated(name, activated) end
+
+---@param name string
+---@return boolean
+function TouchInput.GetControlActivated(name) end
+
+---@param name string
+---@param visible boolean
+function TouchInput.SetControlVisible(name, visible) end
+
+---@param name string
+---@return boolean
+function TouchInput.GetControlVisible(name) end
+
+--- The direction's x and y.
+---@param name string
+---@return number
+---@return number
+function TouchInput.GetJoystickAxis(name) end
+-- end: TouchInput
+
+-- begin: Tween
+--- A running tween, as scene helpers return it. The handle stays usable after the tween has ended; controlling an ended tween does nothing.
+---@class Tween
+---@field duration number (read-only)
+---@field elapsed number (read-only)
+Tween = {}
+
+--- Stops the tween; with complete = true it first jumps to its end value and runs its completion.
+---@param complete boolean?
+function Tween:Kill(complete) end
+
+--- Jumps to the end value, completes and ends.
+function Tween:Complete() end
+
+--- Holds the tween where it is.
+function Tween:Pause() end
+
+--- Resumes a paused tween.
+function Tween:Play() end
+
+--- True while the tween runs (or waits out its delay) and is not paused.
+---@return boolean
+function Tween:IsPlaying() end
+
+--- True until the tween has ended.
+---@return boolean
+function Tween:IsActive() end
+
+--- True once it has completed.
+---@return boolean
+function Tween:IsComplete() end
+
+--- Replaces the completion call (nil removes it); it runs in the frame's tween phase. Returns the tween. A failing function is logged.
+---@param func function
+---@return Tween
+function Tween:OnComplete(func) end
+
+--- Ease code 0..35 (0: the default, out-quad). Returns the tween.
+---@param ease integer
+---@return Tween
+function Tween:SetEase(ease) end
+
+--- Returns the tween.
+---@param seconds number
+---@return Tween
+function Tween:SetDelay(seconds) end
+
+--- -1 loops forever. Loop type 0 restart (default), 1 yoyo, 2 incremental.
+---@param loops integer
+---@param loopType integer?
+---@return Tween
+function Tween:SetLoops(loops, loopType) end
+-- end: Tween
+
 -- begin: Vector2
 --- A 2-component float vector.
 ---@class Vector2
@@ -1269,3 +1580,21 @@ function Vector4.Dot(a, b) end
 ---@return Vector4
 function Vector4.Lerp(a, b, t) end
 -- end: Vector4
+
+-- begin: VirtualJoystick
+--- An on-screen joystick; its direction has length 0..1 and is zero inside the dead zone.
+---@class VirtualJoystick : Component
+---@field activated boolean
+---@field visible boolean
+---@field radius number
+---@field deadZone number
+---@field axis Vector2 (read-only)
+---@field isTouched boolean (read-only)
+---@field isMoving boolean (read-only)
+---@field onMove JoystickMoveEvent (read-only)
+---@field onMoveStart JoystickEvent (read-only)
+---@field onMoveEnd JoystickEvent (read-only)
+---@field onTouchStart JoystickEvent (read-only)
+---@field onTouchUp JoystickEvent (read-only)
+VirtualJoystick = {}
+-- end: VirtualJoystick

@@ -1,7 +1,10 @@
 // The engine's own components and their document fields.
 #include <functional>
 
+#include "engine/input/VirtualJoystick.h"
+#include "engine/nav/Pathfinder.h"
 #include "engine/physics/Physics.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/SceneFormatRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -61,6 +64,31 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("horizontal", &ScrollRect::horizontal)
       .Field("vertical", &ScrollRect::vertical);
 
+  r.Register<Camera>("Camera")
+      .Field("orthographic", &Camera::orthographic)
+      .Field("orthographicSize", &Camera::orthographicSize)
+      .Field("fieldOfView", &Camera::fieldOfView)
+      .Field("nearClipPlane", &Camera::nearClipPlane)
+      .Field("farClipPlane", &Camera::farClipPlane)
+      .Field("depth", &Camera::depth)
+      .Field("cullingMask", &Camera::cullingMask)
+      .Field("backgroundColor", &Camera::backgroundColor)
+      .Property<Camera, Vector4>(
+          "rect", [](const Camera& c) { return Vector4(c.rect.x, c.rect.y, c.rect.width, c.rect.height); },
+          [](Camera& c, Vector4 v) {
+            c.rect = {v.x, v.y, v.z, v.w};
+          });
+  r.Register<VirtualJoystick>("VirtualJoystick")
+      .Field("touchArea", &VirtualJoystick::touchArea)
+      .Field("knob", &VirtualJoystick::knob)
+      .Field("radius", &VirtualJoystick::radius)
+      .Field("deadZone", &VirtualJoystick::deadZone)
+      .Property<VirtualJoystick, bool>(
+          "activated", [](const VirtualJoystick& j) { return j.activated(); },
+          [](VirtualJoystick& j, bool v) { j.SetActivated(v); })
+      .Property<VirtualJoystick, bool>(
+          "visible", [](const VirtualJoystick& j) { return j.visible(); },
+          [](VirtualJoystick& j, bool v) { j.SetVisible(v); });
   r.Register<BoxCollider>("BoxCollider")
       .Field("center", &Collider::center)
       .Field("isTrigger", &Collider::isTrigger)
@@ -74,6 +102,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("isKinematic", &Rigidbody::isKinematic)
       .Field("useGravity", &Rigidbody::useGravity)
       .Field("velocity", &Rigidbody::velocity);
+  RegisterNavComponents(r);
 }
 
 }  // namespace engine
