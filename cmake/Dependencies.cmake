@@ -15,6 +15,8 @@ pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile)
+# The web view's real backend (engine/web/webkit).
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
 
 if(SHOAL_BUILD_TESTS)
   find_package(GTest REQUIRED)

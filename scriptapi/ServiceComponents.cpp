@@ -4,6 +4,7 @@
 #include "scriptapi/EntityAI.h"
 #include "scriptapi/PathSeeker.h"
 #include "scriptapi/PoolCache.h"
+#include "scriptapi/WebView.h"
 
 namespace shoal {
 
@@ -16,6 +17,7 @@ void RegisterServiceComponents(engine::ComponentRegistry& registry) {
       .Field("repathRate", &EntityAI::repathRate)
       .Field("canMove", &EntityAI::canMove)
       .Field("enableRotation", &EntityAI::enableRotation);
+  registry.Register<WebView>("WebView").Field("web", &WebView::web);
   registry.Register<PathSeeker>("PathSeeker").Field("graphMask", &PathSeeker::graphMask);
 }
 

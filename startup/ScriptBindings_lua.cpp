@@ -6,6 +6,7 @@
 #include "scriptapi/LCC_Net_lua.h"
 #include "scriptapi/LCC_lua.h"
 #include "scriptapi/Services_lua.h"
+#include "scriptapi/WebView_lua.h"
 
 namespace shoal {
 
@@ -18,6 +19,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindResourcesForScripts(env);
   BindPoolCacheForScripts(env);
   BindEntityAIForScripts(env);
+  BindWebViewForScripts(env);
 }
 
 }  // namespace shoal

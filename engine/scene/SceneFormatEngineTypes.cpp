@@ -9,6 +9,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
+#include "engine/web/WebPanel.h"
 
 namespace engine {
 
@@ -91,6 +92,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("useGravity", &Rigidbody::useGravity)
       .Field("velocity", &Rigidbody::velocity);
   RegisterNavComponents(r);
+  RegisterWebComponents(r);
 }
 
 }  // namespace engine
