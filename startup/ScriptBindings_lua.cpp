@@ -15,6 +15,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindLCC(env);
   BindMainForScripts(env);
   BindScriptBehavioursForScripts(env);
+  BindPathEditorForScripts(env);
   BindToolFuncHelperForScripts(env);
   BindResourcesForScripts(env);
   BindPoolCacheForScripts(env);
