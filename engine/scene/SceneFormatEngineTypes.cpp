@@ -13,6 +13,7 @@
 #include "engine/ui/Mask.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
+#include "engine/web/WebPanel.h"
 
 namespace engine {
 
@@ -134,6 +135,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
 
   RegisterAudioComponents(r);
   RegisterNavComponents(r);
+  RegisterWebComponents(r);
 }
 
 }  // namespace engine
