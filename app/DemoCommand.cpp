@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,8 @@ struct DemoOptions {
   double seconds = 10;
   double rate = 256 * 1024;
   bool keep = false;
+  std::string out;  // empty: demo-output in the build folder
+  bool headless = false;
 };
 
 fs::path ExeDir() {
@@ -144,6 +147,17 @@ int RunDemo(const DemoOptions& o) {
   std::cout << "[demo] fresh data directory " << data.string() << "; the consent button is pressed at 0.5 s"
             << std::endl;
 
+  // The run's log and its screenshots (the loading screen, then the game near the end) side by side.
+  const fs::path out = fs::absolute(o.out.empty() ? built / "demo-output" : fs::path(o.out));
+  fs::create_directories(out, ec);
+  if (ec) {
+    std::cerr << "shoal demo: --out " << out.string() << ": " << ec.message() << std::endl;
+    return 2;
+  }
+  const double gameShot = std::max(1.5, o.seconds - 0.5);
+  std::cout << "[demo] log and screenshots in " << out.string() << " (demo.log, loading.png, game.png)"
+            << std::endl;
+
   // The shell itself, through `shoal run`.
   CLI::App cli("shoal");
   int shellExit = 0;
@@ -158,7 +172,14 @@ int RunDemo(const DemoOptions& o) {
                                    "--press",
                                    "Canvas/Xieyi/OK@0.5",
                                    "--seconds",
-                                   std::to_string(o.seconds)};
+                                   std::to_string(o.seconds),
+                                   "--log-file",
+                                   (out / "demo.log").string(),
+                                   "--screenshot",
+                                   (out / "loading.png").string() + "@1.0",
+                                   "--screenshot",
+                                   (out / "game.png").string() + "@" + std::to_string(gameShot)};
+  if (o.headless) args.push_back("--headless");
   std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
   try {
     cli.parse(args);
@@ -181,8 +202,10 @@ void AddDemoCommand(CLI::App& cli, int& exitCode) {
       "Run the whole start of the demo game: pack demo/ (or take the content set the build made), serve it "
       "on\n"
       "a loopback port, and run the shell against it with a fresh data directory, pressing the consent\n"
-      "button. The terminal shows the loading screen's status line and bar, the server's answers, then the\n"
-      "scripts' log.");
+      "button. On a desktop the demo shows in a window; the terminal shows the loading screen's status line\n"
+      "and bar, the server's answers, then the scripts' log, which also goes to --out with screenshots of "
+      "the\n"
+      "loading screen and of the game.");
   cmd->add_option("--source", o->source,
                   "Demo source folder (holds content.json); found from here when omitted")
       ->check(CLI::ExistingDirectory);
@@ -197,6 +220,11 @@ void AddDemoCommand(CLI::App& cli, int& exitCode) {
                   "Content server speed in bytes per second, so the downloads can be watched (0: unlimited)")
       ->capture_default_str()
       ->check(CLI::NonNegativeNumber);
+  cmd->add_option("--out", o->out,
+                  "Folder for the run's log (demo.log) and its screenshots: loading.png at 1 s, game.png\n"
+                  "half a second before the end (default: demo-output in the build folder)");
+  cmd->add_flag("--headless", o->headless,
+                "Open no window even when a display is there (screenshots are still written)");
   cmd->add_flag("--keep", o->keep, "Keep the temporary folder (content set, package, data directory)");
   cmd->callback([o, &exitCode] {
     if (o->content.empty() != o->package.empty()) {

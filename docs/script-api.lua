@@ -265,8 +265,21 @@ Graphic = {}
 ---@class Image : Graphic
 ---@field fillAmount number
 ---@field preserveAspect boolean
+---@field type integer
+---@field fillMethod integer
+---@field fillOrigin integer
 Image = {}
+
+function Image:SetVerticesDirty() end
 -- end: Image
+
+-- begin: ImageGradient
+--- A vertical two-colour gradient over the image or text beside it.
+---@class ImageGradient : Component
+---@field topColor Color
+---@field bottomColor Color
+ImageGradient = {}
+-- end: ImageGradient
 
 -- begin: Input
 --- Keys, the mouse and touches of this frame.
@@ -1312,8 +1325,23 @@ function SoundManager:SetEffectVolume(value) end
 ---@field text string
 ---@field fontSize integer
 ---@field richText boolean
+---@field alignment integer
+---@field font string
+---@field lineSpacing number
+---@field horizontalOverflow integer
+---@field verticalOverflow integer
 Text = {}
+
+function Text:SetVerticesDirty() end
 -- end: Text
+
+-- begin: TextSpacing
+--- Extra letter and line spacing of the text beside it.
+---@class TextSpacing : Component
+---@field spacing_x number
+---@field spacing_y number
+TextSpacing = {}
+-- end: TextSpacing
 
 -- begin: Time
 --- Frame timing of the running app (seconds).
@@ -1470,6 +1498,14 @@ function Tween:SetDelay(seconds) end
 ---@return Tween
 function Tween:SetLoops(loops, loopType) end
 -- end: Tween
+
+-- begin: UICircleText
+--- Bends the text beside it along a circle.
+---@class UICircleText : Component
+---@field radius integer
+---@field spaceCoff number
+UICircleText = {}
+-- end: UICircleText
 
 -- begin: Vector2
 --- A 2-component float vector.

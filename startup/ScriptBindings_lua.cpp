@@ -2,6 +2,7 @@
 
 #include "lua/LuaEnv.h"
 #include "resources/Resources_lua.h"
+#include "scene/MeshEffects_lua.h"
 #include "scriptapi/LCC_Agents_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 #include "scriptapi/LCC_lua.h"
@@ -19,6 +20,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindToolFuncHelperForScripts(env);
   BindResourcesForScripts(env);
   BindPoolCacheForScripts(env);
+  BindMeshEffectsForScripts(env);
   BindSoundForScripts(env);
   BindEntityAIForScripts(env);
   BindWebViewForScripts(env);

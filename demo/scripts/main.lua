@@ -7,8 +7,21 @@ print("demo main loaded, Main.Instance is " .. (Main.Instance == nil and "empty"
 
 local frames, steps = 0, 0
 
+-- The game's screen: the start-up scene carries it hidden; the loading panel goes once it shows.
+local fpsLabel
+local function showGame()
+  local game = SceneObject.Find("Canvas/Game")
+  if game == nil then return end
+  game:SetActive(true)
+  local load = SceneObject.Find("Canvas/Load")
+  if load ~= nil then load.node.localScale = Vector3(0, 0, 0) end
+  local fps = SceneObject.Find("Canvas/Game/fps")
+  if fps ~= nil then fpsLabel = fps:GetComponent("Text") end
+end
+
 function start()
   print("demo start, Main.Instance is " .. (Main.Instance == nil and "empty" or "set"))
+  showGame()
   print("demo channel " .. tostring(LCC.GetQDCode()) .. ", debug build " .. tostring(LCC.GetDebugTag()))
 
   local record = { name = "shoal", fish = { 3, 5, 8 }, boss = { hp = 1200, alive = true }, speed = 2.5 }
@@ -35,6 +48,9 @@ function update()
   frames = frames + 1
   if frames % 30 == 0 then
     print(string.format("demo update %d frames, FixedUpdate %d steps", frames, steps))
+    if fpsLabel ~= nil then
+      fpsLabel.text = string.format("帧 %d · 物理步 %d · %.1f ms", frames, steps, Time.smoothDeltaTime * 1000)
+    end
   end
 end
 
