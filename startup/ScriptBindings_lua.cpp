@@ -2,6 +2,7 @@
 
 #include "lua/LuaEnv.h"
 #include "resources/Resources_lua.h"
+#include "scene/Scene_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 #include "scriptapi/LCC_lua.h"
 
@@ -14,6 +15,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindScriptBehavioursForScripts(env);
   BindToolFuncHelperForScripts(env);
   BindResourcesForScripts(env);
+  BindSceneForScripts(env);
 }
 
 }  // namespace shoal

@@ -11,6 +11,7 @@
 #include "engine/ui/Selectable.h"
 #include "hotupdate/CheckResource.h"
 #include "resources/ResourceManager.h"
+#include "scene/SceneComponents.h"
 #include "scriptapi/VelaBridge.h"
 #include "startup/LuaEntity.h"
 #include "startup/LuaUIEventListener.h"
@@ -30,6 +31,7 @@ void RegisterShellComponents(engine::ComponentRegistry& registry) {
   registry.Register<VelaBridge>("VelaBridge");
   registry.Register<LuaEntity>("LuaEntity");
   registry.Register<LuaUIEventListener>("LuaUIEventListener");
+  RegisterSceneComponents(registry);
 }
 
 std::vector<engine::SceneObject*> LoadStartupScene(engine::App& app, const std::string& file) {
