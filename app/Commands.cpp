@@ -1,5 +1,6 @@
 #include "app/Commands.h"
 
+#include "app/ExportPathsCommand.h"
 #include "app/RunCommand.h"
 #include "tools/gameserver/GameServerCommand.h"
 #include "tools/demo/DemoCommand.h"
@@ -11,6 +12,7 @@ namespace shoal::app {
 // Each job adds its subcommand here (the functions live beside the job's code).
 void RegisterCommands(CLI::App& cli, int& exitCode) {
   AddRunCommand(cli, exitCode);
+  AddExportPathsCommand(cli, exitCode);
   tools::AddGameServerCommand(cli, exitCode);
   tools::AddPackCommand(cli, exitCode);
   tools::AddServeCommand(cli, exitCode);

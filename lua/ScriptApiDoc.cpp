@@ -1,6 +1,7 @@
 #include "lua/ScriptApiDoc.h"
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -189,6 +190,157 @@ std::string Section(const Registry& r, const ClassInfo& c) {
   return out.str();
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// Editor stubs
+
+const char kStubPreamble[] = R"(---@meta
+-- Type stubs of the script API for the Lua language server (and editors built on it), generated
+-- from the bindings like docs/script-api.md; do not edit by hand. Refresh with
+-- `cmake --build build --target script-api-doc`. Add this folder to the workspace library
+-- ("Lua.workspace.library") to get completion and checks for the shell's tables.
+
+---@class rapidjson
+---@field null lightuserdata
+---@field _NAME string
+---@field _VERSION string
+---@field encode fun(value: any, option?: {pretty?: boolean, sort_keys?: boolean, empty_table_as_array?: boolean}): string
+---@field decode fun(text: string): any, string?
+---@field load fun(path: string): any, string?
+---@field dump fun(value: any, path: string, option?: table): boolean?, string?
+---@field object fun(t?: table): table
+---@field array fun(t?: table): table
+---@field isobject fun(v: any): boolean
+---@field isarray fun(v: any): boolean
+)";
+
+// Our type texts as the language server spells them: sized integers are plain integers.
+std::string LuaType(std::string type) {
+  static const std::regex sized("\\bu?int(8|16|32|64)\\b");
+  type = std::regex_replace(type, sized, "integer");
+  return type.empty() ? "any" : type;
+}
+
+std::string StubName(const SignatureRecord& s, size_t i) {
+  std::string n = i < s.paramNames.size() ? s.paramNames[i] : "";
+  if (n.empty()) n = "arg" + std::to_string(i + 1);
+  // Names that are Lua keywords would not parse.
+  static const char* const reserved[] = {"end", "function", "local", "nil", "not", "or", "and", "repeat",
+                                         "then", "until", "while", "for", "if", "in", "do", "else",
+                                         "elseif", "break", "goto", "return", "true", "false"};
+  for (const char* r : reserved)
+    if (n == r) return n + "_";
+  return n;
+}
+
+std::string StubArgs(const SignatureRecord& s) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < s.params.size(); ++i) names.push_back(StubName(s, i));
+  return Join(names, ", ");
+}
+
+// "fun(a: T, b: U): R, S" for overload annotations.
+std::string StubFun(const Registry& r, const SignatureRecord& s, const std::string& self) {
+  std::vector<std::string> ps;
+  if (!self.empty()) ps.push_back("self: " + self);
+  for (size_t i = 0; i < s.params.size(); ++i) ps.push_back(StubName(s, i) + ": " + LuaType(s.params[i](r)));
+  std::vector<std::string> rs;
+  for (auto* n : s.results) rs.push_back(LuaType(n(r)));
+  for (size_t i = 0; i < s.params.size() && i < s.inOut.size(); ++i)
+    if (s.inOut[i]) rs.push_back(LuaType(s.params[i](r)));
+  return "fun(" + Join(ps, ", ") + ")" + (rs.empty() ? "" : ": " + Join(rs, ", "));
+}
+
+// One function: the first overload as its declaration, the others as @overload lines.
+void StubFunction(std::ostringstream& out, const Registry& r, const std::string& owner, const char* sep,
+                  const std::string& name, const MemberRecord& m, const std::string& self) {
+  if (!m.doc.empty()) out << "--- " << m.doc << "\n";
+  if (m.signatures.empty()) {
+    out << "---@type fun(...): any\n" << owner << "." << name << " = nil\n";
+    return;
+  }
+  const SignatureRecord& first = m.signatures[0];
+  if (!first.doc.empty()) out << "--- " << first.doc << "\n";
+  for (size_t i = 0; i < first.params.size(); ++i)
+    out << "---@param " << StubName(first, i) << " " << LuaType(first.params[i](r)) << "\n";
+  std::vector<std::string> rs;
+  for (auto* n : first.results) rs.push_back(LuaType(n(r)));
+  for (size_t i = 0; i < first.params.size() && i < first.inOut.size(); ++i)
+    if (first.inOut[i]) rs.push_back(LuaType(first.params[i](r)));
+  for (const auto& t : rs) out << "---@return " << t << "\n";
+  for (size_t k = 1; k < m.signatures.size(); ++k)
+    out << "---@overload " << StubFun(r, m.signatures[k], self) << "\n";
+  out << "function " << owner << sep << name << "(" << StubArgs(first) << ") end\n";
+}
+
+std::string StubSection(const Registry& r, const ClassInfo& c) {
+  std::ostringstream out;
+  if (c.kind == TableKind::Enum) {
+    if (!c.doc.empty()) out << "--- " << c.doc << "\n";
+    out << "---@enum " << c.name << "\n" << c.name << " = {\n";
+    for (const MemberRecord& m : c.members) out << "  " << m.name << " = " << m.constant << ",\n";
+    out << "}\n";
+    return out.str();
+  }
+  if (!c.doc.empty()) out << "--- " << c.doc << "\n";
+  out << "---@class " << c.name;
+  if (c.base) out << " : " << c.base->name;
+  out << "\n";
+  for (const MemberRecord& m : c.members) {
+    if (m.kind == MemberKind::Property || m.kind == MemberKind::StaticProperty)
+      out << "---@field " << m.name << " " << LuaType(m.valueType ? m.valueType(r) : "any")
+          << (m.readOnly ? " (read-only)" : "") << "\n";
+    else if (m.kind == MemberKind::Constant)
+      out << "---@field " << m.name << " integer\n";
+  }
+  for (const MemberRecord& m : c.members) {
+    if (m.kind != MemberKind::Metamethod) continue;
+    static const std::pair<const char*, const char*> ops[] = {
+        {"__add", "add"}, {"__sub", "sub"}, {"__mul", "mul"}, {"__div", "div"}, {"__mod", "mod"},
+        {"__pow", "pow"}, {"__unm", "unm"}, {"__concat", "concat"}, {"__len", "len"}};
+    for (auto& [meta, op] : ops) {
+      if (m.name != meta) continue;
+      for (const SignatureRecord& s : m.signatures) {
+        std::string res = s.results.empty() ? "any" : LuaType(s.results[0](r));
+        std::string arg = s.params.size() > 1 ? "(" + LuaType(s.params[1](r)) + ")" : "";
+        out << "---@operator " << op << arg << ": " << res << "\n";
+      }
+    }
+  }
+  // A class with constructors can be called like one: `Vector3(1, 2, 3)`.
+  for (const MemberRecord& m : c.members)
+    if (m.kind == MemberKind::Constructor)
+      for (const SignatureRecord& s : m.signatures) {
+        std::vector<std::string> ps;
+        for (size_t i = 0; i < s.params.size(); ++i) ps.push_back(StubName(s, i) + ": " + LuaType(s.params[i](r)));
+        out << "---@overload fun(" << Join(ps, ", ") << "): " << c.name << "\n";
+      }
+  out << c.name << " = {}\n";
+  for (const MemberRecord& m : c.members) {
+    switch (m.kind) {
+      case MemberKind::Constructor:
+        out << "\n";
+        StubFunction(out, r, c.name, ".", "New", m, "");
+        break;
+      case MemberKind::StaticFunction:
+        out << "\n";
+        StubFunction(out, r, c.name, ".", m.name, m, "");
+        break;
+      case MemberKind::Method:
+        out << "\n";
+        StubFunction(out, r, c.name, ":", m.name, m, c.name);
+        break;
+      default:
+        break;
+    }
+  }
+  return out.str();
+}
+
+const char kStubBegin[] = "-- begin: ";
+const char kStubEnd[] = "-- end: ";
+
+
 const char kBegin[] = "<!-- begin: ";
 const char kEnd[] = "<!-- end: ";
 
@@ -229,6 +381,38 @@ std::string MergeScriptApiDoc(const std::string& existing,
   std::string out = kPreamble;
   for (const auto& [n, text] : blocks)
     out += "\n" + std::string(kBegin) + n + " -->\n" + text + kEnd + n + " -->\n";
+  return out;
+}
+
+std::map<std::string, std::string> ScriptApiStubSections(const LuaEnv& env) {
+  std::lock_guard<EnvLock> guard(env.core()->lock);
+  std::map<std::string, std::string> out;
+  const Registry& r = env.registry();
+  for (const auto& c : r.tables()) out[c->name] = StubSection(r, *c);
+  return out;
+}
+
+std::string MergeScriptApiStubs(const std::string& existing,
+                                const std::map<std::string, std::string>& sections) {
+  std::map<std::string, std::string> blocks;
+  std::istringstream in(existing);
+  std::string line, name, body;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!inside && line.rfind(kStubBegin, 0) == 0 && line.size() > sizeof(kStubBegin) - 1) {
+      name = line.substr(sizeof(kStubBegin) - 1);
+      body.clear();
+      inside = true;
+    } else if (inside && line.rfind(kStubEnd, 0) == 0) {
+      blocks[name] = body;
+      inside = false;
+    } else if (inside) {
+      body += line + "\n";
+    }
+  }
+  for (const auto& [n, text] : sections) blocks[n] = text;
+  std::string out = kStubPreamble;
+  for (const auto& [n, text] : blocks) out += "\n" + std::string(kStubBegin) + n + "\n" + text + kStubEnd + n + "\n";
   return out;
 }
 

@@ -19,4 +19,10 @@ std::string ScriptApiPreamble();
 std::string MergeScriptApiDoc(const std::string& existing,
                               const std::map<std::string, std::string>& sections);
 
+// Editor type stubs (docs/script-api.lua): Lua language-server annotations of the same bindings, one
+// block per global table between "-- begin: Name" and "-- end: Name" lines, merged the same way.
+std::map<std::string, std::string> ScriptApiStubSections(const LuaEnv& env);
+std::string MergeScriptApiStubs(const std::string& existing,
+                                const std::map<std::string, std::string>& sections);
+
 }  // namespace shoal::lua

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -268,6 +269,35 @@ struct Stack<std::vector<T>> {
     }
   }
   static std::string Name(const Registry& r) { return Stack<T>::Name(r) + "[]"; }
+};
+
+// Tables keyed by text (name -> value), as a Lua table with string keys.
+template <class T>
+struct Stack<std::map<std::string, T>> {
+  static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TTABLE; }
+  static std::map<std::string, T> Get(lua_State* L, int i) {
+    if (!Is(L, i)) ThrowTypeError(L, i, Name(RegistryOf(L)));
+    i = lua_absindex(L, i);
+    std::map<std::string, T> out;
+    lua_pushnil(L);
+    while (lua_next(L, i)) {
+      struct Pop {
+        lua_State* L;
+        ~Pop() { lua_pop(L, 1); }
+      } pop{L};
+      if (lua_type(L, -2) != LUA_TSTRING) throw ScriptError("table keys must be strings");
+      out.emplace(lua_tostring(L, -2), Stack<T>::Get(L, -1));
+    }
+    return out;
+  }
+  static void Push(lua_State* L, const std::map<std::string, T>& v) {
+    lua_createtable(L, 0, static_cast<int>(v.size()));
+    for (const auto& [key, value] : v) {
+      Stack<T>::Push(L, value);
+      lua_setfield(L, -2, key.c_str());
+    }
+  }
+  static std::string Name(const Registry& r) { return "{string: " + Stack<T>::Name(r) + "}"; }
 };
 
 template <>

@@ -12,7 +12,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libfreetype-dev libfontconfig-dev fonts-wqy-microhei
   libbullet-dev libwebkit2gtk-4.1-dev xvfb xauth
   clang libclang-rt-14-dev lua-cjson
-  curl coreutils
+  curl coreutils python3
 )
 
 missing=()

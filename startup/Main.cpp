@@ -288,8 +288,9 @@ void Main::FrameStep() {
     }
   }
 
-  // Timed returns to the object pool come here, between maintenance and the back key, once the pool
-  // (PoolCache) is part of the shell.
+  // Timed returns to the object pool, between maintenance and the back key.
+  if (auto timedReturns = statics().poolTimedReturns)
+    timedReturns(static_cast<float>(app().time().deltaTime));
 
   if (engine::Input::Current().GetKeyDown(engine::KeyCode::Escape)) {
     double now = app().time().time;

@@ -61,6 +61,9 @@ class Main : public engine::Component {
     // Development start (`shoal run --scripts`): LuaFileData is filled by the caller and the
     // resource check is skipped.
     bool skipResourceCheck = false;
+    // The object pool's timed returns, counted down by the frame time every frame; set by the pool
+    // when it is made (it lives above this folder).
+    std::function<void(float)> poolTimedReturns;
   };
   static Statics& statics();
   // The running Main: empty until just before the scripts' `start` is called.

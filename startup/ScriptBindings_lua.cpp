@@ -5,6 +5,7 @@
 #include "scene/Scene_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 #include "scriptapi/LCC_lua.h"
+#include "scriptapi/Services_lua.h"
 
 namespace shoal {
 
@@ -16,6 +17,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindToolFuncHelperForScripts(env);
   BindResourcesForScripts(env);
   BindSceneForScripts(env);
+  BindPoolCacheForScripts(env);
 }
 
 }  // namespace shoal

@@ -12,6 +12,7 @@
 #include "hotupdate/CheckResource.h"
 #include "resources/ResourceManager.h"
 #include "scene/SceneComponents.h"
+#include "scriptapi/ServiceComponents.h"
 #include "scriptapi/VelaBridge.h"
 #include "startup/LuaEntity.h"
 #include "startup/LuaUIEventListener.h"
@@ -32,6 +33,7 @@ void RegisterShellComponents(engine::ComponentRegistry& registry) {
   registry.Register<LuaEntity>("LuaEntity");
   registry.Register<LuaUIEventListener>("LuaUIEventListener");
   RegisterSceneComponents(registry);
+  RegisterServiceComponents(registry);
 }
 
 std::vector<engine::SceneObject*> LoadStartupScene(engine::App& app, const std::string& file) {

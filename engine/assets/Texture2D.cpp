@@ -144,6 +144,7 @@ void Texture2D::Resize(int width, int height) {
   m_Width = std::clamp(width, 0, kMaxSide);
   m_Height = std::clamp(height, 0, kMaxSide);
   m_Pixels.assign(static_cast<size_t>(m_Width) * m_Height * 4, 0);
+  ++m_Revision;
 }
 
 uint32_t Texture2D::GetPixel(int x, int y) const {
@@ -155,6 +156,7 @@ uint32_t Texture2D::GetPixel(int x, int y) const {
 void Texture2D::SetPixel(int x, int y, uint32_t rgba) {
   if (x < 0 || y < 0 || x >= m_Width || y >= m_Height) return;
   uint8_t* p = &m_Pixels[(static_cast<size_t>(y) * m_Width + x) * 4];
+  ++m_Revision;
   p[0] = static_cast<uint8_t>(rgba >> 24);
   p[1] = static_cast<uint8_t>(rgba >> 16);
   p[2] = static_cast<uint8_t>(rgba >> 8);
@@ -164,6 +166,7 @@ void Texture2D::SetPixel(int x, int y, uint32_t rgba) {
 void Texture2D::ReleaseContents() {
   m_Pixels = {};
   m_Width = m_Height = 0;
+  ++m_Revision;
 }
 
 bool Texture2D::LoadImage(const Bytes& bytes, std::string* error) {
@@ -195,6 +198,7 @@ bool Texture2D::LoadImageImpl(std::string_view bytes, std::string* error) {
   m_Width = w;
   m_Height = h;
   m_Pixels = std::move(pixels);
+  ++m_Revision;
   return true;
 }
 

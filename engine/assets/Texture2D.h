@@ -17,7 +17,14 @@ class Texture2D final : public Asset {
   int width() const { return m_Width; }
   int height() const { return m_Height; }
   const std::vector<uint8_t>& pixels() const { return m_Pixels; }
-  std::vector<uint8_t>& pixels() { return m_Pixels; }
+  // Writable pixels; counts as a change (the renderer uploads the texture again).
+  std::vector<uint8_t>& pixels() {
+    ++m_Revision;
+    return m_Pixels;
+  }
+  // Grows with every change of size or pixels, so a renderer knows when its copy is stale.
+  uint64_t revision() const { return m_Revision; }
+  void MarkChanged() { ++m_Revision; }
   // Sets the size; the pixels become transparent black.
   void Resize(int width, int height);
   uint32_t GetPixel(int x, int y) const;  // 0xRRGGBBAA
@@ -40,6 +47,7 @@ class Texture2D final : public Asset {
   int m_Width;
   int m_Height;
   std::vector<uint8_t> m_Pixels;
+  uint64_t m_Revision = 0;
 };
 
 // Decodes an image into a new texture; null with a reason in `error` for bytes that are no PNG/JPEG.

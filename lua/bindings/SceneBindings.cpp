@@ -6,6 +6,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneFormatRegistry.h"
 #include "engine/scene/SceneObject.h"
 #include "lua/LuaEnv.h"
 #include "lua/bindings/EngineBindings.h"
@@ -43,6 +44,13 @@ Component* FindComponentInChildren(SceneObject& o, const std::string& typeName, 
   for (SceneObject* d : o.DepthFirst(includeInactive))
     if (Component* c = d->GetComponentByTypeName(typeName)) return c;
   return nullptr;
+}
+
+// Any type the scene format knows: the engine's own and those the shell registers.
+Component* AddComponentByTypeName(SceneObject& o, const std::string& typeName) {
+  const engine::ComponentType* type = engine::ComponentRegistry::Current().Find(typeName);
+  if (!type) throw ScriptError("AddComponent: no component type named \"" + typeName + "\" is registered");
+  return o.AddComponent(type->Create());
 }
 
 Node* Child(Node& n, int index) {
@@ -113,7 +121,9 @@ void BindScene(LuaEnv& env) {
           [](SceneObject& o, const std::string& t, std::optional<bool> inactive) {
             return FindComponentInChildren(o, t, inactive.value_or(false));
           },
-          "typeName, includeInactive");
+          "typeName, includeInactive")
+      .Method("AddComponent", &AddComponentByTypeName, "typeName",
+              "Adds a new component of a registered type (\"Text\", \"SoundManager\", ...) and returns it");
 
   env.Class<Component>("Component")
       .Base<Object>()

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <lua.hpp>
+
 #include "lua/LuaEnv.h"
 #include "lua/ScriptApiDoc.h"
 #include "lua/modules/RapidJson.h"
@@ -22,15 +24,9 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-TEST(ScriptApiDoc, ReferenceMatchesTheRegisteredBindings) {
-  // Set up as the start routine does: engine types, the shell's classes, the built-in modules.
-  engine::App app;
-  LuaEnv env;
-  BindShellForScripts(env);
-  AddRapidJson(env);
-  const std::string path = std::string(SHOAL_SOURCE_DIR) + "/docs/script-api.md";
-  std::string existing = ReadAll(path);
-  std::string merged = MergeScriptApiDoc(existing, ScriptApiSections(env));
+// Compares a generated file with the one in docs/, or rewrites it with SHOAL_UPDATE_DOCS=1.
+void CheckGenerated(const std::string& name, const std::string& merged, const std::string& existing) {
+  const std::string path = std::string(SHOAL_SOURCE_DIR) + "/docs/" + name;
   if (std::getenv("SHOAL_UPDATE_DOCS")) {
     std::ofstream(path, std::ios::binary) << merged;
     return;
@@ -41,8 +37,28 @@ TEST(ScriptApiDoc, ReferenceMatchesTheRegisteredBindings) {
   std::string la, lb;
   int line = 1;
   while (std::getline(a, la) && std::getline(b, lb) && la == lb) ++line;
-  ADD_FAILURE() << "docs/script-api.md is out of date (line " << line << ": the file has \"" << la
+  ADD_FAILURE() << "docs/" << name << " is out of date (line " << line << ": the file has \"" << la
                 << "\", the bindings give \"" << lb << "\"): run cmake --build build --target script-api-doc";
+}
+
+TEST(ScriptApiDoc, ReferenceAndStubsMatchTheRegisteredBindings) {
+  // Set up as the start routine does: engine types, the shell's classes, the built-in modules.
+  engine::App app;
+  LuaEnv env;
+  BindShellForScripts(env);
+  AddRapidJson(env);
+  const std::string docs = std::string(SHOAL_SOURCE_DIR) + "/docs/";
+  std::string md = ReadAll(docs + "script-api.md");
+  CheckGenerated("script-api.md", MergeScriptApiDoc(md, ScriptApiSections(env)), md);
+  std::string stubs = ReadAll(docs + "script-api.lua");
+  std::string mergedStubs = MergeScriptApiStubs(stubs, ScriptApiStubSections(env));
+  CheckGenerated("script-api.lua", mergedStubs, stubs);
+
+  // The stubs are Lua an editor can load: they must at least parse.
+  lua_State* L = luaL_newstate();
+  int status = luaL_loadbufferx(L, mergedStubs.data(), mergedStubs.size(), "=script-api.lua", "t");
+  EXPECT_EQ(status, LUA_OK) << lua_tostring(L, -1);
+  lua_close(L);
 }
 
 TEST(ScriptApiDoc, MergeKeepsOtherOwnersBlocksAndReplacesOwnOnes) {
@@ -53,6 +69,28 @@ TEST(ScriptApiDoc, MergeKeepsOtherOwnersBlocksAndReplacesOwnOnes) {
   EXPECT_EQ(second.find("b one"), std::string::npos);
   EXPECT_LT(second.find("<!-- begin: A -->"), second.find("<!-- begin: B -->"));
   EXPECT_EQ(MergeScriptApiDoc(second, {{"A", "a\n"}}), second);  // stable
+}
+
+TEST(ScriptApiDoc, StubsAnnotateOverloadsInOutResultsBasesAndEnums) {
+  engine::App app;
+  LuaEnv env;
+  env.StaticTable("T").Function(
+      "Ray",
+      [](int length, float& t) {
+        t = length;
+        return true;
+      },
+      "length, t");
+  auto stubs = ScriptApiStubSections(env);
+  EXPECT_NE(stubs["T"].find("---@param length integer\n---@param t number\n---@return boolean\n---@return number\n"
+                            "function T.Ray(length, t) end"),
+            std::string::npos)
+      << stubs["T"];
+  EXPECT_NE(stubs["Node"].find("---@class Node : Component"), std::string::npos);
+  EXPECT_NE(stubs["Vector3"].find("---@operator add(Vector3): Vector3"), std::string::npos) << stubs["Vector3"];
+  std::string merged = MergeScriptApiStubs(MergeScriptApiStubs("", {{"A", "a\n"}}), {{"B", "b\n"}});
+  EXPECT_NE(merged.find("-- begin: A\na\n-- end: A"), std::string::npos);
+  EXPECT_EQ(MergeScriptApiStubs(merged, {{"B", "b\n"}}), merged);  // stable
 }
 
 TEST(ScriptApiDoc, SectionsShowSignaturesInOutParametersAndOperators) {

@@ -1,0 +1,211 @@
+// `shoal export-paths`: the fish-path exports of a path-editing scene, without opening anything, for
+// designers and build scripts. The log lines go to standard error, one summary line per file written
+// to standard output.
+#include "app/ExportPathsCommand.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "editors/EditorComponents.h"
+#include "editors/PathEditor.h"
+#include "engine/core/App.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneFormat.h"
+#include "engine/scene/SceneFormatRegistry.h"
+#include "engine/scene/SceneObject.h"
+#include "startup/ShellComponents.h"
+
+namespace fs = std::filesystem;
+
+namespace shoal::app {
+
+namespace {
+
+struct ExportOptions {
+  std::string scene;
+  std::string dataDir;
+  bool all = false;
+  bool lua = false;
+  std::vector<std::string> paths;
+  bool replace = false;
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Every log line, whatever its level, to standard error.
+class StderrSink : public engine::LogSink {
+ public:
+  void Write(engine::LogLevel level, std::string_view message) override {
+    std::fprintf(stderr, "%s%.*s\n", level == engine::LogLevel::Error ? "error: " : "",
+                 static_cast<int>(message.size()), message.data());
+  }
+};
+
+void Summary(const std::string& line) {
+  std::fprintf(stdout, "%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+int Export(const ExportOptions& o) {
+  if (o.scene.empty()) throw UsageError("the path-editing scene (SCENE) is required");
+  if (o.dataDir.empty())
+    throw UsageError("--data-dir is required: the data folder that holds PathJson/ and Lua/Data/");
+  std::error_code ec;
+  if (!fs::is_regular_file(o.scene, ec)) throw UsageError("SCENE " + o.scene + ": no such file");
+  if (!fs::is_directory(o.dataDir, ec)) throw UsageError("--data-dir " + o.dataDir + ": no such folder");
+  std::vector<int32_t> ids;
+  for (const std::string& text : o.paths) {
+    try {
+      ids.push_back(ParsePathId(text));
+    } catch (const std::exception&) {
+      throw UsageError("--path " + text + ": not a path ID (a decimal 32-bit integer)");
+    }
+  }
+  if (o.replace && ids.empty()) throw UsageError("--replace applies to --path exports only");
+  const bool all = o.all || (!o.lua && ids.empty());
+  const bool lua = o.lua || (!o.all && ids.empty());
+
+  const fs::path data = fs::absolute(o.dataDir);
+  // The folders must be there already: an export never makes them, so a wrong --data-dir shows at once.
+  auto need = [&](const char* folder) {
+    if (!fs::is_directory(data / folder, ec))
+      throw std::runtime_error("the data folder " + data.string() + " has no " + folder + " folder");
+  };
+  if (all || !ids.empty()) need("PathJson");
+  if (lua) need("Lua/Data");
+
+  engine::App app;
+  engine::App::Scope scope(app);
+  app.log().ClearSinks();
+  app.log().AddSink(std::make_shared<StderrSink>());
+  engine::ComponentRegistry& registry = app.Get<engine::ComponentRegistry>();
+  RegisterShellComponents(registry);
+  RegisterEditorComponents(registry);
+  EditorFolders::Current().dataPath = data;
+  engine::SceneFormat::LoadSceneFile(app, o.scene);
+
+  std::vector<PathAllJsonExport*> exporters;
+  std::vector<PathEdiorInfo*> infos;
+  for (engine::SceneObject* object : app.scene().objects()) {
+    if (auto* e = object->GetComponent<PathAllJsonExport>()) exporters.push_back(e);
+    if (auto* p = object->GetComponent<PathEdiorInfo>()) infos.push_back(p);
+  }
+
+  int failures = 0;
+  auto attempt = [&](const std::string& what, const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "shoal export-paths: %s: %s\n", what.c_str(), e.what());
+      ++failures;
+    }
+  };
+
+  for (size_t i = 0; i < ids.size(); ++i) {
+    attempt("--path " + o.paths[i], [&] {
+      // As in the all-paths file, of two paths with one ID the later one counts.
+      PathEdiorInfo* found = nullptr;
+      for (PathEdiorInfo* info : infos) {
+        try {
+          if (ParsePathId(info->name()) == ids[i]) found = info;
+        } catch (const std::exception&) {
+        }
+      }
+      if (!found) throw std::runtime_error("the scene has no path object named " + std::to_string(ids[i]));
+      PathData record = found->GetPathObject();
+      PathExportJson::Result r = PathExportJson::Instance()->ExportJson(record, o.replace);
+      fs::path file = data / "PathJson" / (std::to_string(record.pathID) + ".json");
+      if (r == PathExportJson::Result::Refused) {
+        std::fprintf(stderr, "shoal export-paths: %s exists; left as it is (--replace overwrites it)\n",
+                     file.string().c_str());
+        ++failures;
+        return;
+      }
+      Summary(fmt::format("{} {} ({} waypoints)", r == PathExportJson::Result::Created ? "wrote" : "replaced",
+                          file.string(), record.wayPos.size()));
+    });
+  }
+
+  PathAllJsonExport* exporter = nullptr;
+  if (all || lua) {
+    attempt("the scene", [&] {
+      if (exporters.empty())
+        throw std::runtime_error("it holds no object with a PathAllJsonExport component");
+      if (exporters.size() > 1) {
+        std::string names;
+        for (auto* e : exporters) names += (names.empty() ? "" : ", ") + e->name();
+        throw std::runtime_error("it holds " + std::to_string(exporters.size()) +
+                                 " objects with a PathAllJsonExport component (" + names +
+                                 "); the exports need exactly one");
+      }
+      exporter = exporters.front();
+    });
+  }
+  if (exporter && all) {
+    attempt("allJson.json", [&] {
+      exporter->ExportAllJsonData();
+      Summary(fmt::format("wrote {} ({} path objects)", (data / "PathJson" / "allJson.json").string(),
+                          exporter->node()->children().size()));
+    });
+  }
+  if (exporter && lua) {
+    attempt("Paths.lua", [&] {
+      exporter->ExportLuaData();
+      Summary(fmt::format("wrote {} ({} path objects)", (data / "Lua" / "Data" / "Paths.lua").string(),
+                          exporter->node()->children().size()));
+    });
+  }
+  return failures ? 1 : 0;
+}
+
+}  // namespace
+
+void AddExportPathsCommand(CLI::App& cli, int& exitCode) {
+  auto o = std::make_shared<ExportOptions>();
+  CLI::App* cmd = cli.add_subcommand(
+      "export-paths",
+      "Export the fish paths of a path-editing scene (docs/path-exports.md): the all-paths JSON\n"
+      "DATA/PathJson/allJson.json (--all), the Lua data module DATA/Lua/Data/Paths.lua (--lua) and one\n"
+      "path's JSON DATA/PathJson/ID.json (--path ID). Without any of the three, --all and --lua run.\n"
+      "Each file is written whole or not at all. Log lines go to standard error, one line per file\n"
+      "written to standard output. Exit status: 0 when everything asked was written, 1 when anything\n"
+      "was refused or failed, 2 for bad usage.");
+  cmd->add_option("SCENE", o->scene, "The path-editing scene document (JSON, docs/scene-format.md)");
+  cmd->add_option("--data-dir", o->dataDir,
+                  "The application's data folder; its PathJson/ and Lua/Data/ folders must exist");
+  cmd->add_flag("--all", o->all, "Write PathJson/allJson.json, every path below the exporter");
+  cmd->add_flag("--lua", o->lua, "Write Lua/Data/Paths.lua, the module the game's scripts load");
+  cmd->add_option("--path", o->paths,
+                  "Write PathJson/ID.json for the path object named ID; repeatable. An existing file is\n"
+                  "refused and left untouched unless --replace is given")
+      ->take_all();
+  cmd->add_flag("--replace", o->replace, "Let --path overwrite existing per-path files");
+  // Usage errors are this command's own, so they exit with 2 like the rest.
+  cmd->allow_extras();
+  cmd->callback([o, cmd, &exitCode] {
+    try {
+      std::vector<std::string> extra = cmd->remaining();
+      if (!extra.empty()) throw UsageError("unexpected argument " + extra.front() + " (see --help)");
+      exitCode = Export(*o);
+    } catch (const UsageError& e) {
+      std::fprintf(stderr, "shoal export-paths: %s\n", e.what());
+      exitCode = 2;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "shoal export-paths: %s\n", e.what());
+      exitCode = 1;
+    }
+  });
+}
+
+}  // namespace shoal::app

@@ -1,0 +1,1271 @@
+---@meta
+-- Type stubs of the script API for the Lua language server (and editors built on it), generated
+-- from the bindings like docs/script-api.md; do not edit by hand. Refresh with
+-- `cmake --build build --target script-api-doc`. Add this folder to the workspace library
+-- ("Lua.workspace.library") to get completion and checks for the shell's tables.
+
+---@class rapidjson
+---@field null lightuserdata
+---@field _NAME string
+---@field _VERSION string
+---@field encode fun(value: any, option?: {pretty?: boolean, sort_keys?: boolean, empty_table_as_array?: boolean}): string
+---@field decode fun(text: string): any, string?
+---@field load fun(path: string): any, string?
+---@field dump fun(value: any, path: string, option?: table): boolean?, string?
+---@field object fun(t?: table): table
+---@field array fun(t?: table): table
+---@field isobject fun(v: any): boolean
+---@field isarray fun(v: any): boolean
+
+-- begin: Application
+--- The running application.
+---@class Application
+---@field platform integer (read-only)
+---@field version string (read-only)
+---@field identifier string (read-only)
+---@field persistentDataPath string (read-only)
+---@field streamingAssetsPath string (read-only)
+---@field isPlaying boolean (read-only)
+---@field targetFrameRate integer
+Application = {}
+
+--- Ends the run after this frame.
+---@param exitCode integer?
+function Application.Quit(exitCode) end
+-- end: Application
+
+-- begin: AssetCache
+---@enum AssetCache
+AssetCache = {
+  None = 0,
+  ShortTime = 1,
+  LongTime = 2,
+  Scene = 3,
+  Persistant = 4,
+}
+-- end: AssetCache
+
+-- begin: AssetLoader
+--- Holds one loaded asset at a time; each Load replaces it once the new one has arrived.
+---@class AssetLoader
+---@field asset Object (read-only)
+---@overload fun(): AssetLoader
+AssetLoader = {}
+
+---@return AssetLoader
+function AssetLoader.New() end
+
+--- onFinish receives the loaded asset
+---@param path string
+---@param name string?
+---@param type string?
+---@param onFinish any
+---@param delay number?
+---@param cache AssetCache?
+---@param source LoadSource?
+---@param priority LoadPriority?
+function AssetLoader:Load(path, name, type, onFinish, delay, cache, source, priority) end
+
+---@param path string
+---@param onFinish any
+function AssetLoader:LoadPrefab(path, onFinish) end
+
+function AssetLoader:StopLoading() end
+
+function AssetLoader:UnloadTask() end
+
+function AssetLoader:Unload() end
+-- end: AssetLoader
+
+-- begin: Button
+--- A push button.
+---@class Button : Selectable
+---@field onClick ButtonClickedEvent (read-only)
+Button = {}
+-- end: Button
+
+-- begin: ButtonClickedEvent
+--- The click listeners of a button.
+---@class ButtonClickedEvent
+---@field listenerCount integer (read-only)
+ButtonClickedEvent = {}
+
+--- Returns an id for RemoveListener. A listener that raises an error is logged; the others still run.
+---@param func function
+---@return integer
+function ButtonClickedEvent:AddListener(func) end
+
+---@param id integer
+function ButtonClickedEvent:RemoveListener(id) end
+
+function ButtonClickedEvent:RemoveAllListeners() end
+
+--- Runs the listeners now.
+function ButtonClickedEvent:Invoke() end
+-- end: ButtonClickedEvent
+
+-- begin: Color
+--- An RGBA colour, channels 0..1.
+---@class Color
+---@field r number
+---@field g number
+---@field b number
+---@field a number
+---@field white Color (read-only)
+---@field black Color (read-only)
+---@field red Color (read-only)
+---@field green Color (read-only)
+---@field blue Color (read-only)
+---@field yellow Color (read-only)
+---@field cyan Color (read-only)
+---@field magenta Color (read-only)
+---@field gray Color (read-only)
+---@field grey Color (read-only)
+---@field clear Color (read-only)
+---@operator add(Color): Color
+---@operator sub(Color): Color
+---@operator mul(Color): Color
+---@operator mul(number): Color
+---@operator mul(Color): Color
+---@operator div(number): Color
+---@overload fun(): Color
+---@overload fun(r: number, g: number, b: number): Color
+---@overload fun(r: number, g: number, b: number, a: number): Color
+Color = {}
+
+---@return Color
+---@overload fun(r: number, g: number, b: number): Color
+---@overload fun(r: number, g: number, b: number, a: number): Color
+function Color.New() end
+
+---@param a Color
+---@param b Color
+---@param t number
+---@return Color
+function Color.Lerp(a, b, t) end
+-- end: Color
+
+-- begin: Component
+--- A component attached to a scene object.
+---@class Component : Object
+---@field gameObject SceneObject (read-only)
+---@field node Node (read-only)
+---@field transform Node (read-only)
+---@field enabled boolean
+---@field isActiveAndEnabled boolean (read-only)
+Component = {}
+
+---@param typeName string
+---@return Component
+function Component:GetComponent(typeName) end
+-- end: Component
+
+-- begin: Debug
+--- The engine log.
+---@class Debug
+Debug = {}
+
+--- An info line: the message as tostring shows it.
+---@type fun(...): any
+Debug.Log = nil
+
+---@type fun(...): any
+Debug.LogWarning = nil
+
+---@type fun(...): any
+Debug.LogError = nil
+-- end: Debug
+
+-- begin: Graphic
+--- A drawn user-interface element.
+---@class Graphic : Component
+---@field color Color
+---@field raycastTarget boolean
+Graphic = {}
+-- end: Graphic
+
+-- begin: Image
+--- An image (a sprite, or a plain coloured rectangle).
+---@class Image : Graphic
+---@field fillAmount number
+---@field preserveAspect boolean
+Image = {}
+-- end: Image
+
+-- begin: InputField
+--- A text input.
+---@class InputField : Selectable
+---@field text string
+---@field characterLimit integer
+---@field isFocused boolean (read-only)
+---@field onValueChanged InputFieldEvent (read-only)
+---@field onEndEdit InputFieldEvent (read-only)
+InputField = {}
+
+function InputField:EndEdit() end
+-- end: InputField
+
+-- begin: InputFieldEvent
+--- The change or end-of-edit listeners of an input field (the text).
+---@class InputFieldEvent
+---@field listenerCount integer (read-only)
+InputFieldEvent = {}
+
+--- Returns an id for RemoveListener. A listener that raises an error is logged; the others still run.
+---@param func function
+---@return integer
+function InputFieldEvent:AddListener(func) end
+
+---@param id integer
+function InputFieldEvent:RemoveListener(id) end
+
+function InputFieldEvent:RemoveAllListeners() end
+
+--- Runs the listeners now.
+---@param arg1 string
+function InputFieldEvent:Invoke(arg1) end
+-- end: InputFieldEvent
+
+-- begin: LCC
+--- The scripts' static service API.
+---@class LCC
+LCC = {}
+
+--- The channel code ("0" when the Android side reports none); nil when the call fails
+---@return string?
+function LCC.GetQDCode() end
+
+--- Always the empty text
+---@return string
+function LCC.GetIDFA() end
+
+--- Test switch: use the local-network game server
+---@return boolean
+function LCC.UseLocalServer() end
+
+--- Test switch: non-zero selects the local-network content server
+---@return integer
+function LCC.UseLocalHotUpdateServer() end
+
+--- The local-network game server address
+---@return string
+function LCC.LocalServerAddress() end
+
+--- True in the debug build mode
+---@return boolean
+function LCC.GetDebugTag() end
+
+--- Sends a JSON command to the Android side; returns nil, a text or an integer as "type" asks
+---@param jsonStr string
+---@return nil|string|integer
+function LCC.CallNative(jsonStr) end
+
+--- True when the Android class com.umeng.commonsdk.UMConfigure loads; otherwise raises the lookup's error
+---@return boolean
+function LCC.HasUmengSDK() end
+
+--- Stores the game server address and closes the session.
+---@param address string
+function LCC.SetServerAddress(address) end
+
+--- Starts a connection attempt.
+function LCC.ConnectServer() end
+
+--- Closes the session; no "disconnected" follows.
+function LCC.DisconnectServer() end
+
+--- Sends an encrypted message; msgKey comes back through socketSended.
+---@param msgKey integer
+---@param msg string
+function LCC.Send(msgKey, msg) end
+
+--- Milliseconds since 1970 (UTC).
+---@return integer
+function LCC.GetTimeStampMilliSecond() end
+
+--- Gap between the two latest time stamps.
+---@return integer
+function LCC.GetIntervalMilliSecond() end
+
+--- Time from the first time stamp to the latest.
+---@return integer
+function LCC.GetUseMilliSecond() end
+
+--- Local IP address of the last connected socket.
+---@return string
+function LCC.GetLocalIp() end
+
+--- MD5 of the text as 32 lower-case hexadecimal digits.
+---@param msg string
+---@return string
+function LCC.GetMD5(msg) end
+
+--- A fresh 8-character DES key.
+---@return string
+function LCC.GenerateDESKey() end
+
+--- DES-CBC (key = IV), lower-case hexadecimal.
+---@param dataToEncrypt string
+---@param DESKey string
+---@return string
+function LCC.DESEncrypt(dataToEncrypt, DESKey) end
+
+--- Inverse of DESEncrypt.
+---@param dataToDecrypt string
+---@param DESKey string
+---@return string
+function LCC.DESDecrypt(dataToDecrypt, DESKey) end
+
+--- Number of characters when all are CJK ideographs U+4E00..U+9FA5, else 0.
+---@param words string
+---@return integer
+function LCC.CountChineseWordsNumber(words) end
+
+--- Seconds since 1970 (UTC) of a local date and time.
+---@param year integer
+---@param month integer
+---@param day integer
+---@param hour integer
+---@param min integer
+---@param sec integer
+---@return integer
+function LCC.GetTimeStamp(year, month, day, hour, min, sec) end
+
+--- Game server "host:port" for this build mode: manifest "server" entry 0 (debug) or 1 (release).
+---@return string
+function LCC.GetGameServer() end
+
+--- The device's last known resource version.
+---@return string
+function LCC.GetLocalResVer() end
+
+--- Whether the default game server ends with 11118.
+---@return boolean
+function LCC.IsPreviewMode() end
+
+--- Closes the current batch of on-demand downloads: totals back to 0, "加载文件", bar full.
+function LCC.LoadServerComp() end
+
+--- The cached instance of a template, made under "Canvas" (first, inactive) on first use
+---@param prefabName string
+---@return SceneObject
+function LCC.FindPrefabInstance(prefabName) end
+
+--- Loads and instantiates a template; the instance is named prefabName
+---@param prefabName string
+---@return SceneObject
+---@overload fun(prefabName: string, name: string): SceneObject
+function LCC.LoadAsset(prefabName) end
+
+--- The template itself (renamed prefabName), not an instance
+---@param prefabName string
+---@return Object
+function LCC.LoadAssetNoIns(prefabName) end
+
+--- func receives the instance of the template once its bundle is ready
+---@param prefabName string
+---@param func any
+function LCC.LoadPrefabAnsy(prefabName, func) end
+
+--- From the content server; func is called with no arguments
+---@param prefabName string
+---@param func any
+function LCC.LoadUIAsync(prefabName, func) end
+
+---@param path string
+---@param name string?
+---@return Object
+function LCC.LoadSpriteNoIns(path, name) end
+
+---@param path string
+---@param name string
+---@param onFinish any
+function LCC.LoadSprite(path, name, onFinish) end
+
+---@param name string
+---@param func any
+function LCC.LoadSpriteAsync(name, func) end
+
+--- The text of a text asset
+---@param path string
+---@param name string?
+---@return string
+function LCC.LoadJsonNoIns(path, name) end
+
+---@param prefabName string
+---@overload fun(go: SceneObject, prefabName: string)
+function LCC.UnLoadAsset(prefabName) end
+
+--- Unloads the asset and, at once, its bundle
+---@param prefabName string
+function LCC.UnLoad(prefabName) end
+
+--- Whether a bundle and its direct dependencies are on the device
+---@param prefabName string
+---@return boolean
+function LCC.CheckLocalFileData(prefabName) end
+
+--- func is called at once when the bundle is on the device, else once downloaded
+---@param abname string
+---@param func any
+---@param loadPriority LoadPriority?
+function LCC.LoadServerCache(abname, func, loadPriority) end
+
+---@param abname string
+---@param func any
+function LCC.LoadServerSprite(abname, func) end
+-- end: LCC
+
+-- begin: LoadPriority
+---@enum LoadPriority
+LoadPriority = {
+  Idle = 0,
+  Low = 1,
+  Normal = 2,
+  High = 3,
+  Realtime = 4,
+}
+-- end: LoadPriority
+
+-- begin: LoadSource
+---@enum LoadSource
+LoadSource = {
+  Auto = 0,
+  Package = 1,
+  Data = 2,
+  Server = 3,
+  None = 4,
+}
+-- end: LoadSource
+
+-- begin: LoadTaskR
+--- A handle on a load: one reference, given back with Unload().
+---@class LoadTaskR
+---@field path string (read-only)
+---@field source LoadSource (read-only)
+---@field progress number (read-only)
+---@field error string (read-only)
+---@field isDone boolean (read-only)
+---@field resource nil|string|Object (read-only)
+LoadTaskR = {}
+
+--- Gives the handle's reference back
+function LoadTaskR:Unload() end
+-- end: LoadTaskR
+
+-- begin: LuaEntity
+--- Forwards an object's lifecycle and physics events to script functions registered by event name.
+---@class LuaEntity : Component
+LuaEntity = {}
+
+--- The object's LuaEntity, added first when it has none
+---@param go SceneObject
+---@return LuaEntity
+function LuaEntity.GetLuaEntity(go) end
+
+--- Sets the function for the event name (Awake, Update, OnTriggerEnter, ...)
+---@param typeName string
+---@param func function
+function LuaEntity:AddMonoCallBack(typeName, func) end
+
+---@param typeName string
+function LuaEntity:RemoveMonoCallBack(typeName) end
+
+function LuaEntity:ClearMonoCallBack() end
+-- end: LuaEntity
+
+-- begin: LuaHelper
+--- Lookups of the shell's managers.
+---@class LuaHelper
+LuaHelper = {}
+
+--- The registered resource manager
+---@return ResourceManager
+function LuaHelper.GetResManager() end
+-- end: LuaHelper
+
+-- begin: LuaUIEventListener
+--- Forwards a widget's pointer and drag events to script functions registered by event name.
+---@class LuaUIEventListener : Component
+LuaUIEventListener = {}
+
+--- The object's listener, added first when it has none
+---@param go SceneObject
+---@return LuaUIEventListener
+function LuaUIEventListener.GetLuaUIEventListener(go) end
+
+--- Sets the function for OnPointerClick, OnPointerDown, OnDrag, ...
+---@param typeName string
+---@param func function
+function LuaUIEventListener:AddLuaListener(typeName, func) end
+
+---@param typeName string
+function LuaUIEventListener:RemoveLuaListener(typeName) end
+
+function LuaUIEventListener:RemoveAllListener() end
+-- end: LuaUIEventListener
+
+-- begin: Main
+--- The start-up component: brings the application up and drives the scripts.
+---@class Main : Component
+---@field Instance Main (read-only)
+---@field stopgc boolean
+---@field gccd number
+---@field btnBool boolean (read-only)
+---@field backButtonPressTime number
+---@field doubleClickTimeThreshold number
+Main = {}
+
+--- Sets the loading bar (0 to 1)
+---@param progress number
+function Main:SetProgress(progress) end
+
+--- Sends the Android exit command
+function Main:HandleDoubleClick() end
+-- end: Main
+
+-- begin: Node
+--- Position, rotation and scale of a scene object in the hierarchy. Euler angles in degrees.
+---@class Node : Component
+---@field position Vector3
+---@field localPosition Vector3
+---@field rotation Quaternion
+---@field localRotation Quaternion
+---@field eulerAngles Vector3
+---@field localEulerAngles Vector3
+---@field localScale Vector3
+---@field lossyScale Vector3 (read-only)
+---@field parent Node
+---@field childCount integer (read-only)
+---@field root Node (read-only)
+---@field forward Vector3 (read-only)
+---@field up Vector3 (read-only)
+---@field right Vector3 (read-only)
+Node = {}
+
+---@param parent Node
+---@overload fun(self: Node, parent: Node, worldPositionStays: boolean)
+function Node:SetParent(parent) end
+
+--- 0-based; an index out of range raises an error.
+---@param index integer
+---@return Node
+function Node:GetChild(index) end
+
+--- A child by name or a descendant by path ("bg/bar"); nil when none.
+---@param path string
+---@return Node
+function Node:Find(path) end
+
+---@return integer
+function Node:GetSiblingIndex() end
+
+---@param index integer
+function Node:SetSiblingIndex(index) end
+
+function Node:SetAsFirstSibling() end
+
+function Node:SetAsLastSibling() end
+
+---@param parent Node
+---@return boolean
+function Node:IsChildOf(parent) end
+
+---@param delta Vector3
+---@overload fun(self: Node, delta: Vector3, worldSpace: boolean)
+---@overload fun(self: Node, x: number, y: number, z: number)
+function Node:Translate(delta) end
+
+---@param eulerDegrees Vector3
+---@overload fun(self: Node, x: number, y: number, z: number)
+function Node:Rotate(eulerDegrees) end
+
+---@param worldPosition Vector3
+---@overload fun(self: Node, target: Node)
+function Node:LookAt(worldPosition) end
+
+---@param point Vector3
+---@return Vector3
+function Node:TransformPoint(point) end
+
+---@param point Vector3
+---@return Vector3
+function Node:InverseTransformPoint(point) end
+
+---@param direction Vector3
+---@return Vector3
+function Node:TransformDirection(direction) end
+-- end: Node
+
+-- begin: Object
+--- Base of every engine object. Handles are weak: using a destroyed object raises an error; test with Object.IsNull first.
+---@class Object
+---@field name string
+Object = {}
+
+---@return integer
+function Object:GetInstanceID() end
+
+--- Destroys at the end of the frame; nil or an already destroyed object is ignored.
+---@param obj Object
+function Object.Destroy(obj) end
+
+---@param obj Object
+function Object.DestroyImmediate(obj) end
+
+--- True for nil and for a destroyed object.
+---@type fun(...): any
+Object.IsNull = nil
+-- end: Object
+
+-- begin: PoolCache
+--- Pools of inactive scene objects by name, handed out oldest first and taken back up to a cap.
+---@class PoolCache : Component
+---@field Instance PoolCache (read-only)
+---@field CacheLength integer (read-only)
+---@field Cache {string: SceneObject[]} (read-only)
+---@field LengthMap {string: integer} (read-only)
+---@field timeObjs TimeObj[] (read-only)
+PoolCache = {}
+
+--- Cap 11 and 10 fresh instances
+---@param name string
+---@overload fun(self: PoolCache, name: string, length: integer, maxLength: integer)
+function PoolCache:PrepareGameObject(name) end
+
+--- Tops the pool up to count objects; sets no cap
+---@param name string
+---@param count integer
+function PoolCache:PrepareGameObjectToPool(name, count) end
+
+---@param name string
+---@param len integer
+function PoolCache:SetCacheLenth(name, len) end
+
+--- The oldest pooled object or a new instance, activated; nil on failure (logged)
+---@param name string
+---@return SceneObject
+---@overload fun(self: PoolCache, name: string, exitTime: number): SceneObject
+function PoolCache:GetCacheByName(name) end
+
+--- As GetCacheByName for a name that has a pool
+---@param name string
+---@return SceneObject
+function PoolCache:GetObj(name) end
+
+--- Returns obj to the pool, or destroys it when the pool is full
+---@param name string
+---@param obj SceneObject
+function PoolCache:RealseObj(name, obj) end
+
+function PoolCache:Clear() end
+-- end: PoolCache
+
+-- begin: Quaternion
+--- A rotation. Euler angles are degrees applied z, then x, then y.
+---@class Quaternion
+---@field x number
+---@field y number
+---@field z number
+---@field w number
+---@field eulerAngles Vector3
+---@field normalized Quaternion (read-only)
+---@field identity Quaternion (read-only)
+---@operator mul(Quaternion): Quaternion
+---@operator mul(Vector3): Vector3
+---@overload fun(): Quaternion
+---@overload fun(x: number, y: number, z: number, w: number): Quaternion
+Quaternion = {}
+
+--- The identity.
+---@return Quaternion
+---@overload fun(x: number, y: number, z: number, w: number): Quaternion
+function Quaternion.New() end
+
+---@param x number
+---@param y number
+---@param z number
+---@return Quaternion
+---@overload fun(euler: Vector3): Quaternion
+function Quaternion.Euler(x, y, z) end
+
+---@param angle number
+---@param axis Vector3
+---@return Quaternion
+function Quaternion.AngleAxis(angle, axis) end
+
+---@param q Quaternion
+---@return Quaternion
+function Quaternion.Inverse(q) end
+
+---@param a Quaternion
+---@param b Quaternion
+---@return number
+function Quaternion.Dot(a, b) end
+
+--- Angle in degrees between two rotations.
+---@param a Quaternion
+---@param b Quaternion
+---@return number
+function Quaternion.Angle(a, b) end
+
+---@param a Quaternion
+---@param b Quaternion
+---@param t number
+---@return Quaternion
+function Quaternion.Slerp(a, b, t) end
+
+---@param a Quaternion
+---@param b Quaternion
+---@param t number
+---@return Quaternion
+function Quaternion.Lerp(a, b, t) end
+
+--- up defaults to Vector3.up.
+---@param forward Vector3
+---@param up Vector3?
+---@return Quaternion
+function Quaternion.LookRotation(forward, up) end
+-- end: Quaternion
+
+-- begin: Rect
+--- A rectangle: position of the minimum corner and size.
+---@class Rect
+---@field x number
+---@field y number
+---@field width number
+---@field height number
+---@field min Vector2 (read-only)
+---@field max Vector2 (read-only)
+---@field size Vector2 (read-only)
+---@field center Vector2 (read-only)
+---@overload fun(): Rect
+---@overload fun(x: number, y: number, width: number, height: number): Rect
+Rect = {}
+
+---@return Rect
+---@overload fun(x: number, y: number, width: number, height: number): Rect
+function Rect.New() end
+
+---@param point Vector2
+---@return boolean
+function Rect:Contains(point) end
+-- end: Rect
+
+-- begin: RectNode
+--- The node of a user-interface element: an anchored position and a size inside the parent's rectangle.
+---@class RectNode : Node
+---@field anchoredPosition Vector2
+---@field anchoredPosition3D Vector3
+---@field anchorMin Vector2
+---@field anchorMax Vector2
+---@field pivot Vector2
+---@field sizeDelta Vector2
+---@field rect Rect (read-only)
+RectNode = {}
+-- end: RectNode
+
+-- begin: ResourceManager
+--- Loads bundles and assets; drives the loading layers every frame.
+---@class ResourceManager : Component
+ResourceManager = {}
+
+--- Appends ".ab" unless the name is "datas" or has it
+---@param abName string
+---@return string
+function ResourceManager.GetRealPath(abName) end
+
+---@param manifestName string
+function ResourceManager:Initialize(manifestName) end
+
+--- Shows or hides the resource debug view
+---@param show boolean
+function ResourceManager:ShowResourceView(show) end
+
+---@return boolean
+function ResourceManager:IsShowResourceView() end
+
+--- Synchronous asset load; nil when not found
+---@param path string
+---@param name string?
+---@param type string?
+---@param cache AssetCache?
+---@param source LoadSource?
+---@return Object
+function ResourceManager:LoadAsset(path, name, type, cache, source) end
+
+--- onFinish runs when the asset's bundle is ready (during the call when it is cached)
+---@param path string
+---@param name string?
+---@param type string?
+---@param onFinish any
+---@param delay number?
+---@param cache AssetCache?
+---@param source LoadSource?
+---@param priority LoadPriority?
+---@return LoadTaskR?
+function ResourceManager:LoadAssetAsync(path, name, type, onFinish, delay, cache, source, priority) end
+
+---@param path string
+---@param name string?
+---@param source LoadSource?
+---@return boolean
+function ResourceManager:UnloadAsset(path, name, source) end
+
+---@param path string
+---@param name string?
+---@param onFinish any
+---@return LoadTaskR?
+function ResourceManager:LoadSprite(path, name, onFinish) end
+
+--- Synchronous: func receives the templates, one per name (nil when not found)
+---@param path string
+---@param names string[]
+---@param func any
+---@overload fun(self: ResourceManager, path: string, name: string?, onFinish: any, cache: AssetCache?, source: LoadSource?, priority: LoadPriority?, delay: number?): LoadTaskR?
+function ResourceManager:LoadPrefab(path, names, func) end
+
+--- Synchronous: func receives the templates as an array
+---@param path string
+---@param nameOrNames string|string[]
+---@param func any
+function ResourceManager:TBLoadPrefab(path, nameOrNames, func) end
+
+---@param path string
+---@param source LoadSource?
+---@return Object
+function ResourceManager:LoadBundle(path, source) end
+
+---@param path string
+---@param onFinish any
+---@param delay number?
+---@param source LoadSource?
+---@param priority LoadPriority?
+---@return LoadTaskR?
+function ResourceManager:LoadBundleAsync(path, onFinish, delay, source, priority) end
+
+--- Without a source the bundle is unloaded at once, whatever handles remain
+---@param path string
+---@param source LoadSource?
+---@return boolean
+function ResourceManager:UnloadBundle(path, source) end
+
+--- A download; type "byte[]" (default), "string", ...
+---@param path string
+---@param type string?
+---@param onFinish any
+---@param delay number?
+---@param source LoadSource?
+---@param priority LoadPriority?
+---@return LoadTaskR?
+function ResourceManager:LoadDataAsync(path, type, onFinish, delay, source, priority) end
+
+---@param path string
+---@param source LoadSource?
+---@return boolean
+function ResourceManager:FileExists(path, source) end
+
+---@param path string
+---@param source LoadSource?
+---@return integer
+function ResourceManager:GetFileSize(path, source) end
+
+--- The file's bytes as a string; nil when missing
+---@param path string
+---@param source LoadSource?
+---@return string?
+function ResourceManager:LoadData(path, source) end
+
+---@param path string
+---@param source LoadSource?
+---@param encoding string?
+---@return string
+function ResourceManager:LoadText(path, source, encoding) end
+
+---@param path string
+---@return string?
+function ResourceManager:LoadFromCacheDirect(path) end
+
+--- A sprite over an image file, made once per path
+---@param url string
+---@return Object
+function ResourceManager:LoadTexture(url) end
+
+---@param path string
+---@param img Image
+---@param isLocal boolean
+function ResourceManager:LoadPhotoTexture(path, img, isLocal) end
+-- end: ResourceManager
+
+-- begin: RuntimePlatform
+---@enum RuntimePlatform
+RuntimePlatform = {
+  WindowsEditor = 7,
+  IPhonePlayer = 8,
+  Android = 11,
+  LinuxPlayer = 13,
+}
+-- end: RuntimePlatform
+
+-- begin: SceneObject
+--- An object of the scene: name, active flag, layer, tag, node and components.
+---@class SceneObject : Object
+---@field activeSelf boolean (read-only)
+---@field activeInHierarchy boolean (read-only)
+---@field layer integer
+---@field tag string
+---@field dontDestroyOnLoad boolean
+---@field node Node (read-only)
+---@field transform Node (read-only)
+---@field rectNode RectNode (read-only)
+---@overload fun(name: string): SceneObject
+---@overload fun(name: string, parent: Node): SceneObject
+SceneObject = {}
+
+--- A new active root object.
+---@param name string
+---@return SceneObject
+---@overload fun(name: string, parent: Node): SceneObject
+function SceneObject.New(name) end
+
+--- An active object by name, or by path from a root ("Canvas/Load/bg/bar"); nil when none.
+---@param nameOrPath string
+---@return SceneObject
+function SceneObject.Find(nameOrPath) end
+
+---@param instanceId integer
+---@return SceneObject
+function SceneObject.FindById(instanceId) end
+
+---@param value boolean
+function SceneObject:SetActive(value) end
+
+---@param typeName string
+---@return Component
+function SceneObject:GetComponent(typeName) end
+
+---@param typeName string
+---@param includeInactive boolean?
+---@return Component
+function SceneObject:GetComponentInChildren(typeName, includeInactive) end
+
+--- Adds a new component of a registered type ("Text", "SoundManager", ...) and returns it
+---@param typeName string
+---@return Component
+function SceneObject:AddComponent(typeName) end
+-- end: SceneObject
+
+-- begin: Selectable
+--- A widget that takes input.
+---@class Selectable : Component
+---@field interactable boolean
+Selectable = {}
+
+---@return boolean
+function Selectable:IsInteractable() end
+-- end: Selectable
+
+-- begin: Slider
+--- A horizontal slider.
+---@class Slider : Selectable
+---@field value number
+---@field minValue number
+---@field maxValue number
+---@field normalizedValue number
+---@field wholeNumbers boolean
+---@field onValueChanged SliderEvent (read-only)
+Slider = {}
+
+---@param value number
+function Slider:SetValueWithoutNotify(value) end
+-- end: Slider
+
+-- begin: SliderEvent
+--- The change listeners of a slider (the new value).
+---@class SliderEvent
+---@field listenerCount integer (read-only)
+SliderEvent = {}
+
+--- Returns an id for RemoveListener. A listener that raises an error is logged; the others still run.
+---@param func function
+---@return integer
+function SliderEvent:AddListener(func) end
+
+---@param id integer
+function SliderEvent:RemoveListener(id) end
+
+function SliderEvent:RemoveAllListeners() end
+
+--- Runs the listeners now.
+---@param arg1 number
+function SliderEvent:Invoke(arg1) end
+-- end: SliderEvent
+
+-- begin: Text
+--- A text label.
+---@class Text : Graphic
+---@field text string
+---@field fontSize integer
+---@field richText boolean
+Text = {}
+-- end: Text
+
+-- begin: Time
+--- Frame timing of the running app (seconds).
+---@class Time
+---@field time number (read-only)
+---@field deltaTime number (read-only)
+---@field unscaledDeltaTime number (read-only)
+---@field smoothDeltaTime number (read-only)
+---@field realtimeSinceStartup number (read-only)
+---@field fixedTime number (read-only)
+---@field fixedDeltaTime number (read-only)
+---@field frameCount integer (read-only)
+---@field timeScale number
+Time = {}
+-- end: Time
+
+-- begin: TimeObj
+--- An object handed out with an automatic return.
+---@class TimeObj
+---@field obj SceneObject
+---@field time number
+TimeObj = {}
+-- end: TimeObj
+
+-- begin: Toggle
+--- An on/off switch.
+---@class Toggle : Selectable
+---@field isOn boolean
+---@field onValueChanged ToggleEvent (read-only)
+Toggle = {}
+
+---@param value boolean
+function Toggle:SetIsOnWithoutNotify(value) end
+-- end: Toggle
+
+-- begin: ToggleEvent
+--- The change listeners of a toggle (the new state).
+---@class ToggleEvent
+---@field listenerCount integer (read-only)
+ToggleEvent = {}
+
+--- Returns an id for RemoveListener. A listener that raises an error is logged; the others still run.
+---@param func function
+---@return integer
+function ToggleEvent:AddListener(func) end
+
+---@param id integer
+function ToggleEvent:RemoveListener(id) end
+
+function ToggleEvent:RemoveAllListeners() end
+
+--- Runs the listeners now.
+---@param arg1 boolean
+function ToggleEvent:Invoke(arg1) end
+-- end: ToggleEvent
+
+-- begin: ToolFuncHelper
+---@class ToolFuncHelper
+ToolFuncHelper = {}
+
+--- Whether the public IP address is one of the known intranet addresses (blocks for the request).
+---@return boolean
+function ToolFuncHelper.CheckIsIntranet() end
+-- end: ToolFuncHelper
+
+-- begin: Vector2
+--- A 2-component float vector.
+---@class Vector2
+---@field x number
+---@field y number
+---@field magnitude number (read-only)
+---@field sqrMagnitude number (read-only)
+---@field normalized Vector2 (read-only)
+---@field zero Vector2 (read-only)
+---@field one Vector2 (read-only)
+---@field up Vector2 (read-only)
+---@field down Vector2 (read-only)
+---@field left Vector2 (read-only)
+---@field right Vector2 (read-only)
+---@operator add(Vector2): Vector2
+---@operator sub(Vector2): Vector2
+---@operator mul(number): Vector2
+---@operator mul(Vector2): Vector2
+---@operator div(number): Vector2
+---@operator unm(any): Vector2
+---@overload fun(): Vector2
+---@overload fun(x: number, y: number): Vector2
+Vector2 = {}
+
+---@return Vector2
+---@overload fun(x: number, y: number): Vector2
+function Vector2.New() end
+
+function Vector2:Normalize() end
+
+---@param x number
+---@param y number
+function Vector2:Set(x, y) end
+
+---@param a Vector2
+---@param b Vector2
+---@return number
+function Vector2.Distance(a, b) end
+
+---@param a Vector2
+---@param b Vector2
+---@return number
+function Vector2.Dot(a, b) end
+
+---@param a Vector2
+---@param b Vector2
+---@param t number
+---@return Vector2
+function Vector2.Lerp(a, b, t) end
+-- end: Vector2
+
+-- begin: Vector3
+--- A 3-component float vector (left-handed: x right, y up, z forward).
+---@class Vector3
+---@field x number
+---@field y number
+---@field z number
+---@field magnitude number (read-only)
+---@field sqrMagnitude number (read-only)
+---@field normalized Vector3 (read-only)
+---@field zero Vector3 (read-only)
+---@field one Vector3 (read-only)
+---@field up Vector3 (read-only)
+---@field down Vector3 (read-only)
+---@field left Vector3 (read-only)
+---@field right Vector3 (read-only)
+---@field forward Vector3 (read-only)
+---@field back Vector3 (read-only)
+---@operator add(Vector3): Vector3
+---@operator sub(Vector3): Vector3
+---@operator mul(number): Vector3
+---@operator mul(Vector3): Vector3
+---@operator div(number): Vector3
+---@operator unm(any): Vector3
+---@overload fun(): Vector3
+---@overload fun(x: number, y: number): Vector3
+---@overload fun(x: number, y: number, z: number): Vector3
+Vector3 = {}
+
+--- Vector3(0, 0, 0).
+---@return Vector3
+---@overload fun(x: number, y: number): Vector3
+---@overload fun(x: number, y: number, z: number): Vector3
+function Vector3.New() end
+
+--- Normalises in place.
+function Vector3:Normalize() end
+
+---@param x number
+---@param y number
+---@param z number
+function Vector3:Set(x, y, z) end
+
+---@return Vector3
+function Vector3:Clone() end
+
+---@param a Vector3
+---@param b Vector3
+---@return number
+function Vector3.Distance(a, b) end
+
+---@param a Vector3
+---@param b Vector3
+---@return number
+function Vector3.Dot(a, b) end
+
+---@param a Vector3
+---@param b Vector3
+---@return Vector3
+function Vector3.Cross(a, b) end
+
+--- t is clamped to 0..1.
+---@param a Vector3
+---@param b Vector3
+---@param t number
+---@return Vector3
+function Vector3.Lerp(a, b, t) end
+
+---@param a Vector3
+---@param b Vector3
+---@param t number
+---@return Vector3
+function Vector3.LerpUnclamped(a, b, t) end
+
+---@param v Vector3
+---@return Vector3
+function Vector3.Normalize(v) end
+
+---@param v Vector3
+---@return number
+function Vector3.Magnitude(v) end
+
+--- Angle in degrees, 0..180.
+---@param from Vector3
+---@param to Vector3
+---@return number
+function Vector3.Angle(from, to) end
+
+---@param a Vector3
+---@param b Vector3
+---@return Vector3
+function Vector3.Scale(a, b) end
+
+---@param a Vector3
+---@param b Vector3
+---@return Vector3
+function Vector3.Min(a, b) end
+
+---@param a Vector3
+---@param b Vector3
+---@return Vector3
+function Vector3.Max(a, b) end
+
+---@param current Vector3
+---@param target Vector3
+---@param maxDistanceDelta number
+---@return Vector3
+function Vector3.MoveTowards(current, target, maxDistanceDelta) end
+-- end: Vector3
+
+-- begin: Vector4
+--- A 4-component float vector.
+---@class Vector4
+---@field x number
+---@field y number
+---@field z number
+---@field w number
+---@field magnitude number (read-only)
+---@field zero Vector4 (read-only)
+---@field one Vector4 (read-only)
+---@operator add(Vector4): Vector4
+---@operator sub(Vector4): Vector4
+---@operator mul(number): Vector4
+---@operator mul(Vector4): Vector4
+---@operator div(number): Vector4
+---@operator unm(any): Vector4
+---@overload fun(): Vector4
+---@overload fun(x: number, y: number, z: number, w: number): Vector4
+Vector4 = {}
+
+---@return Vector4
+---@overload fun(x: number, y: number, z: number, w: number): Vector4
+function Vector4.New() end
+
+---@param a Vector4
+---@param b Vector4
+---@return number
+function Vector4.Dot(a, b) end
+
+---@param a Vector4
+---@param b Vector4
+---@param t number
+---@return Vector4
+function Vector4.Lerp(a, b, t) end
+-- end: Vector4

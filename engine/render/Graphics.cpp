@@ -1,0 +1,224 @@
+#include "engine/render/Graphics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "engine/assets/Sprite.h"
+#include "engine/gui/GUI.h"
+#include "engine/input/Screen.h"
+#include "engine/io/File.h"
+#include "engine/render/Gizmos.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/null/NullRenderer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+
+namespace engine {
+
+Graphics::Graphics(App& app) : m_App(app) {
+  Screen& screen = app.Get<Screen>();
+  m_Renderer = std::make_unique<NullRenderer>(screen.width(), screen.height());
+  // The recorders close their frames in hooks of their own; made first, so ours runs after them.
+  app.Get<GUIRecorder>();
+  app.Get<GizmoRecorder>();
+  m_Hook = app.AddHook(FramePhase::Render, [this] { Render(); });
+}
+
+Graphics::~Graphics() {
+  m_App.RemoveHook(m_Hook);
+}
+
+Graphics& Graphics::Current() {
+  App* app = App::Current();
+  if (!app) throw std::logic_error("Graphics: no app on this thread");
+  return app->Get<Graphics>();
+}
+
+void Graphics::SetRenderer(std::unique_ptr<Renderer> renderer) {
+  if (!renderer) {
+    Screen& screen = m_App.Get<Screen>();
+    renderer = std::make_unique<NullRenderer>(screen.width(), screen.height());
+  }
+  m_Renderer = std::move(renderer);
+}
+
+void Graphics::DrawMesh(const WorldMesh& mesh, const glm::mat4& localToWorld) {
+  if (mesh.vertices.empty()) return;
+  m_Meshes.push_back({mesh, localToWorld});
+}
+
+WorldView Graphics::MainView() const {
+  Screen& screen = m_App.Get<Screen>();
+  WorldView v;
+  if (mainCameraView && mainCameraView(v)) return v;
+  return WorldView::Orthographic(Vector3(0, 0, -10), 5.0f, screen.width(), screen.height());
+}
+
+void Graphics::Render() {
+  Screen& screen = m_App.Get<Screen>();
+  if (m_Renderer->width() != screen.width() || m_Renderer->height() != screen.height())
+    m_Renderer->Resize(screen.width(), screen.height());
+  BuildFrame(m_List);
+  m_Renderer->DrawFrame(m_List, Color32::From(clearColor));
+  m_Meshes.clear();
+  ++m_Frames;
+}
+
+void Graphics::BuildFrame(DrawList& list) {
+  list.Clear();
+  WorldView view = MainView();
+  DrawWorld(list, view);
+  DrawUserInterface(list);
+  DrawGizmos(list, view);
+  DrawImmediate(list);
+}
+
+bool Graphics::SaveScreenshot(const std::string& path, std::string* error) {
+  std::shared_ptr<Texture2D> pixels = m_Renderer->ReadPixels();
+  if (!pixels) {
+    if (error) *error = std::string("the ") + m_Renderer->name() + " renderer keeps no pixels";
+    return false;
+  }
+  std::string why;
+  Bytes png = pixels->EncodeToPNG(&why);
+  if (!png) {
+    if (error) *error = "PNG encoding failed: " + why;
+    return false;
+  }
+  if (!WriteFileAtomic(path, png->view(), &why)) {
+    if (error) *error = why;
+    return false;
+  }
+  return true;
+}
+
+// ---- world ----
+
+namespace {
+
+struct WorldItem {
+  int sortingOrder;
+  float distance;
+  size_t seq;
+  const SpriteRenderer* sprite;  // or
+  const void* mesh;
+};
+
+}  // namespace
+
+void Graphics::DrawWorld(DrawList& list, const WorldView& view) {
+  std::vector<WorldItem> items;
+  size_t seq = 0;
+  for (SceneObject* o : m_App.scene().objects()) {
+    if (!o->activeInHierarchy()) continue;
+    auto* r = o->GetComponent<SpriteRenderer>();
+    if (!r || !r->enabled() || !r->sprite || !r->sprite->texture()) continue;
+    float d = view.ToScreen(r->node()->position()).z;
+    items.push_back({r->sortingOrder, d, seq++, r, nullptr});
+  }
+  for (const Submitted& m : m_Meshes) {
+    Vector3 c(0, 0, 0);
+    for (const WorldVertex& v : m.mesh.vertices) c += v.position;
+    c /= float(m.mesh.vertices.size());
+    float d = view.ToScreen(Vector3(m.localToWorld * glm::vec4(c, 1))).z;
+    items.push_back({m.mesh.sortingOrder, d, seq++, nullptr, &m});
+  }
+  std::stable_sort(items.begin(), items.end(), [](const WorldItem& a, const WorldItem& b) {
+    if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+    if (a.distance != b.distance) return a.distance > b.distance;
+    return a.seq < b.seq;
+  });
+
+  std::vector<Vertex> scratch;
+  for (const WorldItem& item : items) {
+    if (item.sprite) {
+      const SpriteRenderer& r = *item.sprite;
+      const Sprite& s = *r.sprite;
+      const std::shared_ptr<Texture2D>& tex = s.texture();
+      float ppu = r.pixelsPerUnit > 0 ? r.pixelsPerUnit : 100;
+      Rect sr = s.rect();
+      Vector2 pivot = s.pivot();
+      float x0 = -pivot.x / ppu, x1 = (sr.width - pivot.x) / ppu;
+      float y0 = -pivot.y / ppu, y1 = (sr.height - pivot.y) / ppu;
+      if (r.flipX) std::swap(x0, x1);
+      if (r.flipY) std::swap(y0, y1);
+      glm::mat4 m = r.node()->localToWorldMatrix();
+      float tw = float(std::max(1, tex->width())), th = float(std::max(1, tex->height()));
+      // Sprite rectangles count from the texture's bottom; texture rows (and v) from its top.
+      float u0 = sr.x / tw, u1 = (sr.x + sr.width) / tw;
+      float v0 = 1.0f - (sr.y + sr.height) / th, v1 = 1.0f - sr.y / th;
+      Color32 col = Color32::From(r.color);
+      const Vector3 local[4] = {{x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}, {x0, y0, 0}};
+      const Vector2 uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+      Vector2 p[4];
+      for (int i = 0; i < 4; ++i) {
+        Vector3 sp = view.ToScreen(Vector3(m * glm::vec4(local[i], 1)));
+        p[i] = {sp.x, sp.y};
+      }
+      list.AddQuad(tex, p, uv, col);
+    } else {
+      const Submitted& sm = *static_cast<const Submitted*>(item.mesh);
+      scratch.resize(sm.mesh.vertices.size());
+      for (size_t i = 0; i < scratch.size(); ++i) {
+        const WorldVertex& wv = sm.mesh.vertices[i];
+        Vector3 sp = view.ToScreen(Vector3(sm.localToWorld * glm::vec4(wv.position, 1)));
+        scratch[i] = {{sp.x, sp.y}, wv.color, wv.uv};
+      }
+      if (sm.mesh.indices.empty()) {
+        size_t whole = scratch.size() / 3 * 3;
+        list.AddTriangles(sm.mesh.texture, std::span<const Vertex>(scratch.data(), whole));
+      } else {
+        list.AddTriangles(sm.mesh.texture, scratch, sm.mesh.indices);
+      }
+    }
+  }
+}
+
+// ---- gizmos ----
+
+void Graphics::DrawGizmos(DrawList& list, const WorldView& view) {
+  GizmoRecorder& g = m_App.Get<GizmoRecorder>();
+  auto line = [&](const Vector3& a, const Vector3& b, Color32 c) {
+    Vector3 p = view.ToScreen(a), q = view.ToScreen(b);
+    list.AddLine({p.x, p.y}, {q.x, q.y}, c, 1.5f);
+  };
+  for (const GizmoCommand& c : g.current()) {
+    Color32 col = Color32::From(c.color);
+    switch (c.kind) {
+      case GizmoCommand::Line:
+        line(c.a, c.b, col);
+        break;
+      case GizmoCommand::WireSphere: {
+        // Three great circles, segments enough to look round at the sphere's size on screen.
+        float px = c.radius * view.PixelsPerUnit();
+        int segments = std::clamp(int(px * 0.5f), 12, 96);
+        for (int plane = 0; plane < 3; ++plane) {
+          Vector3 prev;
+          for (int i = 0; i <= segments; ++i) {
+            float t = 2.0f * std::numbers::pi_v<float> * float(i) / float(segments);
+            float s = std::sin(t) * c.radius, k = std::cos(t) * c.radius;
+            Vector3 off = plane == 0 ? Vector3(k, s, 0) : plane == 1 ? Vector3(k, 0, s) : Vector3(0, k, s);
+            Vector3 p = c.a + off;
+            if (i > 0) line(prev, p, col);
+            prev = p;
+          }
+        }
+        break;
+      }
+      case GizmoCommand::WireCube: {
+        Vector3 h = c.b * 0.5f;
+        Vector3 v[8];
+        for (int i = 0; i < 8; ++i)
+          v[i] = c.a + Vector3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
+        static constexpr int kEdges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                              {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+        for (auto& e : kEdges) line(v[e[0]], v[e[1]], col);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,92 @@
+#pragma once
+// The frame's drawing: in FramePhase::Render it builds one DrawList from the scene and hands it to the
+// backend, in this order (later over earlier):
+//   1. the world: SpriteRenderer components and meshes submitted with DrawMesh, through the main view,
+//      by sorting order, then farthest first, then submission order;
+//   2. the user interface: root canvases by sorting order, each tree depth-first (a later sibling over
+//      an earlier one), clipped by RectMask2D/Mask rectangles;
+//   3. gizmos (editor lines and spheres);
+//   4. the immediate-mode interface (OnGUI boxes, labels, buttons, scroll views).
+// The backend is the null one until another is set (SetRenderer). One per App: App::Get<Graphics>().
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/App.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/WorldView.h"
+
+namespace engine {
+
+class Texture2D;
+
+struct WorldVertex {
+  Vector3 position{0, 0, 0};  // world units
+  Color32 color;
+  Vector2 uv{0, 0};  // 0..1, v down
+};
+
+// Textured triangles in world space (a skeleton's mesh, a trail): drawn this frame with the sprites.
+struct WorldMesh {
+  std::shared_ptr<Texture2D> texture;  // null: vertex colours only
+  std::vector<WorldVertex> vertices;
+  std::vector<int> indices;  // empty: every three vertices a triangle
+  int sortingOrder = 0;
+};
+
+class Graphics {
+ public:
+  explicit Graphics(App& app);
+  ~Graphics();
+
+  Renderer& renderer() { return *m_Renderer; }
+  void SetRenderer(std::unique_ptr<Renderer> renderer);
+
+  Color clearColor = Color::black();
+
+  // Submits a world mesh for this frame only (call it every frame it is to be seen). Positions are
+  // taken through `localToWorld`.
+  void DrawMesh(const WorldMesh& mesh, const glm::mat4& localToWorld = glm::mat4(1.0f));
+
+  // The view world space is drawn with: the main camera's when the scene has one, else an
+  // orthographic view of the screen, 5 world units from its centre to its top, centred on the origin.
+  WorldView MainView() const;
+  // Set by the scene's camera code; returns false when there is no main camera.
+  std::function<bool(WorldView&)> mainCameraView;
+
+  // The list drawn in the last frame.
+  const DrawList& lastFrame() const { return m_List; }
+  int64_t framesDrawn() const { return m_Frames; }
+
+  // Writes the last frame as a PNG (atomically). False with a reason when the backend keeps no pixels
+  // or the file cannot be written.
+  bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
+
+  // Builds this frame's list without drawing it (the Render hook calls it; benchmarks too).
+  void BuildFrame(DrawList& out);
+  // Builds and draws a frame now.
+  void Render();
+
+  static Graphics& Current();
+
+ private:
+  struct Submitted {
+    WorldMesh mesh;
+    glm::mat4 localToWorld;
+  };
+  void DrawWorld(DrawList& list, const WorldView& view);
+  void DrawUserInterface(DrawList& list);
+  void DrawGizmos(DrawList& list, const WorldView& view);
+  void DrawImmediate(DrawList& list);
+
+  App& m_App;
+  App::HookId m_Hook;
+  std::unique_ptr<Renderer> m_Renderer;
+  std::vector<Submitted> m_Meshes;
+  DrawList m_List;
+  int64_t m_Frames = 0;
+};
+
+}  // namespace engine
