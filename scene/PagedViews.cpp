@@ -5,6 +5,7 @@
 
 #include "engine/core/App.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/tween/Tween.h"
 #include "scene/VelaUtils.h"
 
 namespace shoal {
@@ -67,6 +68,20 @@ void PageView::Update() {
   float k = std::min(1.0f, factor);
   rect->SetHorizontalNormalizedPosition(from + (targethorizontal - from) * k);
   if (factor >= 1) stopMove = true;
+}
+
+void PageView::pageTo(int32_t index, float speed) {
+  if (speed == 0) speed = clickSpeed;
+  if (index < 0 || index >= static_cast<int32_t>(posList.size())) {
+    app().log().Warning("页码不存在  " + std::to_string(index));
+    return;
+  }
+  if (!rect) return;
+  engine::Ref<PageView> self(this);
+  engine::tween::DOHorizontalNormalizedPos(rect.get(), posList[static_cast<size_t>(index)], speed)
+      ->OnComplete([self, index] {
+        if (PageView* s = self.get()) s->SetPageIndex(index);
+      });
 }
 
 void PageView::upPage() {
@@ -132,6 +147,11 @@ void UItestVW::moveItemRight() {
   float x = t->localPosition().x;
   if (x > -200) return;
   MoveBy(x < -900 ? dis02 : dis);
+}
+
+void UItestVW::MoveBy(const engine::Vector3& delta) {
+  engine::Node* t = target.get();
+  engine::tween::DOLocalMove(t, t->localPosition() + delta, 0.5f);
 }
 
 // ---- UIbottomMove ----

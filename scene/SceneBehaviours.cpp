@@ -4,8 +4,12 @@
 #include <cstdio>
 
 #include "engine/core/App.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/gui/GUI.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/SceneObject.h"
+#include "scriptapi/PoolCache.h"
 
 namespace shoal {
 
@@ -24,7 +28,70 @@ void follow::Update() {
     }
     return;
   }
+  if (gameObject()->name().find("Cloud") != std::string::npos) {
+    PoolCache::Instance()->RealseObj("Enemy/Cloud", gameObject());
+    return;
+  }
   self->SetPosition(Vector3(0, 9999, 0));
+}
+
+// ---- spriteshadow, spriteshadowEnemy, BackgroundScroller ----
+
+namespace {
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts(1);
+  for (char c : text) {
+    if (c == separator)
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  return parts;
+}
+}  // namespace
+
+void spriteshadow::Update() {
+  if (auto* r = GetComponent<engine::SpriteRenderer>()) r->material.mainTexture = t;
+}
+
+void spriteshadowEnemy::Start() {
+  engine::Node* parent = node()->parent();
+  engine::Node* grandparent = parent ? parent->parent() : nullptr;
+  if (!grandparent) {
+    app().log().Error("spriteshadowEnemy on \"" + gameObject()->name() + "\": the object has no grandparent (the enemy)");
+    return;
+  }
+  nameSplit = Split(grandparent->gameObject()->name(), '(');
+  name = Split(nameSplit[0], '/');
+  if (showTex.empty()) return;
+  if (name.size() < 2) {
+    app().log().Error("spriteshadowEnemy: the enemy's name \"" + grandparent->gameObject()->name() +
+                      "\" has no \"/\" before any \"(\"");
+    return;
+  }
+  for (auto& tex : showTex)
+    if (tex && tex->name() == name[1]) {
+      if (engine::Camera* cam = ca.get()) cam->targetTexture = tex;
+      tt = tex;
+    }
+}
+
+void spriteshadowEnemy::Update() {
+  if (engine::Node* g = g1.get()) g->SetRotation(q);
+  if (auto* r = GetComponent<engine::SpriteRenderer>()) r->material.mainTexture = tt;
+}
+
+engine::Material* BackgroundScroller::material() const {
+  engine::SpriteRenderer* r = m_Renderer.get();
+  return r ? &r->material : nullptr;
+}
+
+void BackgroundScroller::Awake() { m_Renderer = GetComponent<engine::SpriteRenderer>(); }
+
+void BackgroundScroller::Update() {
+  if (!m_Renderer) Awake();  // a renderer added after this component
+  if (engine::Material* m = material())
+    m->mainTextureOffset += scrollVelocity * static_cast<float>(app().time().deltaTime);
 }
 
 // ---- GameCameraCtrl ----

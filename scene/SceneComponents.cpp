@@ -5,8 +5,11 @@
 #include "scene/SceneBehaviours.h"
 #include "scene/TouchControls.h"
 #include "scene/VelaUtils.h"
+#include "scene/bulletcontrol.h"
 
 namespace shoal {
+
+using engine::Vector3;
 
 void RegisterSceneComponents(engine::ComponentRegistry& r) {
   r.Register<VelaUtilBehaviour>("VelaUtilBehaviour");
@@ -32,6 +35,22 @@ void RegisterSceneComponents(engine::ComponentRegistry& r) {
       .Field("images", &UIbottomMove::images);
 
   r.Register<follow>("follow").Field("follower", &follow::follower);
+  // Textures are set by code; clones share them.
+  r.Register<spriteshadow>("spriteshadow").CopyAlso<spriteshadow>(
+      [](spriteshadow& dst, const spriteshadow& src) { dst.t = src.t; });
+  r.Register<spriteshadowEnemy>("spriteshadowEnemy")
+      .Field("ca", &spriteshadowEnemy::ca)
+      .Field("g1", &spriteshadowEnemy::g1)
+      .Property<spriteshadowEnemy, Vector3>(
+          "q", [](const spriteshadowEnemy& s) { return engine::EulerFromQuaternion(s.q); },
+          [](spriteshadowEnemy& s, Vector3 euler) { s.q = engine::QuaternionFromEuler(euler); })
+      .CopyAlso<spriteshadowEnemy>(
+          [](spriteshadowEnemy& dst, const spriteshadowEnemy& src) { dst.showTex = src.showTex; });
+  r.Register<BackgroundScroller>("BackgroundScroller").Field("scrollVelocity", &BackgroundScroller::scrollVelocity);
+  r.Register<bulletcontrol>("bulletcontrol")
+      .Field("speed", &bulletcontrol::speed)
+      .Field("ExitTime", &bulletcontrol::ExitTime)
+      .Field("pass", &bulletcontrol::pass);
   r.Register<GameCameraCtrl>("GameCameraCtrl")
       .Field("frozeX", &GameCameraCtrl::frozeX)
       .Field("Target", &GameCameraCtrl::Target);
@@ -42,7 +61,7 @@ void RegisterSceneComponents(engine::ComponentRegistry& r) {
       .Field("loading", &ProgressBar::loading);
   r.Register<UICompatibility>("UICompatibility");
   r.Register<Ball>("Ball");
-  r.Register<test>("test");
+  r.Register<TestBehaviour>("test");
 }
 
 }  // namespace shoal

@@ -5,9 +5,16 @@
 #include <stdexcept>
 
 #include "engine/core/App.h"
+#include "engine/input/Input.h"
+#include "engine/input/Screen.h"
+#include "engine/render/Gizmos.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "scriptapi/PoolCache.h"
 
 namespace shoal {
 
@@ -27,6 +34,42 @@ VelaUtilsState& State() {
   if (!app) throw std::logic_error("VelaUtils: no app on this thread");
   return app->Get<VelaUtilsState>();
 }
+
+engine::Camera& MainCamera() {
+  engine::Camera* cam = engine::Camera::main();
+  if (!cam) throw std::runtime_error("no main camera (an enabled camera tagged \"MainCamera\")");
+  return *cam;
+}
+
+// Rays of DrawRay, drawn again every frame until they expire.
+class DebugRays {
+ public:
+  explicit DebugRays(engine::App& app) : m_App(app) {
+    m_Hook = app.AddHook(engine::FramePhase::AfterTasks, [this] { Draw(); });
+  }
+  ~DebugRays() { m_App.RemoveHook(m_Hook); }
+  void Add(const engine::Vector3& from, const engine::Vector3& to, float duration) {
+    m_Rays.push_back({from, to, m_App.time().time + duration});
+  }
+
+ private:
+  struct Line {
+    engine::Vector3 from, to;
+    double until;
+  };
+  void Draw() {
+    double now = m_App.time().time;
+    std::erase_if(m_Rays, [now](const Line& l) { return l.until < now; });
+    if (m_Rays.empty()) return;
+    engine::Color keep = engine::Gizmos::color();
+    engine::Gizmos::SetColor(engine::Color(1, 0, 0, 1));
+    for (const Line& l : m_Rays) engine::Gizmos::DrawLine(l.from, l.to);
+    engine::Gizmos::SetColor(keep);
+  }
+  engine::App& m_App;
+  engine::App::HookId m_Hook;
+  std::vector<Line> m_Rays;
+};
 
 // Unity's vector normalisation: a vector too short to normalise gives zero.
 engine::Vector3 Normalised(const engine::Vector3& v) {
@@ -151,6 +194,10 @@ float VelaUtils::Vector3_Angle(float x, float y, float z, float x1, float y1, fl
 
 engine::Quaternion VelaUtils::GetEurle(float x, float y, float z) { return engine::QuaternionFromEuler({x, y, z}); }
 
+engine::Vector3 VelaUtils::WorldToViewportPoint(float x, float y, float z) {
+  return MainCamera().WorldToViewportPoint({x, y, z});
+}
+
 // ---- layers and casts ----
 
 int32_t VelaUtils::GetMask(const std::vector<std::string>& layerNames) {
@@ -174,6 +221,129 @@ bool VelaUtils::Raycast(float ox, float oy, float oz, float dx, float dy, float 
   return engine::Physics::Raycast(engine::Ray({ox, oy, oz}, {dx, dy, dz}), maxDis, kDefaultRaycastLayers, hitInfo);
 }
 
+std::vector<engine::RaycastHit> VelaUtils::SphereCastAll(float ox, float oy, float oz, float radus, float dx,
+                                                         float dy, float dz, float maxDistance, int32_t layer) {
+  return engine::Physics::world().SphereCastAll(engine::Ray({ox, oy, oz}, {dx, dy, dz}), radus, maxDistance, layer);
+}
+
+engine::Ray VelaUtils::ScreenPointToRay(float x, float y, float z) { return MainCamera().ScreenPointToRay({x, y, z}); }
+
+void VelaUtils::DrawRay(float ox, float oy, float oz, float dx, float dy, float dz, float duration) {
+  engine::App* app = engine::App::Current();
+  if (!app) throw std::logic_error("VelaUtils: no app on this thread");
+  Vector3 o(ox, oy, oz);
+  app->Get<DebugRays>().Add(o, o + Vector3(dx, dy, dz), duration);
+}
+
+engine::Vector3 VelaUtils::Press(Node*) {
+  engine::Vector2 pointer = engine::Input::Current().mousePosition();
+  engine::Ray ray = MainCamera().ScreenPointToRay({pointer.x, pointer.y, 0});
+  engine::RaycastHit hit;
+  if (engine::Physics::Raycast(ray, 1000, GetMask({"Ground"}), hit)) return hit.point;
+  return {0, 0, 0};
+}
+
+// ---- screen-space placement and labels ----
+
+engine::Vector3 VelaUtils::CanvasPosition(const Vector3& world) {
+  Vector3 v = MainCamera().WorldToViewportPoint(world);
+  engine::Screen& screen = engine::Screen::Current();
+  if (screen.width() <= 0) throw std::runtime_error("the screen has no width");
+  int h = (screen.height() * 720) / screen.width();
+  return {v.x * 720, v.y * static_cast<float>(h), 0};
+}
+
+namespace {
+engine::RectNode* AsRect(engine::Node* n, const char* what) {
+  auto* r = dynamic_cast<engine::RectNode*>(VelaUtils::Need(n, what));
+  if (!r) throw std::invalid_argument(std::string(what) + " \"" + n->name() + "\" is not a user-interface element");
+  return r;
+}
+}  // namespace
+
+void VelaUtils::SetDesPos(Node* trans, Node* Text, float y) {
+  Vector3 p = Need(trans, "trans")->position() + Vector3(0, y, 0);
+  AsRect(Text, "Text")->SetAnchoredPosition3D(CanvasPosition(p));
+}
+
+void VelaUtils::SetQipaoDesPos(Node* trans, Node* qipao, float x, float y, float z) {
+  Vector3 p = Need(trans, "trans")->position() + Vector3(x, y, z);
+  AsRect(qipao, "qipao")->SetAnchoredPosition3D(CanvasPosition(p));
+}
+
+void VelaUtils::ShowText(Node* trans1, Node* trans2, float y, float _gold) {
+  std::string amount = GoldNumberText(_gold);
+  Vector3 at = CanvasPosition(Need(trans1, "trans1")->position() + Vector3(0, y, 0));
+  Need(trans2, "trans2");
+  SceneObject* label = PoolCache::Instance()->GetCacheByName("EffectPrefabs/JinbiText", 1.5f);
+  if (!label) return;  // the pool has logged why
+  label->node()->SetParent(trans2, true);
+  if (engine::RectNode* r = label->rectNode()) r->SetAnchoredPosition3D(at);
+  engine::Text* text = label->GetComponent<engine::Text>();
+  if (!text) text = label->GetComponentInChildren<engine::Text>(true);
+  if (text) text->SetText("+" + amount);
+  // Up to 1.3 and back to 1, both with the default ease; the label is held weakly by the tweens.
+  engine::Node* n = label->node();
+  engine::Ref<engine::Node> ref(n);
+  engine::tween::DOScale(n, Vector3(1.3f), 0.3f)->OnComplete([ref] {
+    if (engine::Node* l = ref.get()) engine::tween::DOScale(l, Vector3(1), 0.2f);
+  });
+}
+
+// ---- tweened motion and colour ----
+
+engine::TweenPtr VelaUtils::DoMove(Node* trans, float x, float y, float z, float delay, SceneCallback<> fn, int ease) {
+  auto t = engine::tween::DOMove(Need(trans, "trans"), {x, y, z}, delay);
+  t->SetEase(engine::EaseFromCode(ease));
+  if (fn) t->OnComplete(std::move(fn));
+  return t;
+}
+
+engine::TweenPtr VelaUtils::DoMoveInQuart(Node* trans, float x, float y, float z, float delay) {
+  return DoMove(trans, x, y, z, delay, nullptr, static_cast<int>(engine::Ease::InQuart));
+}
+
+engine::TweenPtr VelaUtils::PosIn4(float x, float y, float z, float speed, Node* trans, SceneCallback<> fn) {
+  Need(trans, "trans");
+  if (!fn) throw std::invalid_argument("PosIn4 needs a function to call on arrival");
+  trans->Translate(Vector3(0, 0, -0.3f), true);
+  engine::tween::Kill(trans, false);
+  Vector3 target(x, y, z);
+  float d = glm::distance(target, trans->position());
+  auto t = engine::tween::DOMove(trans, target, d / speed);
+  t->SetEase(engine::Ease::Linear);
+  t->OnComplete(std::move(fn));
+  return t;
+}
+
+float VelaUtils::gettime(float x, float y, float z, Node* trans, float speed) {
+  return glm::distance(Vector3(x, y, z), Need(trans, "trans")->position()) / speed;
+}
+
+engine::TweenPtr VelaUtils::DOLocalRotate(Node* trans, float x, float y, float z, float duration, int mode) {
+  if (mode < 0 || mode > 3) throw std::invalid_argument("rotate mode " + std::to_string(mode) + " is not 0..3");
+  return engine::tween::DOLocalRotate(Need(trans, "trans"), {x, y, z}, duration, static_cast<engine::RotateMode>(mode));
+}
+
+void VelaUtils::SetSpriteColor(engine::SpriteRenderer* sprite, float r, float g, float b, float a) {
+  Need(sprite, "sprite renderer")->color = engine::Color(r, g, b, a);
+}
+
+void VelaUtils::HurtColor(engine::SpriteRenderer* sprite) {
+  const engine::Color red(1, 0, 0, 1), white(1, 1, 1, 1);
+  Need(sprite, "sprite renderer")->color = red;
+  engine::tween::Kill(sprite, false);
+  engine::Ref<engine::SpriteRenderer> ref(sprite);
+  // Three times from red to white; each repetition starts again from red.
+  engine::tween::To<engine::Color>(
+      sprite, [ref] { return ref ? ref->color : engine::Color(1, 1, 1, 1); },
+      [ref](const engine::Color& c) {
+        if (ref) ref->color = c;
+      },
+      white, 0.3f)
+      ->SetLoops(3, engine::LoopType::Restart);
+}
+
 // ---- play-area tests ----
 
 bool VelaUtils::PosIn1(const Node* n) {
@@ -191,6 +361,12 @@ bool VelaUtils::PosIn3(const Node* n) { return PosIn2(n); }
 bool VelaUtils::WithInRange(const Node* n) {
   double x = Need(n)->position().x;
   return x > -3.6 && x < 3.6;
+}
+
+bool VelaUtils::compz(float z, const Node* trans1) {
+  float a = Need(trans1, "trans1")->position().z;
+  float b = MainCamera().node()->position().z + 19.9f;
+  return z > a ? z < b : z > b;
 }
 
 // ---- user interface ----

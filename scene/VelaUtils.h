@@ -15,9 +15,12 @@
 #include "engine/physics/Physics.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Node.h"
+#include "engine/tween/Tween.h"
+#include "scene/SceneCallbacks.h"
 
 namespace engine {
 class App;
+class SpriteRenderer;
 }
 
 namespace shoal {
@@ -79,18 +82,49 @@ class VelaUtils {
   static float Vector3_Angle(float x, float y, float z, float x1, float y1, float z1);
   static engine::Quaternion GetEurle(float x, float y, float z);
 
+  // The main camera's viewport point of a world point; throws std::runtime_error without a main camera.
+  static Vector3 WorldToViewportPoint(float x, float y, float z);
+
   // ---- layers and casts ----
   static int32_t GetMask(const std::vector<std::string>& layerNames);
   static std::vector<engine::RaycastHit> RaycastAll(float ox, float oy, float oz, float dx, float dy, float dz,
                                                     float maxDistance, int32_t layer);
   static bool Raycast(float ox, float oy, float oz, float dx, float dy, float dz, float maxDis,
                       engine::RaycastHit& hitInfo);
+  static std::vector<engine::RaycastHit> SphereCastAll(float ox, float oy, float oz, float radus, float dx, float dy,
+                                                       float dz, float maxDistance, int32_t layer);
+  static engine::Ray ScreenPointToRay(float x, float y, float z);
+  // A red line along the ray (its direction's length) in the development drawing for `duration` s.
+  static void DrawRay(float ox, float oy, float oz, float dx, float dy, float dz, float duration);
+  // The point on the layer "Ground" under the pointer; zeros when nothing is hit.
+  static Vector3 Press(Node* trans);
+
+  // ---- screen-space placement and labels ----
+  // Anchored position on the 720-unit-wide canvas over a world point: (v.x * 720, v.y * h, 0) with
+  // v the viewport point and h = screen height * 720 / screen width in integer arithmetic.
+  static Vector3 CanvasPosition(const Vector3& world);
+  static void SetDesPos(Node* trans, Node* Text, float y);
+  static void SetQipaoDesPos(Node* trans, Node* qipao, float x, float y, float z);
+  // The floating gold label "+<amount>" over trans1 in the layer trans2, from the pool for 1.5 s.
+  static void ShowText(Node* trans1, Node* trans2, float y, float _gold);
+
+  // ---- tweened motion and colour ----
+  static engine::TweenPtr DoMove(Node* trans, float x, float y, float z, float delay, SceneCallback<> fn,
+                                 int ease);
+  static engine::TweenPtr DoMoveInQuart(Node* trans, float x, float y, float z, float delay);
+  static engine::TweenPtr PosIn4(float x, float y, float z, float speed, Node* trans, SceneCallback<> fn);
+  static float gettime(float x, float y, float z, Node* trans, float speed);
+  static engine::TweenPtr DOLocalRotate(Node* trans, float x, float y, float z, float duration, int mode);
+  static void SetSpriteColor(engine::SpriteRenderer* sprite, float r, float g, float b, float a);
+  static void HurtColor(engine::SpriteRenderer* sprite);
 
   // ---- play-area tests ----
   static bool PosIn1(const Node* n);
   static bool PosIn2(const Node* n);
   static bool PosIn3(const Node* n);
   static bool WithInRange(const Node* n);
+  // True when z lies between trans1's world z and the main camera's world z + 19.9 (either order).
+  static bool compz(float z, const Node* trans1);
 
   // ---- user interface ----
   // Name of the object the event system holds as selected; "" when none.

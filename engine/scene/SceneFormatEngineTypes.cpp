@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "engine/physics/Physics.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/SceneFormatRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -60,6 +61,20 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("viewport", &ScrollRect::viewport)
       .Field("horizontal", &ScrollRect::horizontal)
       .Field("vertical", &ScrollRect::vertical);
+
+  r.Register<SpriteRenderer>("SpriteRenderer")
+      .Field("color", &SpriteRenderer::color)
+      .Field("sortingOrder", &SpriteRenderer::sortingOrder)
+      .Field("flipX", &SpriteRenderer::flipX)
+      .Field("flipY", &SpriteRenderer::flipY)
+      .Field("pixelsPerUnit", &SpriteRenderer::pixelsPerUnit)
+      .Property<SpriteRenderer, Vector2>(
+          "mainTextureOffset", [](const SpriteRenderer& s) { return s.material.mainTextureOffset; },
+          [](SpriteRenderer& s, Vector2 v) { s.material.mainTextureOffset = v; })
+      .CopyAlso<SpriteRenderer>([](SpriteRenderer& dst, const SpriteRenderer& src) {
+        dst.sprite = src.sprite;
+        dst.material.mainTexture = src.material.mainTexture;
+      });
 
   r.Register<BoxCollider>("BoxCollider")
       .Field("center", &Collider::center)
