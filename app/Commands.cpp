@@ -1,11 +1,8 @@
 #include "app/Commands.h"
 
+#include "app/ExportLevelCommand.h"
 #include "app/ExportPathsCommand.h"
 #include "app/RunCommand.h"
-#include "tools/gameserver/GameServerCommand.h"
-#include "tools/demo/DemoCommand.h"
-#include "tools/pack/ContentPacker.h"
-#include "tools/serve/ContentServer.h"
 
 namespace shoal::app {
 
@@ -13,6 +10,7 @@ namespace shoal::app {
 void RegisterCommands(CLI::App& cli, int& exitCode) {
   AddRunCommand(cli, exitCode);
   AddExportPathsCommand(cli, exitCode);
+  AddExportLevelCommand(cli, exitCode);
   tools::AddGameServerCommand(cli, exitCode);
   tools::AddPackCommand(cli, exitCode);
   tools::AddServeCommand(cli, exitCode);

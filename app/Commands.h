@@ -7,3 +7,15 @@ namespace shoal::app {
 void RegisterCommands(CLI::App& cli, int& exitCode);
 
 }  // namespace shoal::app
+
+// The subcommands of the content tools, each in a file of its own beside this one over its library
+// in tools/.
+namespace shoal::tools {
+
+void AddPackCommand(CLI::App& cli, int& exitCode);        // `shoal pack SRC OUT`
+void AddServeCommand(CLI::App& cli, int& exitCode);       // `shoal serve DIR [--port N] [faults]`
+void AddGameServerCommand(CLI::App& cli, int& exitCode);  // `shoal gameserver`
+// `shoal demo`: the whole start on embedded defaults, against a loopback content server.
+void AddDemoCommand(CLI::App& cli, int& exitCode);
+
+}  // namespace shoal::tools

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/Commands.h"
+#include "core/AppConstants.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -28,7 +29,6 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
-#include "hotupdate/AppConstants.h"
 #include "hotupdate/CheckResource.h"
 #include "resources/LocalStart.h"
 #include "startup/Main.h"

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <random>
 
+#include "core/AppConstants.h"
 #include "engine/core/App.h"
 #include "engine/http/HttpClient.h"
 #include "engine/platform/DesktopHost.h"
@@ -21,7 +22,6 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
-#include "hotupdate/AppConstants.h"
 #include "hotupdate/CheckResource.h"
 #include "tools/serve/ContentServer.h"
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/AppFacade.h"
 #include "engine/bundle/BundleWriter.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
@@ -15,7 +16,6 @@
 #include "resources/ResourceManager.h"
 #include "scriptapi/LCC.h"
 #include "scriptapi/PoolCache.h"
-#include "startup/AppFacade.h"
 
 namespace {
 

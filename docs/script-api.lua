@@ -104,6 +104,57 @@ function ButtonClickedEvent:RemoveAllListeners() end
 function ButtonClickedEvent:Invoke() end
 -- end: ButtonClickedEvent
 
+-- begin: Camera
+--- A view along its object's forward axis. Viewport points run 0..1 across the camera's screen rectangle, z being the distance in front of the camera; screen points are pixels from the lower-left corner.
+---@class Camera : Component
+---@field main Camera (read-only)
+---@field orthographic boolean
+---@field orthographicSize number
+---@field fieldOfView number
+---@field nearClipPlane number
+---@field farClipPlane number
+---@field depth number
+---@field cullingMask integer
+---@field backgroundColor Color
+---@field rect Rect
+---@field aspect number (read-only)
+---@field pixelWidth integer (read-only)
+---@field pixelHeight integer (read-only)
+Camera = {}
+
+---@param position Vector3
+---@return Vector3
+function Camera:WorldToViewportPoint(position) end
+
+---@param position Vector3
+---@return Vector3
+function Camera:ViewportToWorldPoint(position) end
+
+---@param position Vector3
+---@return Vector3
+function Camera:WorldToScreenPoint(position) end
+
+---@param position Vector3
+---@return Vector3
+function Camera:ScreenToWorldPoint(position) end
+
+---@param position Vector3
+---@return Vector3
+function Camera:ViewportToScreenPoint(position) end
+
+---@param position Vector3
+---@return Vector3
+function Camera:ScreenToViewportPoint(position) end
+
+---@param position Vector3
+---@return Ray
+function Camera:ViewportPointToRay(position) end
+
+---@param position Vector3
+---@return Ray
+function Camera:ScreenPointToRay(position) end
+-- end: Camera
+
 -- begin: Color
 --- An RGBA colour, channels 0..1.
 ---@class Color
@@ -728,6 +779,25 @@ function Quaternion.Lerp(a, b, t) end
 function Quaternion.LookRotation(forward, up) end
 -- end: Quaternion
 
+-- begin: Ray
+--- An origin and a unit direction.
+---@class Ray
+---@field origin Vector3
+---@field direction Vector3
+---@overload fun(origin: Vector3, direction: Vector3): Ray
+Ray = {}
+
+--- The direction is normalised.
+---@param origin Vector3
+---@param direction Vector3
+---@return Ray
+function Ray.New(origin, direction) end
+
+---@param distance number
+---@return Vector3
+function Ray:GetPoint(distance) end
+-- end: Ray
+
 -- begin: Rect
 --- A rectangle: position of the minimum corner and size.
 ---@class Rect
@@ -1073,6 +1143,60 @@ ToolFuncHelper = {}
 ---@return boolean
 function ToolFuncHelper.CheckIsIntranet() end
 -- end: ToolFuncHelper
+
+-- begin: Tween
+--- A running tween, as scene helpers return it. The handle stays usable after the tween has ended; controlling an ended tween does nothing.
+---@class Tween
+---@field duration number (read-only)
+---@field elapsed number (read-only)
+Tween = {}
+
+--- Stops the tween; with complete = true it first jumps to its end value and runs its completion.
+---@param complete boolean?
+function Tween:Kill(complete) end
+
+--- Jumps to the end value, completes and ends.
+function Tween:Complete() end
+
+--- Holds the tween where it is.
+function Tween:Pause() end
+
+--- Resumes a paused tween.
+function Tween:Play() end
+
+--- True while the tween runs (or waits out its delay) and is not paused.
+---@return boolean
+function Tween:IsPlaying() end
+
+--- True until the tween has ended.
+---@return boolean
+function Tween:IsActive() end
+
+--- True once it has completed.
+---@return boolean
+function Tween:IsComplete() end
+
+--- Replaces the completion call (nil removes it); it runs in the frame's tween phase. Returns the tween. A failing function is logged.
+---@param func function
+---@return Tween
+function Tween:OnComplete(func) end
+
+--- Ease code 0..35 (0: the default, out-quad). Returns the tween.
+---@param ease integer
+---@return Tween
+function Tween:SetEase(ease) end
+
+--- Returns the tween.
+---@param seconds number
+---@return Tween
+function Tween:SetDelay(seconds) end
+
+--- -1 loops forever. Loop type 0 restart (default), 1 yoyo, 2 incremental.
+---@param loops integer
+---@param loopType integer?
+---@return Tween
+function Tween:SetLoops(loops, loopType) end
+-- end: Tween
 
 -- begin: Vector2
 --- A 2-component float vector.

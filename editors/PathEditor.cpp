@@ -9,6 +9,7 @@
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/io/File.h"
+#include "engine/render/Gizmos.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SceneFormatRegistry.h"
 #include "engine/scene/SceneObject.h"
@@ -95,7 +96,7 @@ float PathEdiorInfo::floor(float x) {
   return std::floor(10 * x) / 10;
 }
 
-void PathEdiorInfo::DrawGizmos(EditorDrawList& out) {
+void PathEdiorInfo::DrawGizmos() {
   engine::LogError("draw");
   if (!showLine) return;
   engine::Node* self = node();
@@ -109,9 +110,10 @@ void PathEdiorInfo::DrawGizmos(EditorDrawList& out) {
     if (!ref) return;  // a destroyed waypoint: nothing sensible to draw
     points.push_back(ref->position());
   }
-  const engine::Color red = engine::Color::red();
-  for (size_t i = 0; i + 1 < points.size(); ++i) out.Line(points[i], points[i + 1], red);
-  for (const engine::Vector3& p : points) out.Sphere(p, 0.2f, red);
+  engine::Gizmos::SetColor(engine::Color::red());
+  for (size_t i = 0; i + 1 < points.size(); ++i) engine::Gizmos::DrawLine(points[i], points[i + 1]);
+  // The gizmos draw spheres as wire spheres.
+  for (const engine::Vector3& p : points) engine::Gizmos::DrawWireSphere(p, 0.2f);
 }
 
 // ---- PathAllJsonExport ----

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "editors/EditorDrawing.h"
 #include "editors/PathData.h"
 #include "engine/core/Object.h"
 #include "engine/scene/Component.h"
@@ -49,7 +48,6 @@ class PathAllJsonExport;
 class PathEdiorInfo : public engine::Component {
  public:
   const char* TypeName() const override { return "PathEdiorInfo"; }
-  bool WantsFrameCalls() const override { return false; }
 
   std::string pathID;  // the object's name, set at each conversion
   std::vector<engine::Ref<engine::Node>> wayPointList;
@@ -67,8 +65,11 @@ class PathEdiorInfo : public engine::Component {
   // ⌊10·x⌋ / 10.
   static float floor(float x);
 
-  // The editor view's drawing of this path ("draw" is logged at every repaint).
-  void DrawGizmos(EditorDrawList& out);
+  // The editor view's drawing of this path through the editor gizmos: red lines between the
+  // waypoints and a red sphere of radius 0.2 at each ("draw" is logged at every repaint).
+  void DrawGizmos();
+  // Every frame is a repaint of the editor view.
+  void LateUpdate() override { DrawGizmos(); }
 };
 
 class PathAllJsonExport : public engine::Component {

@@ -1,13 +1,14 @@
 #include "hotupdate/CheckResource.h"
 
-#include <openssl/evp.h>
-
 #include <cctype>
 #include <charconv>
 #include <exception>
 #include <filesystem>
 #include <future>
 
+#include "core/AppConstants.h"
+#include "core/AppFacade.h"
+#include "core/NumberFormat.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/core/App.h"
@@ -21,15 +22,11 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "hotupdate/AndroidAssets.h"
-#include "hotupdate/AppConstants.h"
 #include "hotupdate/BackgroundWriter.h"
 #include "hotupdate/ManifestSignature.h"
-#include "hotupdate/NumberFormat.h"
 #include "hotupdate/ScriptArchive.h"
 #include "hotupdate/VersionManifest.h"
 #include "resources/ResourceManager.h"
-#include "scriptapi/LCC.h"
-#include "startup/AppFacade.h"
 
 namespace shoal {
 
@@ -64,7 +61,7 @@ std::string FloatText(double v) {
 
 std::string ChannelCode() {
   try {
-    return LCC::GetQDCode().value_or("");
+    return AppConstants::GetQDCode().value_or("");
   } catch (const std::exception&) {
     return "";
   }
@@ -120,10 +117,6 @@ bool IsWebUrl(std::string_view url) {
 
 }  // namespace
 
-CheckResource::Statics& CheckResource::statics() {
-  return engine::App::Current()->Get<Statics>();
-}
-
 int CheckResource::CompareVersions(const std::string& version1, const std::string& version2) {
   auto a = SplitDots(version1), b = SplitDots(version2);
   size_t n = std::max(a.size(), b.size());
@@ -133,79 +126,6 @@ int CheckResource::CompareVersions(const std::string& version1, const std::strin
     if (x != y) return x > y ? 1 : -1;
   }
   return 0;
-}
-
-std::string CheckResource::MD5(const uint8_t* data, size_t size) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  static const uint8_t kEmpty = 0;
-  EVP_Digest(data ? data : &kEmpty, size, digest, &len, EVP_md5(), nullptr);
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(len * 2);
-  for (unsigned int i = 0; i < len; ++i) {
-    out.push_back(kDigits[digest[i] >> 4]);
-    out.push_back(kDigits[digest[i] & 15]);
-  }
-  return out;
-}
-
-std::string CheckResource::MD5(const engine::Bytes& data) {
-  if (!data) return MD5(nullptr, 0);
-  return MD5(data->data(), data->size());
-}
-
-// ---- on-demand operations ----
-
-void CheckResource::AddlocalCache(const std::string& remoteName, const engine::Bytes& downloadBytes) {
-  Statics& s = statics();
-  std::string error;
-  engine::Bytes kept = downloadBytes;
-  if (auto path = DataPath(remoteName, &error)) {
-    if (!engine::WriteFileAtomic(*path, downloadBytes, &error)) {
-      engine::LogError("ln_update AddlocalCache cannot write " + remoteName + ": " + error);
-    } else if (engine::Bytes mapped = engine::MapFile(*path);
-               mapped && downloadBytes && mapped->size() == downloadBytes->size()) {
-      kept = mapped;  // the written file, mapped: the download's buffer can go
-    }
-  } else {
-    engine::LogError("ln_update AddlocalCache refused the name " + remoteName + ": " + error);
-  }
-  s.LocalFileData[engine::AsciiLower(remoteName)] = kept;
-}
-
-void CheckResource::GetNeedDownloadSize(const std::string& remoteName) {
-  Statics& s = statics();
-  if (!s.serverCacheProgress.count(remoteName)) {
-    s.serverCacheProgress[remoteName] = 0;
-    auto it = s.serverfilesize.find(remoteName);
-    if (it != s.serverfilesize.end()) s.needserverfilesize += it->second;
-  }
-  engine::LogInfo("GetNeedDownloadSize over remoteName:" + remoteName);
-}
-
-void CheckResource::SetUpdateText(const std::string& remoteName, float progress) {
-  Statics& s = statics();
-  std::string name = engine::AsciiLower(remoteName);
-  auto it = s.serverCacheProgress.find(name);
-  if (it == s.serverCacheProgress.end() || s.needserverfilesize == 0) return;
-  auto size = s.serverfilesize.find(name);
-  float fileSize = size == s.serverfilesize.end() ? 0.0f : size->second;
-  s.alreadyserverfilesize += (progress - it->second) * fileSize;
-  constexpr float k = 0.0009765625f;
-  float fraction = (s.alreadyserverfilesize * k * k) / (s.needserverfilesize * k * k);
-  if (engine::Text* text = s.text_Debug.get())
-    text->SetText("更新数据: " + FormatShortest(fraction * 100.0, 1) + "%");
-  if (engine::Slider* bar = s.bar.get()) bar->SetValue(fraction);
-  it->second = progress;
-}
-
-void CheckResource::StepDownloadComp() {
-  Statics& s = statics();
-  s.needserverfilesize = 0;
-  s.alreadyserverfilesize = 0;
-  if (engine::Text* text = s.text_Debug.get()) text->SetText("加载文件");
-  if (engine::Slider* bar = s.bar.get()) bar->SetValue(1);
 }
 
 // ---- configuration helpers ----

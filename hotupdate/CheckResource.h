@@ -2,13 +2,15 @@
 // The hot update: the version manifest, the in-memory file tables, the resource check that runs on
 // every start, and the application package update.
 //
-// The product keeps the file tables and endpoints in statics. Here they live in one
-// CheckResource::Statics per App; the static accessors reach the app current on the calling thread.
+// The product keeps the file tables and endpoints in statics of this class. Here they live in the
+// content store of the App (core/ContentStore.h); the static accessors reach it.
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "core/ContentStore.h"
+#include "core/Digest.h"
 #include "engine/core/Object.h"
 #include "engine/io/Bytes.h"
 #include "engine/scene/Component.h"
@@ -22,48 +24,33 @@ class AssetBundle;
 
 namespace shoal {
 
-// Lower-case manifest file name -> verified bytes; a null value is an on-demand file not yet on the device.
-using FileTable = std::unordered_map<std::string, engine::Bytes>;
-
 class CheckResource : public engine::Component {
  public:
   const char* TypeName() const override { return "CheckResource"; }
 
-  struct Statics {
-    // Endpoints.
-    std::string currentPath;
-    std::string ABPath;
-    // File tables.
-    FileTable LocalFileData;
-    std::unordered_map<std::string, std::string> LocalFileMD5;   // name as in the manifest -> digest
-    std::unordered_map<std::string, engine::Bytes> LuaFileData;  // "module.name.lua" -> script bytes
-    std::unordered_map<std::string, float> serverfilesize;       // lower-case name -> bytes
-    std::unordered_map<std::string, float> serverCacheProgress;  // lower-case name -> 0..1
-    float needserverfilesize = 0;
-    float alreadyserverfilesize = 0;
-    std::vector<std::string> localCache;
-    std::string rcode, LocalResVer, EngineVersion, assetFolder;
-    // The loading screen's status line and bar, handed over by the start-up component.
-    engine::Ref<engine::Text> text_Debug;
-    engine::Ref<engine::Slider> bar;
-    // The opened script archives stay loaded: LuaFileData shares their bytes.
-    std::vector<std::shared_ptr<engine::AssetBundle>> scriptBundles;
-  };
-  static Statics& statics();
+  // The file tables and endpoints live in the content store, which the loaders below read.
+  using Statics = ContentStore;
+  static Statics& statics() { return ContentStore::Current(); }
 
   static FileTable& LocalFileData() { return statics().LocalFileData; }
   static std::unordered_map<std::string, engine::Bytes>& LuaFileData() { return statics().LuaFileData; }
 
   // ---- manifest helpers ----
   static int CompareVersions(const std::string& version1, const std::string& version2);
-  static std::string MD5(const uint8_t* data, size_t size);
-  static std::string MD5(const engine::Bytes& data);
+  static std::string MD5(const uint8_t* data, size_t size) { return MD5Hex(data, size); }
+  static std::string MD5(const engine::Bytes& data) { return MD5Hex(data); }
 
   // ---- on-demand operations ----
-  static void AddlocalCache(const std::string& remoteName, const engine::Bytes& downloadBytes);
-  static void GetNeedDownloadSize(const std::string& remoteName);
-  static void SetUpdateText(const std::string& remoteName, float progress);
-  static void StepDownloadComp();
+  static void AddlocalCache(const std::string& remoteName, const engine::Bytes& downloadBytes) {
+    statics().AddlocalCache(remoteName, downloadBytes);
+  }
+  static void GetNeedDownloadSize(const std::string& remoteName) {
+    statics().GetNeedDownloadSize(remoteName);
+  }
+  static void SetUpdateText(const std::string& remoteName, float progress) {
+    statics().SetUpdateText(remoteName, progress);
+  }
+  static void StepDownloadComp() { statics().StepDownloadComp(); }
 
   // ---- configuration helpers and endpoints ----
   void ReSetABPath();

@@ -190,7 +190,6 @@ std::string Section(const Registry& r, const ClassInfo& c) {
   return out.str();
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // Editor stubs
 
@@ -225,9 +224,9 @@ std::string StubName(const SignatureRecord& s, size_t i) {
   std::string n = i < s.paramNames.size() ? s.paramNames[i] : "";
   if (n.empty()) n = "arg" + std::to_string(i + 1);
   // Names that are Lua keywords would not parse.
-  static const char* const reserved[] = {"end", "function", "local", "nil", "not", "or", "and", "repeat",
-                                         "then", "until", "while", "for", "if", "in", "do", "else",
-                                         "elseif", "break", "goto", "return", "true", "false"};
+  static const char* const reserved[] = {
+      "end", "function", "local", "nil", "not",  "or",     "and",   "repeat", "then",   "until", "while",
+      "for", "if",       "in",    "do",  "else", "elseif", "break", "goto",   "return", "true",  "false"};
   for (const char* r : reserved)
     if (n == r) return n + "_";
   return n;
@@ -296,7 +295,7 @@ std::string StubSection(const Registry& r, const ClassInfo& c) {
   for (const MemberRecord& m : c.members) {
     if (m.kind != MemberKind::Metamethod) continue;
     static const std::pair<const char*, const char*> ops[] = {
-        {"__add", "add"}, {"__sub", "sub"}, {"__mul", "mul"}, {"__div", "div"}, {"__mod", "mod"},
+        {"__add", "add"}, {"__sub", "sub"}, {"__mul", "mul"},       {"__div", "div"}, {"__mod", "mod"},
         {"__pow", "pow"}, {"__unm", "unm"}, {"__concat", "concat"}, {"__len", "len"}};
     for (auto& [meta, op] : ops) {
       if (m.name != meta) continue;
@@ -312,7 +311,8 @@ std::string StubSection(const Registry& r, const ClassInfo& c) {
     if (m.kind == MemberKind::Constructor)
       for (const SignatureRecord& s : m.signatures) {
         std::vector<std::string> ps;
-        for (size_t i = 0; i < s.params.size(); ++i) ps.push_back(StubName(s, i) + ": " + LuaType(s.params[i](r)));
+        for (size_t i = 0; i < s.params.size(); ++i)
+          ps.push_back(StubName(s, i) + ": " + LuaType(s.params[i](r)));
         out << "---@overload fun(" << Join(ps, ", ") << "): " << c.name << "\n";
       }
   out << c.name << " = {}\n";
@@ -339,7 +339,6 @@ std::string StubSection(const Registry& r, const ClassInfo& c) {
 
 const char kStubBegin[] = "-- begin: ";
 const char kStubEnd[] = "-- end: ";
-
 
 const char kBegin[] = "<!-- begin: ";
 const char kEnd[] = "<!-- end: ";
@@ -412,7 +411,8 @@ std::string MergeScriptApiStubs(const std::string& existing,
   }
   for (const auto& [n, text] : sections) blocks[n] = text;
   std::string out = kStubPreamble;
-  for (const auto& [n, text] : blocks) out += "\n" + std::string(kStubBegin) + n + "\n" + text + kStubEnd + n + "\n";
+  for (const auto& [n, text] : blocks)
+    out += "\n" + std::string(kStubBegin) + n + "\n" + text + kStubEnd + n + "\n";
   return out;
 }
 

@@ -8,8 +8,8 @@
 #include <regex>
 #include <stdexcept>
 
+#include "core/AppConstants.h"
 #include "engine/core/App.h"
-#include "hotupdate/AppConstants.h"
 
 namespace shoal {
 

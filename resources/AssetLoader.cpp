@@ -1,9 +1,9 @@
 #include "resources/AssetLoader.h"
 
+#include "core/FunctionWrapper.h"
 #include "engine/assets/Asset.h"
 #include "resources/AssetManager.h"
 #include "resources/ResourceManager.h"
-#include "startup/FunctionWrapper.h"
 
 namespace shoal {
 

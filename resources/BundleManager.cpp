@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "core/ContentStore.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/bundle/AssetBundleManifest.h"
 #include "engine/core/App.h"
-#include "hotupdate/CheckResource.h"
 #include "resources/AssetManager.h"
 #include "resources/FinishCall.h"
 #include "resources/LoadManager.h"
@@ -20,7 +20,7 @@ double Now() {
 using Deps = std::unique_ptr<std::vector<LoadTaskRPtr>>;
 
 bool HasBytes(const std::string& name) {
-  auto& table = CheckResource::LocalFileData();
+  auto& table = ContentStore::Current().LocalFileData;
   auto it = table.find(PathKey(name));
   return it != table.end() && it->second;
 }

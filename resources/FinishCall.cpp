@@ -2,7 +2,7 @@
 
 #include <any>
 
-#include "startup/FunctionWrapper.h"
+#include "core/FunctionWrapper.h"
 
 namespace shoal {
 

@@ -8,12 +8,12 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/AppConstants.h"
+#include "core/ContentStore.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/core/App.h"
 #include "engine/core/Strings.h"
 #include "engine/platform/Paths.h"
-#include "hotupdate/AppConstants.h"
-#include "hotupdate/CheckResource.h"
 
 namespace shoal {
 
@@ -65,7 +65,7 @@ bool LeavesFolder(const std::string& path) {
 }  // namespace
 
 std::string LoadManager::serverUrl() {
-  return CheckResource::statics().currentPath +
+  return ContentStore::Current().currentPath +
          (AppConstants::IsDebugBuildMode() ? "/debug/android" : "/release/android");
 }
 
@@ -271,7 +271,7 @@ std::shared_ptr<engine::AssetBundle> LoadManager::LoadBundleImpl(const std::stri
     return nullptr;
   }
   std::string key = engine::AsciiLower(path);
-  auto& table = CheckResource::LocalFileData();
+  auto& table = ContentStore::Current().LocalFileData;
   auto it = table.find(key);
   if (it == table.end() || !it->second) {
     LoadAsync(key, ResourceType::AssetBundle, FinishPtr(), LoadSource::Server, LoadPriority::Normal);
@@ -291,7 +291,7 @@ std::shared_ptr<engine::AssetBundle> LoadManager::LoadBundle(const std::string& 
 }
 
 bool LoadManager::FileMD5(const std::string& path) {
-  for (const auto& entry : CheckResource::statics().localCache)
+  for (const auto& entry : ContentStore::Current().localCache)
     if (entry == path) return true;
   return false;
 }

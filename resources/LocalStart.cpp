@@ -5,14 +5,14 @@
 #include <exception>
 #include <string>
 
+#include "core/AppFacade.h"
+#include "core/ContentStore.h"
 #include "engine/bundle/AssetBundleManifest.h"
 #include "engine/core/App.h"
 #include "engine/core/Strings.h"
-#include "hotupdate/CheckResource.h"
 #include "resources/BundleManager.h"
 #include "resources/LoadManager.h"
 #include "resources/ResourceManager.h"
-#include "startup/AppFacade.h"
 
 namespace shoal {
 
@@ -24,7 +24,7 @@ LocalStartReport StartResourcesLocally() {
     engine::LogError(std::string("cannot register the resource manager: ") + e.what());
     return report;
   }
-  auto& table = CheckResource::LocalFileData();
+  auto& table = ContentStore::Current().LocalFileData;
   const std::string manifestName = LoadManager::DATA;
   engine::Bytes manifestBytes = LoadManager::LoadData(manifestName, LoadSource::Auto);
   if (!manifestBytes) {

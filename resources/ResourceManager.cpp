@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/AppFacade.h"
+#include "core/FunctionWrapper.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/bundle/AssetBundle.h"
@@ -16,7 +18,6 @@
 #include "resources/FinishCall.h"
 #include "resources/LoadManager.h"
 #include "resources/ResourceView.h"
-#include "startup/FunctionWrapper.h"
 
 namespace shoal {
 
@@ -60,12 +61,18 @@ ResourceManager* ResourceManager::mono() {
   return s ? s->instance.get() : nullptr;
 }
 
+ResourceManager* LuaHelper::GetResManager() {
+  return AppFacade::Instance().GetManager<ResourceManager>("ResourceManager");
+}
+
 void ResourceManager::Awake() {
   S().instance = this;
+  FunctionWrapper::SetDelayedCallRunner(this);
 }
 
 void ResourceManager::OnDestroy() {
   if (S().instance.get() == this) S().instance.reset();
+  FunctionWrapper::ClearDelayedCallRunner(this);
 }
 
 void ResourceManager::Update() {

@@ -170,4 +170,11 @@ class ResourceManager : public engine::Component {
   bool m_SceneSeen = false;
 };
 
+// The lookup the resource facades, the script API and the resource check use: the manager
+// registered as "ResourceManager" (null when none is, or it was destroyed).
+class LuaHelper {
+ public:
+  static ResourceManager* GetResManager();
+};
+
 }  // namespace shoal

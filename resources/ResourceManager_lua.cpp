@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <variant>
 
+#include "core/AppFacade.h"
+#include "core/ScriptFunction_lua.h"
 #include "engine/assets/Asset.h"
 #include "engine/assets/Sprite.h"
 #include "engine/bundle/AssetBundle.h"
@@ -13,8 +15,6 @@
 #include "resources/AssetLoader.h"
 #include "resources/ResourceManager.h"
 #include "resources/Resources_lua.h"
-#include "startup/AppFacade.h"
-#include "startup/ScriptFunction_lua.h"
 
 namespace shoal {
 

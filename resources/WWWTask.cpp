@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "core/AppFacade.h"
+#include "core/ContentStore.h"
 #include "engine/assets/AudioClip.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/core/App.h"
-#include "hotupdate/CheckResource.h"
 #include "resources/LoadManager.h"
-#include "startup/Main.h"  // the scripts' "DownLoadTimeOut" entry point
 
 namespace shoal {
 
@@ -41,7 +41,7 @@ void WWWTask::Load() {
   if (source == LoadSource::Package)
     www = Download::Packaged(std::string(LoadManager::DATA) + "/" + LoadManager::StandardizePath(path()));
   else
-    www = Download::Http(url + "?v=" + CheckResource::statics().rcode);
+    www = Download::Http(url + "?v=" + ContentStore::Current().rcode);
 }
 
 bool WWWTask::Retry() {
@@ -67,7 +67,7 @@ void WWWTask::Update() {
     m_LastTime = Now();
     if (source == LoadSource::Server && path().find("ui") == std::string::npos &&
         path().find("audio") == std::string::npos)
-      CheckResource::SetUpdateText(path(), p);
+      ContentStore::Current().SetUpdateText(path(), p);
   } else if (Now() - m_LastTime > TIME_OUT) {
     Retry();
   }
@@ -95,14 +95,14 @@ void WWWTask::OnFinish() {
   }
   if (!m_Error.empty()) {
     resource = nullptr;
-    engine::LogError(fmt::format("{0}__{1}?v={2}", m_Error, url, CheckResource::statics().rcode));
+    engine::LogError(fmt::format("{0}__{1}?v={2}", m_Error, url, ContentStore::Current().rcode));
     if (priority != LoadPriority::Idle) {
-      auto* mainStatics = engine::App::Current()->Find<Main::Statics>();
-      Main* main = mainStatics ? mainStatics->Instance.get() : nullptr;
-      if (main && main->timeoutFun) main->timeoutFun();
+      // The scripts' "DownLoadTimeOut" entry point, when the start-up component has one bound.
+      StartupLink* startup = AppFacade::startup();
+      if (std::function<void()> timeOut = startup ? startup->DownLoadTimeOut() : nullptr) timeOut();
     }
   } else if (source == LoadSource::Server && resource.bytes()) {
-    CheckResource::AddlocalCache(path(), resource.bytes());
+    ContentStore::Current().AddlocalCache(path(), resource.bytes());
   }
   DestroyWWW();
 }

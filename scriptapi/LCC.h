@@ -1,6 +1,7 @@
 #pragma once
-// LCC: the scripts' static service API. No state of its own; every operation forwards to the
-// subsystem that owns the state. Bound for scripts as the global table "LCC".
+// LCC: the scripts' static service API. No state of its own but the cache of template objects;
+// every other operation forwards to the subsystem that owns the state. Bound for scripts as the global table
+// "LCC".
 //
 // The operations are grouped by area; each area's definitions live in LCC_<Area>.cpp and its script
 // bindings in LCC_<Area>_lua.cpp.
@@ -8,7 +9,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
+
+#include "core/VelaBridge.h"
+#include "engine/core/Object.h"
 
 namespace engine {
 class PrefabAsset;
@@ -21,9 +26,6 @@ namespace shoal {
 class ScriptFunction;
 enum class LoadPriority : int;
 enum class ResourceType : int;
-
-// A value that an Android command returns: nothing, a text or a 32-bit integer.
-using NativeResult = std::variant<std::monostate, std::string, int32_t>;
 
 class LCC {
  public:
@@ -56,7 +58,8 @@ class LCC {
   static int32_t CountChineseWordsNumber(const std::string& words);
   // Seconds since 1970 (UTC) of a local date and time; std::invalid_argument for an invalid date
   // or a result outside the 32-bit range.
-  static int32_t GetTimeStamp(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t min, int32_t sec);
+  static int32_t GetTimeStamp(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t min,
+                              int32_t sec);
 
   // ---- hot update and on-demand files (LCC_HotUpdate.cpp) ----
   // The game server for this build mode, from the CheckResource component of Main.Instance; throws
@@ -72,6 +75,8 @@ class LCC {
   // Missing templates, a missing "Canvas", a missing file-table entry where one is required, or no
   // registered resource manager raise std::runtime_error (a script error for the caller).
   static engine::SceneObject* FindPrefabInstance(const std::string& prefabName);
+  // Template name -> instantiated object: the cache of template objects (Main.PrefabsInstance), per app.
+  static std::unordered_map<std::string, engine::Ref<engine::SceneObject>>& PrefabsInstance();
   static engine::SceneObject* LoadAsset(const std::string& prefabName);
   static engine::SceneObject* LoadAsset(const std::string& prefabName, const std::string& name);
   static std::shared_ptr<engine::PrefabAsset> LoadAssetNoIns(const std::string& prefabName);
@@ -81,7 +86,8 @@ class LCC {
   static void LoadUIAsync(const std::string& prefabName, std::shared_ptr<ScriptFunction> func);
   static std::shared_ptr<engine::Sprite> LoadSpriteNoIns(const std::string& path);
   static std::shared_ptr<engine::Sprite> LoadSpriteNoIns(const std::string& path, const std::string& name);
-  static void LoadSprite(const std::string& path, const std::string& name, std::shared_ptr<ScriptFunction> onFinish);
+  static void LoadSprite(const std::string& path, const std::string& name,
+                         std::shared_ptr<ScriptFunction> onFinish);
   static void LoadSpriteAsync(const std::string& name, std::shared_ptr<ScriptFunction> func);
   static std::string LoadJsonNoIns(const std::string& path);
   static std::string LoadJsonNoIns(const std::string& path, const std::string& name);

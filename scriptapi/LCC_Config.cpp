@@ -1,24 +1,11 @@
 // LCC: build configuration and device.
-#include "engine/core/Log.h"
-#include "engine/platform/AndroidHost.h"
-#include "hotupdate/AppConstants.h"
+#include "core/AppConstants.h"
 #include "scriptapi/LCC.h"
 
 namespace shoal {
 
 std::optional<std::string> LCC::GetQDCode() {
-  engine::LogInfo("ln_channel GetQDCode start");
-  std::optional<std::string> code;
-  try {
-    engine::AndroidActivity* activity = engine::AndroidHost::Current().currentActivity();
-    if (!activity) return std::nullopt;  // no Android side: the call cannot be made
-    code = activity->CallString("GetChannel", {});
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  if (!code || code->empty()) code = AppConstants::statics().DefaultChannel;
-  engine::LogInfo("ln_channel GetQDCode native return QDCode:" + *code);
-  return code;
+  return AppConstants::GetQDCode();
 }
 
 std::string LCC::GetIDFA() {

@@ -1,17 +1,18 @@
 #include <stdexcept>
 
+#include "core/AppFacade.h"
 #include "engine/scene/SceneObject.h"
 #include "hotupdate/CheckResource.h"
 #include "scriptapi/LCC.h"
-#include "startup/Main.h"
 
 namespace shoal {
 
 std::string LCC::GetGameServer() {
-  Main* main = Main::Instance();
-  if (!main)
+  StartupLink* startup = AppFacade::startup();
+  engine::SceneObject* object = startup ? startup->StartupObject() : nullptr;
+  if (!object)
     throw std::runtime_error("LCC.GetGameServer: the shell has not started yet (Main.Instance is empty)");
-  CheckResource* check = main->gameObject()->GetComponent<CheckResource>();
+  CheckResource* check = object->GetComponent<CheckResource>();
   if (!check)
     throw std::runtime_error("LCC.GetGameServer: the start-up object has no CheckResource component");
   return check->GetGameServer();

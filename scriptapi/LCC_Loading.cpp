@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 
+#include "core/AppFacade.h"
+#include "core/FunctionWrapper.h"
 #include "engine/assets/PrefabAsset.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/TextAsset.h"
@@ -17,9 +19,6 @@
 #include "resources/BundleManager.h"
 #include "resources/ResourceManager.h"
 #include "scriptapi/LCC.h"
-#include "startup/AppFacade.h"
-#include "startup/FunctionWrapper.h"
-#include "startup/Main.h"
 
 namespace shoal {
 
@@ -43,8 +42,12 @@ std::shared_ptr<engine::PrefabAsset> LoadTemplate(const std::string& path, const
                                              LoadSource::Auto);
 }
 
+struct PrefabCache {
+  std::unordered_map<std::string, engine::Ref<engine::SceneObject>> instances;
+};
+
 std::unordered_map<std::string, engine::Ref<engine::SceneObject>>& Instances() {
-  return engine::App::Current()->Get<Main::Statics>().PrefabsInstance;
+  return engine::App::Current()->Get<PrefabCache>().instances;
 }
 
 void CallScript(const std::shared_ptr<ScriptFunction>& func, const std::any& arg = {}) {
@@ -67,6 +70,10 @@ bool HasBytes(const std::string& remoteName) {
 }
 
 }  // namespace
+
+std::unordered_map<std::string, engine::Ref<engine::SceneObject>>& LCC::PrefabsInstance() {
+  return Instances();
+}
 
 engine::SceneObject* LCC::FindPrefabInstance(const std::string& prefabName) {
   auto& instances = Instances();

@@ -1,11 +1,11 @@
 // Script bindings of the LCC loading operations.
+#include "core/ScriptFunction_lua.h"
 #include "engine/assets/PrefabAsset.h"
 #include "engine/assets/Sprite.h"
 #include "engine/scene/SceneObject.h"
 #include "resources/LoadTypes.h"
 #include "resources/Resources_lua.h"
 #include "scriptapi/LCC.h"
-#include "startup/ScriptFunction_lua.h"
 
 namespace shoal {
 

@@ -1,16 +1,14 @@
 // LCC: the Android side.
 #include <stdexcept>
 
-#include "engine/core/Log.h"
+#include "core/VelaBridge.h"
 #include "engine/platform/AndroidHost.h"
 #include "scriptapi/LCC.h"
-#include "scriptapi/VelaBridge.h"
 
 namespace shoal {
 
 NativeResult LCC::CallNative(const std::string& jsonStr) {
-  engine::LogInfo(" call android  function str  : " + jsonStr);
-  return VelaBridge::GetInstance()->VelaCallNative(jsonStr);
+  return VelaBridge::CallNative(jsonStr);
 }
 
 bool LCC::HasUmengSDK() {

@@ -13,7 +13,6 @@
 #include "engine/scene/SceneObject.h"
 #include "resources/BundleManager.h"
 #include "scriptapi/LCC.h"
-#include "startup/Main.h"
 
 namespace shoal {
 
@@ -33,10 +32,6 @@ engine::SceneObject* InstantiateTemplate(const engine::PrefabAsset& prefab, cons
 
 void PoolCache::Awake() {
   SingletonMono<PoolCache>::Awake();
-  // Main counts the timed returns down every frame; it reaches the pool through this hook.
-  Main::statics().poolTimedReturns = [](float deltaTime) {
-    if (PoolCache* pool = PoolCache::FindInstance()) pool->RunTimedReturns(deltaTime);
-  };
 }
 
 void PoolCache::PrepareGameObject(const std::string& name) {

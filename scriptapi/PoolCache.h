@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/SingletonMono.h"
 #include "engine/core/Object.h"
-#include "startup/SingletonMono.h"
 
 namespace engine {
 class SceneObject;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "core/FunctionWrapper.h"
 #include "engine/scene/Component.h"
-#include "startup/FunctionWrapper.h"
 
 namespace engine {
 class SceneObject;

@@ -1,10 +1,10 @@
 // LuaEntity and LuaUIEventListener as scripts see them. The function parameters take a function or nil
 // (any other value is a script error at registration, not at the event).
+#include "core/ScriptFunction_lua.h"
 #include "lua/LuaEnv.h"
 #include "startup/LuaEntity.h"
 #include "startup/LuaUIEventListener.h"
 #include "startup/ScriptBindings_lua.h"
-#include "startup/ScriptFunction_lua.h"
 
 namespace shoal {
 

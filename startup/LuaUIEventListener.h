@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "core/FunctionWrapper.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/EventSystem.h"
-#include "startup/FunctionWrapper.h"
 
 namespace shoal {
 

@@ -4,6 +4,8 @@
 
 #include <exception>
 
+#include "core/AppConstants.h"
+#include "core/AppFacade.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -16,11 +18,11 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
-#include "hotupdate/AppConstants.h"
 #include "hotupdate/CheckResource.h"
 #include "lua/LuaEnv.h"
 #include "net/NetworkService.h"
 #include "scriptapi/LCC.h"
+#include "scriptapi/PoolCache.h"
 
 namespace shoal {
 
@@ -34,6 +36,32 @@ T* FindComponentAt(const char* path) {
   return go ? go->GetComponent<T>() : nullptr;
 }
 
+// What the floors below ask of the running Main, read at the moment of the call.
+class MainLink final : public StartupLink {
+ public:
+  engine::SceneObject* StartupObject() override {
+    Main* main = Running();
+    return main ? main->gameObject() : nullptr;
+  }
+  std::function<void()> DownLoadTimeOut() override {
+    Main* main = Running();
+    return main ? main->timeoutFun : nullptr;
+  }
+  std::function<void(const std::string&)> NativeCallBack() override {
+    Main* main = Running();
+    return main ? main->nativeCallBack : nullptr;
+  }
+
+ private:
+  static Main* Running() {
+    engine::App* app = engine::App::Current();
+    Main::Statics* s = app ? app->Find<Main::Statics>() : nullptr;
+    return s ? s->Instance.get() : nullptr;
+  }
+};
+
+MainLink kLink;  // stateless
+
 }  // namespace
 
 Main::Statics& Main::statics() {
@@ -44,7 +72,13 @@ Main* Main::Instance() {
   return statics().Instance.get();
 }
 
-Main::Main() = default;
+std::unordered_map<std::string, engine::Ref<engine::SceneObject>>& Main::PrefabsInstance() {
+  return LCC::PrefabsInstance();
+}
+
+Main::Main() {
+  if (engine::App::Current()) AppFacade::Instance().SetStartup(&kLink);
+}
 Main::~Main() = default;
 
 void Main::Awake() {
@@ -289,8 +323,8 @@ void Main::FrameStep() {
   }
 
   // Timed returns to the object pool, between maintenance and the back key.
-  if (auto timedReturns = statics().poolTimedReturns)
-    timedReturns(static_cast<float>(app().time().deltaTime));
+  if (PoolCache* pool = PoolCache::FindInstance())
+    pool->RunTimedReturns(static_cast<float>(app().time().deltaTime));
 
   if (engine::Input::Current().GetKeyDown(engine::KeyCode::Escape)) {
     double now = app().time().time;

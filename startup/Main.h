@@ -56,21 +56,15 @@ class Main : public engine::Component {
   // Per-app statics.
   struct Statics {
     engine::Ref<Main> Instance;
-    // Template name -> instantiated object: the script API's cache of template objects.
-    std::unordered_map<std::string, engine::Ref<engine::SceneObject>> PrefabsInstance;
     // Development start (`shoal run --scripts`): LuaFileData is filled by the caller and the
     // resource check is skipped.
     bool skipResourceCheck = false;
-    // The object pool's timed returns, counted down by the frame time every frame; set by the pool
-    // when it is made (it lives above this folder).
-    std::function<void(float)> poolTimedReturns;
   };
   static Statics& statics();
   // The running Main: empty until just before the scripts' `start` is called.
   static Main* Instance();
-  static std::unordered_map<std::string, engine::Ref<engine::SceneObject>>& PrefabsInstance() {
-    return statics().PrefabsInstance;
-  }
+  // The script API's cache of template objects (LCC.PrefabsInstance).
+  static std::unordered_map<std::string, engine::Ref<engine::SceneObject>>& PrefabsInstance();
 
   Main();
   ~Main() override;

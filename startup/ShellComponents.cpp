@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/VelaBridge.h"
 #include "engine/core/App.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/PackageFiles.h"
@@ -13,7 +14,6 @@
 #include "resources/ResourceManager.h"
 #include "scene/SceneComponents.h"
 #include "scriptapi/ServiceComponents.h"
-#include "scriptapi/VelaBridge.h"
 #include "startup/LuaEntity.h"
 #include "startup/LuaUIEventListener.h"
 #include "startup/Main.h"

@@ -220,8 +220,6 @@ void Send(Collider* a, Collider* b, bool trigger, Phase phase) {
 
 // ---------------------------------------------------------------- shapes
 
-Ray::Ray(Vector3 o, Vector3 d) : origin(o), direction(SafeNormal(d, {0, 0, 1})) {}
-
 Rigidbody* RaycastHit::rigidbody() const {
   return collider ? collider->attachedRigidbody() : nullptr;
 }

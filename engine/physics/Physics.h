@@ -13,20 +13,13 @@
 #include <vector>
 
 #include "engine/core/App.h"
+#include "engine/physics/Ray.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
 
 class Rigidbody;
-
-struct Ray {
-  Vector3 origin{0, 0, 0};
-  Vector3 direction{0, 0, 1};  // normalised on construction
-  Ray() = default;
-  Ray(Vector3 o, Vector3 d);
-  Vector3 GetPoint(float distance) const { return origin + direction * distance; }
-};
 
 struct RaycastHit {
   Vector3 point{0, 0, 0};

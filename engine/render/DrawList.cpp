@@ -68,21 +68,26 @@ void DrawList::AddTriangles(const std::shared_ptr<Texture2D>& texture, std::span
   if (indexed) {
     int n = static_cast<int>(vertices.size());
     for (int i : indices)
-      if (i >= 0 && i < n) m_Indices.push_back(base + i);
-      else m_Indices.push_back(base);  // a bad index degenerates its triangle instead of reading off the end
+      if (i >= 0 && i < n)
+        m_Indices.push_back(base + i);
+      else
+        m_Indices.push_back(base);  // a bad index degenerates its triangle instead of reading off the end
     c.indexCount += static_cast<int>(indices.size());
   }
 }
 
-void DrawList::AddQuad(const std::shared_ptr<Texture2D>& texture, const Vector2 (&p)[4], const Vector2 (&uv)[4],
-                       Color32 color) {
-  const Vertex v[4] = {{p[0], color, uv[0]}, {p[1], color, uv[1]}, {p[2], color, uv[2]}, {p[3], color, uv[3]}};
+void DrawList::AddQuad(const std::shared_ptr<Texture2D>& texture, const Vector2 (&p)[4],
+                       const Vector2 (&uv)[4], Color32 color) {
+  const Vertex v[4] = {
+      {p[0], color, uv[0]}, {p[1], color, uv[1]}, {p[2], color, uv[2]}, {p[3], color, uv[3]}};
   static constexpr int kQuad[6] = {0, 1, 2, 2, 3, 0};
   AddTriangles(texture, v, kQuad);
 }
 
-void DrawList::AddRect(const std::shared_ptr<Texture2D>& texture, const Rect& r, const Rect& uv, Color32 color) {
-  const Vector2 p[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+void DrawList::AddRect(const std::shared_ptr<Texture2D>& texture, const Rect& r, const Rect& uv,
+                       Color32 color) {
+  const Vector2 p[4] = {
+      {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
   const Vector2 t[4] = {
       {uv.x, uv.y}, {uv.x + uv.width, uv.y}, {uv.x + uv.width, uv.y + uv.height}, {uv.x, uv.y + uv.height}};
   AddQuad(texture, p, t, color);

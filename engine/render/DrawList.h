@@ -43,7 +43,7 @@ struct DrawCommand {
   int firstVertex = 0;
   int vertexCount = 0;
   int firstIndex = 0;
-  int indexCount = 0;  // 0: not indexed, every three vertices are a triangle
+  int indexCount = 0;        // 0: not indexed, every three vertices are a triangle
   std::optional<Rect> clip;  // screen pixels, top-left origin; unset draws everywhere
 };
 
@@ -65,8 +65,8 @@ class DrawList {
   // A filled rectangle in one colour.
   void AddRect(const Rect& screen, Color32 color) { AddRect(nullptr, screen, Rect{0, 0, 1, 1}, color); }
   // A quad with corners in order (p0 p1 p2 p3 around the quad).
-  void AddQuad(const std::shared_ptr<Texture2D>& texture, const Vector2 (&corners)[4], const Vector2 (&uvs)[4],
-               Color32 color);
+  void AddQuad(const std::shared_ptr<Texture2D>& texture, const Vector2 (&corners)[4],
+               const Vector2 (&uvs)[4], Color32 color);
   // A line `width` pixels wide as a thin quad.
   void AddLine(Vector2 from, Vector2 to, Color32 color, float width = 1.0f);
 

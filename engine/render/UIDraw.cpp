@@ -38,7 +38,8 @@ void Graphics::DrawUserInterface(DrawList& list) {
     auto* c = o->GetComponent<Canvas>();
     if (c && c->enabled() && o->activeInHierarchy() && c->isRootCanvas()) roots.push_back(c);
   }
-  std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::stable_sort(roots.begin(), roots.end(),
+                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   for (Canvas* c : roots) DrawTree(list, c->node(), h);
 }
 

@@ -23,10 +23,11 @@ struct WorldView {
   // screen's centre to its top edge.
   static WorldView Orthographic(const Vector3& position, float orthographicSize, int width, int height);
   // The same for any camera node (its rotation taken into account).
-  static WorldView Orthographic(const glm::mat4& cameraToWorld, float orthographicSize, int width, int height);
+  static WorldView Orthographic(const glm::mat4& cameraToWorld, float orthographicSize, int width,
+                                int height);
   // A perspective camera: vertical field of view in degrees, near and far planes.
-  static WorldView Perspective(const glm::mat4& cameraToWorld, float fieldOfView, float nearPlane, float farPlane,
-                               int width, int height);
+  static WorldView Perspective(const glm::mat4& cameraToWorld, float fieldOfView, float nearPlane,
+                               float farPlane, int width, int height);
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 
 #include "engine/physics/Physics.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/SceneFormatRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -76,6 +77,20 @@ void RegisterEngineComponents(ComponentRegistry& r) {
         dst.material.mainTexture = src.material.mainTexture;
       });
 
+  r.Register<Camera>("Camera")
+      .Field("orthographic", &Camera::orthographic)
+      .Field("orthographicSize", &Camera::orthographicSize)
+      .Field("fieldOfView", &Camera::fieldOfView)
+      .Field("nearClipPlane", &Camera::nearClipPlane)
+      .Field("farClipPlane", &Camera::farClipPlane)
+      .Field("depth", &Camera::depth)
+      .Field("cullingMask", &Camera::cullingMask)
+      .Field("backgroundColor", &Camera::backgroundColor)
+      .Property<Camera, Vector4>(
+          "rect", [](const Camera& c) { return Vector4(c.rect.x, c.rect.y, c.rect.width, c.rect.height); },
+          [](Camera& c, Vector4 v) {
+            c.rect = {v.x, v.y, v.z, v.w};
+          });
   r.Register<BoxCollider>("BoxCollider")
       .Field("center", &Collider::center)
       .Field("isTrigger", &Collider::isTrigger)

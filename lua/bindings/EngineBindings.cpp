@@ -16,6 +16,7 @@ void BindEngineTypes(LuaEnv& env) {
   BindScene(env);
   BindRuntime(env);
   BindUi(env);
+  BindTween(env);
 }
 
 }  // namespace shoal::lua

@@ -1,7 +1,7 @@
 #pragma once
 // Bindings of the engine types scripts use: objects, scene objects, components, nodes, rect nodes,
 // vectors, quaternions, colours, rectangles, time, log, application information and the
-// user-interface widgets.
+// user-interface widgets, tween handles, rays and cameras.
 namespace engine {
 class App;
 }
@@ -15,6 +15,7 @@ void BindMath(LuaEnv& env);
 void BindScene(LuaEnv& env);
 void BindRuntime(LuaEnv& env);
 void BindUi(LuaEnv& env);
+void BindTween(LuaEnv& env);
 
 // The app current on this thread; a script error when there is none.
 engine::App& ScriptApp();

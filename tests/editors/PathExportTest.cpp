@@ -7,6 +7,7 @@
 
 #include "editors/PathData.h"
 #include "editors/PathEditor.h"
+#include "engine/render/Gizmos.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -234,31 +235,32 @@ TEST_F(PathExport, FailuresWriteNothing) {
   EXPECT_FALSE(fs::exists(dataPath / "Lua"));
 }
 
-TEST_F(PathExport, EditorDrawing) {
+TEST_F(PathExport, EditorDrawingThroughTheGizmos) {
   Load(PathSceneJson({{"101", {{0, 0, 0}, {3, 4, 0}, {3, 4, 1}}}, {"1", {{1, 1, 1}}}}));
-  EditorDrawList list;
-  Path("101")->DrawGizmos(list);
-  Path("1")->DrawGizmos(list);  // one waypoint: nothing
+  engine::GizmoRecorder& gizmos = app->Get<engine::GizmoRecorder>();
+  app->Step();  // a repaint: every path draws; one waypoint draws nothing
   EXPECT_EQ(log->Count("draw"), 2u);
-  ASSERT_EQ(list.lines.size(), 2u);
-  ASSERT_EQ(list.spheres.size(), 3u);
-  EXPECT_EQ(list.lines[1].from, engine::Vector3(3, 4, 0));
-  EXPECT_EQ(list.lines[1].to, engine::Vector3(3, 4, 1));
-  EXPECT_EQ(list.spheres[2].center, engine::Vector3(3, 4, 1));
-  EXPECT_FLOAT_EQ(list.spheres[0].radius, 0.2f);
-  EXPECT_EQ(list.lines[0].color.r, 1);
-  EXPECT_EQ(list.lines[0].color.g, 0);
-  EXPECT_EQ(list.order[0], EditorDrawList::Kind::Line);
-  EXPECT_EQ(list.order[2], EditorDrawList::Kind::Sphere);
+  const auto& drawn = gizmos.lastFrame();
+  ASSERT_EQ(drawn.size(), 5u);
+  using K = engine::GizmoCommand;
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(drawn[i].kind, i < 2 ? K::Line : K::WireSphere) << i;
+    EXPECT_EQ(drawn[i].color.r, 1);
+    EXPECT_EQ(drawn[i].color.g, 0);
+  }
+  EXPECT_EQ(drawn[1].a, engine::Vector3(3, 4, 0));
+  EXPECT_EQ(drawn[1].b, engine::Vector3(3, 4, 1));
+  EXPECT_EQ(drawn[4].a, engine::Vector3(3, 4, 1));
+  EXPECT_FLOAT_EQ(drawn[2].radius, 0.2f);
 
-  list.Clear();
   Exporter()->showAllLine = false;
-  Path("101")->DrawGizmos(list);
+  app->Step();
+  EXPECT_TRUE(gizmos.lastFrame().empty());
   Exporter()->showAllLine = true;
   Path("101")->showLine = false;
-  Path("101")->DrawGizmos(list);
-  EXPECT_TRUE(list.empty());
-  EXPECT_EQ(log->Count("draw"), 4u);
+  app->Step();
+  EXPECT_TRUE(gizmos.lastFrame().empty());
+  EXPECT_EQ(log->Count("draw"), 6u);
 }
 
 }  // namespace

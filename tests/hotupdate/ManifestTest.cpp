@@ -3,9 +3,9 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include "core/NumberFormat.h"
 #include "hotupdate/CheckResource.h"
 #include "hotupdate/ManifestSignature.h"
-#include "hotupdate/NumberFormat.h"
 #include "hotupdate/ScriptArchive.h"
 #include "hotupdate/VersionManifest.h"
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/AppConstants.h"
 #include "engine/core/App.h"
 #include "engine/http/HttpClient.h"
 #include "engine/platform/DesktopHost.h"
@@ -14,7 +15,6 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
-#include "hotupdate/AppConstants.h"
 #include "hotupdate/CheckResource.h"
 #include "hotupdate/ManifestSignature.h"
 #include "tests/support/AppFixture.h"

@@ -82,12 +82,14 @@ TEST(ScriptApiDoc, StubsAnnotateOverloadsInOutResultsBasesAndEnums) {
       },
       "length, t");
   auto stubs = ScriptApiStubSections(env);
-  EXPECT_NE(stubs["T"].find("---@param length integer\n---@param t number\n---@return boolean\n---@return number\n"
-                            "function T.Ray(length, t) end"),
-            std::string::npos)
+  EXPECT_NE(
+      stubs["T"].find("---@param length integer\n---@param t number\n---@return boolean\n---@return number\n"
+                      "function T.Ray(length, t) end"),
+      std::string::npos)
       << stubs["T"];
   EXPECT_NE(stubs["Node"].find("---@class Node : Component"), std::string::npos);
-  EXPECT_NE(stubs["Vector3"].find("---@operator add(Vector3): Vector3"), std::string::npos) << stubs["Vector3"];
+  EXPECT_NE(stubs["Vector3"].find("---@operator add(Vector3): Vector3"), std::string::npos)
+      << stubs["Vector3"];
   std::string merged = MergeScriptApiStubs(MergeScriptApiStubs("", {{"A", "a\n"}}), {{"B", "b\n"}});
   EXPECT_NE(merged.find("-- begin: A\na\n-- end: A"), std::string::npos);
   EXPECT_EQ(MergeScriptApiStubs(merged, {{"B", "b\n"}}), merged);  // stable

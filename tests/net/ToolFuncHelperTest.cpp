@@ -3,7 +3,7 @@
 #include <httplib.h>
 #include <iconv.h>
 
-#include "hotupdate/AppConstants.h"
+#include "core/AppConstants.h"
 #include "net/ToolFuncHelper.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/HttpServerThread.h"

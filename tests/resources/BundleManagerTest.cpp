@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/AppConstants.h"
 #include "engine/assets/TextAsset.h"
-#include "hotupdate/AppConstants.h"
 #include "resources/FinishCall.h"
 #include "tests/resources/ResourceFixture.h"
 #include "tests/support/LoopbackHttpServer.h"

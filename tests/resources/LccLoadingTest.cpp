@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
+#include "core/FunctionWrapper.h"
 #include "engine/scene/Node.h"
 #include "scriptapi/LCC.h"
-#include "startup/FunctionWrapper.h"
 #include "startup/Main.h"
 #include "tests/resources/ResourceFixture.h"
 

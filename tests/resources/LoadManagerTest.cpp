@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/AppConstants.h"
 #include "engine/tasks/TaskScheduler.h"
-#include "hotupdate/AppConstants.h"
 #include "resources/FinishCall.h"
 #include "startup/Main.h"
 #include "tests/resources/ResourceFixture.h"

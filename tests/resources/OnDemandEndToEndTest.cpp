@@ -3,7 +3,7 @@
 // function runs on a later frame and loads the asset synchronously.
 #include <gtest/gtest.h>
 
-#include "hotupdate/AppConstants.h"
+#include "core/AppConstants.h"
 #include "lua/LuaEnv.h"
 #include "scriptapi/LCC.h"
 #include "startup/ScriptBindings_lua.h"

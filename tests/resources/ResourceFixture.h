@@ -8,19 +8,19 @@
 #include <utility>
 #include <vector>
 
+#include "core/AppConstants.h"
+#include "core/AppFacade.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/bundle/BundleWriter.h"
 #include "engine/core/App.h"
 #include "engine/http/HttpClient.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
-#include "hotupdate/AppConstants.h"
 #include "hotupdate/CheckResource.h"
 #include "resources/AssetManager.h"
 #include "resources/BundleManager.h"
 #include "resources/LoadManager.h"
 #include "resources/ResourceManager.h"
-#include "startup/AppFacade.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/TempDir.h"
 

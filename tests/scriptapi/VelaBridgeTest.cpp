@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "core/AppConstants.h"
+#include "core/VelaBridge.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/DesktopHost.h"
 #include "engine/platform/Messaging.h"
 #include "engine/platform/Preferences.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
-#include "hotupdate/AppConstants.h"
 #include "scriptapi/LCC.h"
-#include "scriptapi/VelaBridge.h"
 #include "startup/Main.h"
 #include "tests/support/AppFixture.h"
 

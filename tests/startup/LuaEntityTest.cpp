@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/SingletonMono.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "startup/LuaEntity.h"
-#include "startup/SingletonMono.h"
 #include "tests/support/AppFixture.h"
 
 using namespace shoal;

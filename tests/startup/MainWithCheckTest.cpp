@@ -3,9 +3,9 @@
 
 #include <chrono>
 
+#include "core/AppConstants.h"
 #include "engine/http/HttpClient.h"
 #include "engine/ui/Selectable.h"
-#include "hotupdate/AppConstants.h"
 #include "tests/startup/StartupFixture.h"
 #include "tests/support/ContentServer.h"
 

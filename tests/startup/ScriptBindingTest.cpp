@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "core/FunctionWrapper.h"
+#include "core/ScriptFunction_lua.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/Scene.h"
@@ -11,11 +13,9 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "lua/LuaEnv.h"
-#include "startup/FunctionWrapper.h"
 #include "startup/LuaEntity.h"
 #include "startup/LuaUIEventListener.h"
 #include "startup/ScriptBindings_lua.h"
-#include "startup/ScriptFunction_lua.h"
 #include "tests/support/LuaFixture.h"
 
 using namespace shoal;

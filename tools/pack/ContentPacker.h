@@ -41,10 +41,3 @@ struct PackResult {
 PackResult PackContent(const PackOptions& options);
 
 }  // namespace shoal::tools
-
-namespace CLI {
-class App;
-}
-namespace shoal::tools {
-void AddPackCommand(CLI::App& cli, int& exitCode);
-}  // namespace shoal::tools

@@ -63,12 +63,4 @@ class ContentServer {
   std::string m_Host;
 };
 
-// `shoal serve DIR [--port N] [faults]`.
-}  // namespace shoal::tools
-
-namespace CLI {
-class App;
-}
-namespace shoal::tools {
-void AddServeCommand(CLI::App& cli, int& exitCode);
 }  // namespace shoal::tools

@@ -1,4 +1,4 @@
-#include "hotupdate/NumberFormat.h"
+#include "core/NumberFormat.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "startup/ScriptFunction_lua.h"
+#include "core/ScriptFunction_lua.h"
 
 #include <cstdint>
 #include <mutex>

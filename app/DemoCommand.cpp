@@ -1,8 +1,6 @@
 // `shoal demo`: packs the demo content (or takes the set the build made), serves it on a loopback
 // port, and runs the shell (`shoal run`) against it with a fresh data directory, pressing the
 // consent button for the user.
-#include "tools/demo/DemoCommand.h"
-
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
@@ -96,7 +94,8 @@ int RunDemo(const DemoOptions& o) {
   const fs::path built = ExeDir().parent_path();
   std::error_code ec;
   if (content.empty() && package.empty() && defaultPort &&
-      fs::is_regular_file(built / "demo-content/version.json", ec) && fs::is_directory(built / "demo-package", ec)) {
+      fs::is_regular_file(built / "demo-content/version.json", ec) &&
+      fs::is_directory(built / "demo-package", ec)) {
     content = built / "demo-content";
     package = built / "demo-package";
     std::cout << "[demo] using the content set the build made: " << content.string() << std::endl;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "hotupdate/AppConstants.h"
+#include "core/AppConstants.h"
 #include "tests/support/AppFixture.h"
 
 using namespace shoal;

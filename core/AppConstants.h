@@ -70,6 +70,9 @@ class AppConstants {
   static void ReadDefaultCfg();
   // {"cmd":"GetAndroidBuildMode", "type":"string"}; without an answer the current mode is kept.
   static std::string GetAndroidBuildMode();
+  // The channel code from the Android side (DefaultChannel when it reports none); none when the
+  // call fails or there is no Android side.
+  static std::optional<std::string> GetQDCode();
   static bool IsDebugBuildMode();
   static std::string GetAndroidHotResPlusPath();
   static std::string GetIosHotResPlusPath();

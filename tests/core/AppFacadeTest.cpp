@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/AppFacade.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
-#include "startup/AppFacade.h"
 #include "tests/support/AppFixture.h"
 
 using namespace shoal;

@@ -1,11 +1,16 @@
-#include "startup/FunctionWrapper.h"
+#include "core/FunctionWrapper.h"
 
 #include "engine/core/App.h"
-#include "resources/ResourceManager.h"
+#include "engine/core/Object.h"
+#include "engine/scene/Component.h"
 
 namespace shoal {
 
 namespace {
+
+struct Runner {
+  engine::Ref<engine::Component> component;
+};
 
 double Now() {
   return engine::App::Current()->time().realtimeSinceStartup;
@@ -41,13 +46,25 @@ FunctionWrapperPtr FunctionWrapper::Create(std::shared_ptr<ScriptFunction> luaFu
   return w;
 }
 
-ResourceManager* FunctionWrapper::mono() {
-  return ResourceManager::mono();
+engine::Component* FunctionWrapper::mono() {
+  engine::App* app = engine::App::Current();
+  Runner* r = app ? app->Find<Runner>() : nullptr;
+  return r ? r->component.get() : nullptr;
+}
+
+void FunctionWrapper::SetDelayedCallRunner(engine::Component* runner) {
+  engine::App::Current()->Get<Runner>().component = runner;
+}
+
+void FunctionWrapper::ClearDelayedCallRunner(engine::Component* runner) {
+  engine::App* app = engine::App::Current();
+  Runner* r = app ? app->Find<Runner>() : nullptr;
+  if (r && r->component.get() == runner) r->component.reset();
 }
 
 void FunctionWrapper::Call(const std::any& arg) {
   if (IsEmpty()) return;
-  ResourceManager* rm = mono();
+  engine::Component* rm = mono();
   if (rm && m_Delay > 0) {
     double remaining = m_Delay - (Now() - m_StartTime);
     if (remaining > 0) {

@@ -1,5 +1,3 @@
-#include "tools/gameserver/GameServerCommand.h"
-
 #include <signal.h>
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "hotupdate/AppConstants.h"
+#include "core/AppConstants.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -8,10 +8,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/VelaBridge.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "engine/platform/AndroidHost.h"
 #include "engine/platform/Preferences.h"
-#include "scriptapi/LCC.h"
 #include "shoal/BuildSettings.h"
 
 namespace shoal {
@@ -166,10 +167,25 @@ void AppConstants::ReadDefaultCfg() {
 
 std::string AppConstants::GetAndroidBuildMode() {
   engine::LogInfo("ln_update GetAndroidBuildMode 1");
-  NativeResult answer = LCC::CallNative(R"({"cmd":"GetAndroidBuildMode", "type":"string"})");
+  NativeResult answer = VelaBridge::CallNative(R"({"cmd":"GetAndroidBuildMode", "type":"string"})");
   const std::string* text = std::get_if<std::string>(&answer);
   engine::LogInfo("ln_update GetAndroidBuildMode 2:" + (text ? *text : std::string()));
   return text ? *text : statics().DefaultBuildMode;
+}
+
+std::optional<std::string> AppConstants::GetQDCode() {
+  engine::LogInfo("ln_channel GetQDCode start");
+  std::optional<std::string> code;
+  try {
+    engine::AndroidActivity* activity = engine::AndroidHost::Current().currentActivity();
+    if (!activity) return std::nullopt;  // no Android side: the call cannot be made
+    code = activity->CallString("GetChannel", {});
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!code || code->empty()) code = statics().DefaultChannel;
+  engine::LogInfo("ln_channel GetQDCode native return QDCode:" + *code);
+  return code;
 }
 
 bool AppConstants::IsDebugBuildMode() {

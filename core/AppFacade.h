@@ -1,6 +1,7 @@
 #pragma once
 // The registry of the shell's long-lived manager components, kept by name. Managers live on the scene
 // object "GameManager", which the scene provides. One registry per App.
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -15,7 +16,19 @@ class App;
 
 namespace shoal {
 
-class ResourceManager;
+// What the lower floors of the shell ask of the running start-up component (Main, near the top),
+// handed down by it so that nothing below includes it. Every answer is read at the moment of the
+// call, so it follows Main.Instance as it is set and cleared.
+class StartupLink {
+ public:
+  virtual ~StartupLink() = default;
+  // The object of Main.Instance; null while Main.Instance is empty.
+  virtual engine::SceneObject* StartupObject() = 0;
+  // The scripts' "DownLoadTimeOut" and "nativeCallBack" entry points of Main.Instance; empty while
+  // Main.Instance is empty or the scripts have not bound them.
+  virtual std::function<void()> DownLoadTimeOut() = 0;
+  virtual std::function<void(const std::string&)> NativeCallBack() = 0;
+};
 
 // Asking for a registered manager as a type it does not have.
 class ManagerTypeError : public std::runtime_error {
@@ -64,8 +77,9 @@ class AppFacade {
 
   bool HasManager(const std::string& typeName) const { return m_Managers.count(typeName) != 0; }
 
-  // GetManager<ResourceManager>("ResourceManager").
-  static ResourceManager* resourceManager();
+  // The link to the start-up component; null until one is made. The link outlives every app.
+  static StartupLink* startup();
+  void SetStartup(StartupLink* link) { m_Startup = link; }
 
  private:
   template <class T>
@@ -81,12 +95,7 @@ class AppFacade {
 
   std::unordered_map<std::string, engine::Ref<engine::Object>> m_Managers;
   engine::Ref<engine::SceneObject> m_GameManager;
-};
-
-// The lookup the resource facades, the script API and the resource check use.
-class LuaHelper {
- public:
-  static ResourceManager* GetResManager();
+  StartupLink* m_Startup = nullptr;
 };
 
 }  // namespace shoal

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "core/FunctionWrapper.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "resources/ResourceManager.h"
-#include "startup/FunctionWrapper.h"
 #include "tests/support/AppFixture.h"
 
 using namespace shoal;

@@ -2,8 +2,8 @@
 // Script functions held by the shell's C++ classes (FunctionWrapper, LuaEntity, LuaUIEventListener).
 #include <memory>
 
+#include "core/FunctionWrapper.h"
 #include "lua/Stack.h"
-#include "startup/FunctionWrapper.h"
 
 namespace shoal {
 

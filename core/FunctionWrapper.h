@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 
-namespace shoal {
+namespace engine {
+class Component;
+}
 
-class ResourceManager;
+namespace shoal {
 
 // A script function held from C++; the script host implements it over its function references.
 class ScriptFunction {
@@ -48,8 +50,8 @@ class FunctionWrapper : public std::enable_shared_from_this<FunctionWrapper> {
                   delay);
   }
 
-  // Runs the callback, held back until the wrapper is m_Delay seconds old (real time) when the
-  // resource manager exists to run the delayed call.
+  // Runs the callback, held back until the wrapper is m_Delay seconds old (real time) when a
+  // component (the resource manager) is there to run the delayed call.
   void Call(const std::any& arg = {});
   // Runs the callback now: the typed callback with `arg`, else the script function with `arg`.
   void CallImmediate(const std::any& arg = {});
@@ -57,8 +59,12 @@ class FunctionWrapper : public std::enable_shared_from_this<FunctionWrapper> {
   void Clear();
   bool IsEmpty() const { return !m_Func && !m_LuaFunc; }
 
-  // The resource manager component, which runs the delayed calls (null when there is none).
-  static ResourceManager* mono();
+  // The component that runs the delayed calls of the current app: the live resource manager, which
+  // hands itself down when it wakes (null when there is none).
+  static engine::Component* mono();
+  static void SetDelayedCallRunner(engine::Component* runner);
+  // Forgets the runner when it is `runner`.
+  static void ClearDelayedCallRunner(engine::Component* runner);
 
   // A wrapper equals itself, the very typed callback it holds (when it holds no script function)
   // and the very script function it holds (when it holds no typed callback).

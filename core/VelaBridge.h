@@ -4,18 +4,22 @@
 //
 // A command: {"cmd": method name, "params": [arguments] (optional), "type": "string" | "int" (optional)}.
 // Commands never raise: failures are logged as "VelaCallAndroidNative Exception: ..." and yield nothing.
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "engine/platform/Messaging.h"
 #include "engine/scene/Component.h"
-#include "scriptapi/LCC.h"
 
 namespace engine {
 class AndroidActivity;
 }
 
 namespace shoal {
+
+// A value that an Android command returns: nothing, a text or a 32-bit integer.
+using NativeResult = std::variant<std::monostate, std::string, int32_t>;
 
 class VelaBridge : public engine::Component, public engine::MessageReceiver {
  public:
@@ -31,11 +35,14 @@ class VelaBridge : public engine::Component, public engine::MessageReceiver {
   // The bridge; made on first use on a scene object "VelaBridge" that survives scene loads.
   static VelaBridge* GetInstance();
 
+  // Logs the command and runs it on the bridge (LCC.CallNative, and the build mode at start-up).
+  static NativeResult CallNative(const std::string& jsonStr);
   NativeResult VelaCallNative(const std::string& jsonStr);
   NativeResult VelaCallAndroidNative(const std::string& jsonStr);
   // Reads "cmd" and returns nothing; kept for the iOS build, nothing calls it.
   NativeResult VelaCallIOSNative(const std::string& jsonStr);
-  // From the Android side: hands the text to "nativeCallBack", or drops it while that is not bound.
+  // From the Android side: hands the text to the scripts' "nativeCallBack" entry point of the running
+  // start-up component, or drops it while that is not bound.
   void NativeCallBack(const std::string& jsonStr);
 
   // The activity taken at creation; null where there is no Android side.

@@ -1,8 +1,7 @@
-#include "startup/AppFacade.h"
+#include "core/AppFacade.h"
 
 #include "engine/core/App.h"
 #include "engine/scene/Scene.h"
-#include "resources/ResourceManager.h"
 
 namespace shoal {
 
@@ -26,12 +25,10 @@ void AppFacade::AddManager(const std::string& typeName, engine::Object* obj) {
   if (obj) m_Managers.try_emplace(typeName, engine::Ref<engine::Object>(obj));
 }
 
-ResourceManager* AppFacade::resourceManager() {
-  return Instance().GetManager<ResourceManager>("ResourceManager");
-}
-
-ResourceManager* LuaHelper::GetResManager() {
-  return AppFacade::resourceManager();
+StartupLink* AppFacade::startup() {
+  engine::App* app = engine::App::Current();
+  AppFacade* facade = app ? app->Find<AppFacade>() : nullptr;
+  return facade ? facade->m_Startup : nullptr;
 }
 
 }  // namespace shoal

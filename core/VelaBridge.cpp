@@ -1,15 +1,16 @@
-#include "scriptapi/VelaBridge.h"
+#include "core/VelaBridge.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
 #include <stdexcept>
 
+#include "core/AppFacade.h"
 #include "engine/core/App.h"
+#include "engine/core/Log.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
-#include "startup/Main.h"
 
 namespace shoal {
 
@@ -75,6 +76,11 @@ void VelaBridge::Awake() {
   jo = engine::AndroidHost::Current().currentActivity();
 }
 
+NativeResult VelaBridge::CallNative(const std::string& jsonStr) {
+  engine::LogInfo(" call android  function str  : " + jsonStr);
+  return GetInstance()->VelaCallNative(jsonStr);
+}
+
 NativeResult VelaBridge::VelaCallNative(const std::string& jsonStr) {
   return VelaCallAndroidNative(jsonStr);
 }
@@ -110,10 +116,11 @@ NativeResult VelaBridge::VelaCallIOSNative(const std::string& jsonStr) {
 }
 
 void VelaBridge::NativeCallBack(const std::string& jsonStr) {
-  Main* main = Main::Instance();
-  if (!main || !main->nativeCallBack) return;  // the scripts have not bound it yet: dropped
+  StartupLink* startup = AppFacade::startup();
+  std::function<void(const std::string&)> entry = startup ? startup->NativeCallBack() : nullptr;
+  if (!entry) return;  // the scripts have not bound it yet: dropped
   try {
-    main->nativeCallBack(jsonStr);
+    entry(jsonStr);
   } catch (const std::exception& e) {
     // A script error must not travel into the Android side's messaging.
     engine::LogError(std::string("nativeCallBack: ") + e.what());
