@@ -12,9 +12,13 @@ namespace shoal {
 
 // ---- PageView ----
 
-void PageView::Awake() { rect = GetComponent<engine::ScrollRect>(); }
+void PageView::Awake() {
+  rect = GetComponent<engine::ScrollRect>();
+}
 
-void PageView::Start() { ComputePositions(); }
+void PageView::Start() {
+  ComputePositions();
+}
 
 void PageView::RefreshStart() {
   posList.clear();
@@ -33,7 +37,9 @@ void PageView::ComputePositions() {
   posList.push_back(1);
 }
 
-float PageView::Horizontal() const { return rect ? rect->horizontalNormalizedPosition() : 0.0f; }
+float PageView::Horizontal() const {
+  return rect ? rect->horizontalNormalizedPosition() : 0.0f;
+}
 
 void PageView::OnBeginDrag(engine::PointerEventData&) {
   isDrag = true;
@@ -112,12 +118,14 @@ void UItestVW::Awake() {
   // The left arrow brings the previous item into view by moving the row right.
   // The buttons may outlive this component: their listeners hold it weakly.
   engine::Ref<UItestVW> self(this);
-  if (engine::Button* b = left_btn.get()) b->onClick.AddListener([self] {
-    if (UItestVW* s = self.get()) s->moveItemRight();
-  });
-  if (engine::Button* b = right_btn.get()) b->onClick.AddListener([self] {
-    if (UItestVW* s = self.get()) s->moveItemLeft();
-  });
+  if (engine::Button* b = left_btn.get())
+    b->onClick.AddListener([self] {
+      if (UItestVW* s = self.get()) s->moveItemRight();
+    });
+  if (engine::Button* b = right_btn.get())
+    b->onClick.AddListener([self] {
+      if (UItestVW* s = self.get()) s->moveItemLeft();
+    });
 }
 
 void UItestVW::Update() {

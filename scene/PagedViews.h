@@ -14,7 +14,9 @@
 
 namespace shoal {
 
-class PageView final : public engine::Component, public engine::IBeginDragHandler, public engine::IEndDragHandler {
+class PageView final : public engine::Component,
+                       public engine::IBeginDragHandler,
+                       public engine::IEndDragHandler {
  public:
   const char* TypeName() const override { return "PageView"; }
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/core/App.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/core/App.h"
 #include "engine/gui/GUI.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Camera.h"
@@ -58,7 +58,8 @@ void spriteshadowEnemy::Start() {
   engine::Node* parent = node()->parent();
   engine::Node* grandparent = parent ? parent->parent() : nullptr;
   if (!grandparent) {
-    app().log().Error("spriteshadowEnemy on \"" + gameObject()->name() + "\": the object has no grandparent (the enemy)");
+    app().log().Error("spriteshadowEnemy on \"" + gameObject()->name() +
+                      "\": the object has no grandparent (the enemy)");
     return;
   }
   nameSplit = Split(grandparent->gameObject()->name(), '(');
@@ -86,7 +87,9 @@ engine::Material* BackgroundScroller::material() const {
   return r ? &r->material : nullptr;
 }
 
-void BackgroundScroller::Awake() { m_Renderer = GetComponent<engine::SpriteRenderer>(); }
+void BackgroundScroller::Awake() {
+  m_Renderer = GetComponent<engine::SpriteRenderer>();
+}
 
 void BackgroundScroller::Update() {
   if (!m_Renderer) Awake();  // a renderer added after this component
@@ -115,7 +118,9 @@ void GameCameraCtrl::Update() {
 
 // ---- Rotate ----
 
-void Rotate::Start() { angle = node()->eulerAngles(); }
+void Rotate::Start() {
+  angle = node()->eulerAngles();
+}
 
 void Rotate::Update() {
   angle.y += 100.0f * static_cast<float>(app().time().deltaTime);
@@ -177,7 +182,11 @@ GestureSettings& Gestures() {
 }
 }  // namespace
 
-void UICompatibility::SetCompatibility(bool value) { Gestures().uiCompatibility = value; }
-bool UICompatibility::GetCompatibility() { return Gestures().uiCompatibility; }
+void UICompatibility::SetCompatibility(bool value) {
+  Gestures().uiCompatibility = value;
+}
+bool UICompatibility::GetCompatibility() {
+  return Gestures().uiCompatibility;
+}
 
 }  // namespace shoal

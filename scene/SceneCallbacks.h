@@ -16,7 +16,8 @@ using SceneCallback = std::function<void(A...)>;
 
 // Calls `fn` when set; an exception is logged as "<component>.<what>: <message>".
 template <class... A, class... Args>
-bool CallLogged(const engine::Component& owner, const char* what, const SceneCallback<A...>& fn, Args&&... args) {
+bool CallLogged(const engine::Component& owner, const char* what, const SceneCallback<A...>& fn,
+                Args&&... args) {
   if (!fn) return false;
   try {
     fn(std::forward<Args>(args)...);

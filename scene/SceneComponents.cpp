@@ -1,5 +1,6 @@
 #include "scene/SceneComponents.h"
 
+#include "engine/scene/Camera.h"
 #include "engine/scene/SceneFormatRegistry.h"
 #include "scene/PagedViews.h"
 #include "scene/SceneBehaviours.h"
@@ -36,8 +37,8 @@ void RegisterSceneComponents(engine::ComponentRegistry& r) {
 
   r.Register<follow>("follow").Field("follower", &follow::follower);
   // Textures are set by code; clones share them.
-  r.Register<spriteshadow>("spriteshadow").CopyAlso<spriteshadow>(
-      [](spriteshadow& dst, const spriteshadow& src) { dst.t = src.t; });
+  r.Register<spriteshadow>("spriteshadow")
+      .CopyAlso<spriteshadow>([](spriteshadow& dst, const spriteshadow& src) { dst.t = src.t; });
   r.Register<spriteshadowEnemy>("spriteshadowEnemy")
       .Field("ca", &spriteshadowEnemy::ca)
       .Field("g1", &spriteshadowEnemy::g1)
@@ -46,7 +47,8 @@ void RegisterSceneComponents(engine::ComponentRegistry& r) {
           [](spriteshadowEnemy& s, Vector3 euler) { s.q = engine::QuaternionFromEuler(euler); })
       .CopyAlso<spriteshadowEnemy>(
           [](spriteshadowEnemy& dst, const spriteshadowEnemy& src) { dst.showTex = src.showTex; });
-  r.Register<BackgroundScroller>("BackgroundScroller").Field("scrollVelocity", &BackgroundScroller::scrollVelocity);
+  r.Register<BackgroundScroller>("BackgroundScroller")
+      .Field("scrollVelocity", &BackgroundScroller::scrollVelocity);
   r.Register<bulletcontrol>("bulletcontrol")
       .Field("speed", &bulletcontrol::speed)
       .Field("ExitTime", &bulletcontrol::ExitTime)

@@ -28,12 +28,13 @@ auto TextCallbackSet(SceneCallback<const std::string&> C::*m) {
 }  // namespace
 
 void BindSceneComponentsForScripts(lua::LuaEnv& env) {
-  lua::BindEvent<ButtonTriggerListener>(env, "ButtonTriggerEvent",
-                                        "Click, double-click or long-press listeners of a ButtonTriggerListener.");
+  lua::BindEvent<ButtonTriggerListener>(
+      env, "ButtonTriggerEvent", "Click, double-click or long-press listeners of a ButtonTriggerListener.");
   env.Class<ButtonTriggerListener>("ButtonTriggerListener")
       .Base<engine::Component>()
       .Doc("Click, double click (clicks within doubleClickIntervalTime) and long press of an element.")
-      .Field("pressDurationTime", &ButtonTriggerListener::pressDurationTime, "Seconds of hold before a long press.")
+      .Field("pressDurationTime", &ButtonTriggerListener::pressDurationTime,
+             "Seconds of hold before a long press.")
       .Field("responseOnceByPress", &ButtonTriggerListener::responseOnceByPress,
              "true: one long press per hold; false: every frame after the threshold.")
       .Field("doubleClickIntervalTime", &ButtonTriggerListener::doubleClickIntervalTime)
@@ -50,16 +51,19 @@ void BindSceneComponentsForScripts(lua::LuaEnv& env) {
       .Base<engine::Component>()
       .Doc("Pages of a horizontal scroll view: snaps after a swipe, turns on calls, reports the page index.")
       .Field("smooting", &P::smooting, "Snap speed: a snap takes 1 / smooting seconds.")
-      .Field("sensitivity", &P::sensitivity, "How far a swipe's motion is projected before the page is chosen.")
+      .Field("sensitivity", &P::sensitivity,
+             "How far a swipe's motion is projected before the page is chosen.")
       .Field("clickSpeed", &P::clickSpeed, "Seconds of a page change asked for by a call.")
       .Property("SetPageIndexLua", TextCallbackGet(&P::SetPageIndexLua), TextCallbackSet(&P::SetPageIndexLua))
       .Property("UpPageIndexLua", TextCallbackGet(&P::UpPageIndexLua), TextCallbackSet(&P::UpPageIndexLua))
-      .Property("DownPageIndexLua", TextCallbackGet(&P::DownPageIndexLua), TextCallbackSet(&P::DownPageIndexLua))
+      .Property("DownPageIndexLua", TextCallbackGet(&P::DownPageIndexLua),
+                TextCallbackSet(&P::DownPageIndexLua))
       .Property("OnPageChanged", TextCallbackGet(&P::OnPageChanged), TextCallbackSet(&P::OnPageChanged))
       .Property("BeginDragLua", TextCallbackGet(&P::BeginDragLua), TextCallbackSet(&P::BeginDragLua))
       .Property("EndDragLua", TextCallbackGet(&P::EndDragLua), TextCallbackSet(&P::EndDragLua))
       .Property("currentPageIndex", [](P& p) { return p.currentPageIndex; })
-      .Property("posList", [](P& p) { return p.posList; }, "Normalised position of each page.")
+      .Property(
+          "posList", [](P& p) { return p.posList; }, "Normalised position of each page.")
       .Method("pageTo", &P::pageTo, "index, speed", "Turns to the page over speed seconds (0: clickSpeed).")
       .Method("upPage", &P::upPage)
       .Method("downPage", &P::downPage)
@@ -107,6 +111,7 @@ void BindSceneComponentsForScripts(lua::LuaEnv& env) {
 void BindSceneForScripts(lua::LuaEnv& env) {
   BindVelaUtilsForScripts(env);
   BindSceneComponentsForScripts(env);
+  BindBulletControlForScripts(env);
 }
 
 }  // namespace shoal

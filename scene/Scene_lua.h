@@ -13,6 +13,7 @@ class LuaEnv;
 void BindSceneForScripts(lua::LuaEnv& env);
 void BindVelaUtilsForScripts(lua::LuaEnv& env);
 void BindSceneComponentsForScripts(lua::LuaEnv& env);
+void BindBulletControlForScripts(lua::LuaEnv& env);
 
 // A script function kept in a component's std::function callback, so scripts can read it back.
 template <class... A>

@@ -13,7 +13,9 @@ void ButtonTriggerListener::OnPointerDown(engine::PointerEventData&) {
 }
 
 // The click that follows clears isPress.
-void ButtonTriggerListener::OnPointerUp(engine::PointerEventData&) { isDown = false; }
+void ButtonTriggerListener::OnPointerUp(engine::PointerEventData&) {
+  isDown = false;
+}
 
 void ButtonTriggerListener::OnPointerExit(engine::PointerEventData&) {
   isDown = false;
@@ -58,6 +60,8 @@ void UIBtnScaleEffect::OnPointerDown(engine::PointerEventData&) {
   node()->SetLocalScale(engine::Vector3(_downScale));
 }
 
-void UIBtnScaleEffect::OnPointerUp(engine::PointerEventData&) { node()->SetLocalScale(engine::Vector3(1)); }
+void UIBtnScaleEffect::OnPointerUp(engine::PointerEventData&) {
+  node()->SetLocalScale(engine::Vector3(1));
+}
 
 }  // namespace shoal

@@ -83,7 +83,9 @@ void VelaUtilBehaviour::OnDestroy() {
   if (engine::SceneObject* o = gameObject()) VelaUtils::DisposeGameObject(o->GetInstanceID());
 }
 
-void VelaUtils::Missing(const char* what) { throw std::invalid_argument(std::string("no ") + what + " (nil)"); }
+void VelaUtils::Missing(const char* what) {
+  throw std::invalid_argument(std::string("no ") + what + " (nil)");
+}
 
 // ---- registry ----
 
@@ -110,8 +112,12 @@ engine::SceneObject* VelaUtils::Lookup(int32_t id) {
   return it == objs.end() ? nullptr : it->second.get();
 }
 
-bool VelaUtils::IsRegistered(int32_t id) { return State().objs.count(id) != 0; }
-size_t VelaUtils::RegistrySize() { return State().objs.size(); }
+bool VelaUtils::IsRegistered(int32_t id) {
+  return State().objs.count(id) != 0;
+}
+size_t VelaUtils::RegistrySize() {
+  return State().objs.size();
+}
 
 // ---- node operations ----
 
@@ -119,15 +125,25 @@ void VelaUtils::Translate(Node* n, float x, float y, float z, int type) {
   Need(n)->Translate(Vector3(x, y, z), type == 1);
 }
 
-void VelaUtils::LookAt(Node* n, float x, float y, float z) { Need(n)->LookAt(Vector3(x, y, z)); }
+void VelaUtils::LookAt(Node* n, float x, float y, float z) {
+  Need(n)->LookAt(Vector3(x, y, z));
+}
 
-void VelaUtils::Rotate(Node* n, float x, float y, float z) { Need(n)->Rotate(Vector3(x, y, z), false); }
+void VelaUtils::Rotate(Node* n, float x, float y, float z) {
+  Need(n)->Rotate(Vector3(x, y, z), false);
+}
 
-void VelaUtils::SetLocalPosition(Node* n, float x, float y, float z) { Need(n)->SetLocalPosition({x, y, z}); }
+void VelaUtils::SetLocalPosition(Node* n, float x, float y, float z) {
+  Need(n)->SetLocalPosition({x, y, z});
+}
 
-void VelaUtils::SetPosition(Node* n, float x, float y, float z) { Need(n)->SetPosition({x, y, z}); }
+void VelaUtils::SetPosition(Node* n, float x, float y, float z) {
+  Need(n)->SetPosition({x, y, z});
+}
 
-void VelaUtils::SetEularAngles(Node* n, float x, float y, float z) { Need(n)->SetEulerAngles({x, y, z}); }
+void VelaUtils::SetEularAngles(Node* n, float x, float y, float z) {
+  Need(n)->SetEulerAngles({x, y, z});
+}
 
 void VelaUtils::SetLocalEularAngles(Node* n, float x, float y, float z) {
   Need(n)->SetLocalEulerAngles({x, y, z});
@@ -137,16 +153,26 @@ void VelaUtils::SetAnchordPosition(RectNode* n, float x, float y, float z) {
   Need(n, "rect node")->SetAnchoredPosition3D({x, y, z});
 }
 
-engine::Vector3 VelaUtils::GetPosition(const Node* n) { return Need(n)->position(); }
-engine::Vector3 VelaUtils::GetLocalPosition(const Node* n) { return Need(n)->localPosition(); }
-engine::Vector3 VelaUtils::GetEulerAngles(const Node* n) { return Need(n)->eulerAngles(); }
-engine::Vector3 VelaUtils::GetLocalEulerAngles(const Node* n) { return Need(n)->localEulerAngles(); }
-engine::Vector3 VelaUtils::GetForward(const Node* n) { return Need(n)->forward(); }
+engine::Vector3 VelaUtils::GetPosition(const Node* n) {
+  return Need(n)->position();
+}
+engine::Vector3 VelaUtils::GetLocalPosition(const Node* n) {
+  return Need(n)->localPosition();
+}
+engine::Vector3 VelaUtils::GetEulerAngles(const Node* n) {
+  return Need(n)->eulerAngles();
+}
+engine::Vector3 VelaUtils::GetLocalEulerAngles(const Node* n) {
+  return Need(n)->localEulerAngles();
+}
+engine::Vector3 VelaUtils::GetForward(const Node* n) {
+  return Need(n)->forward();
+}
 
 // ---- node-only operations ----
 
-void VelaUtils::SetPositionAndRotation(Node* trans, float x1, float x2, float x3, float q1, float q2, float q3,
-                                       float q4) {
+void VelaUtils::SetPositionAndRotation(Node* trans, float x1, float x2, float x3, float q1, float q2,
+                                       float q3, float q4) {
   Need(trans, "trans")->SetPosition({x1, x2, x3});
   trans->SetRotation(Quaternion(q4, q1, q2, q3));
 }
@@ -163,9 +189,13 @@ void VelaUtils::SetPos(Node* trans1, Node* trans2) {
   Need(trans2, "trans2")->SetPosition(Need(trans1, "trans1")->position());
 }
 
-void VelaUtils::SetPosZero(Node* trans) { Need(trans, "trans")->SetLocalPosition({0, 0, 0}); }
+void VelaUtils::SetPosZero(Node* trans) {
+  Need(trans, "trans")->SetLocalPosition({0, 0, 0});
+}
 
-void VelaUtils::SetPos9999(Node* trans) { Need(trans, "trans")->SetLocalPosition({0, 9999, 0}); }
+void VelaUtils::SetPos9999(Node* trans) {
+  Need(trans, "trans")->SetLocalPosition({0, 9999, 0});
+}
 
 float VelaUtils::GetDistance(Node* trans1, Node* trans2) {
   return glm::distance(Need(trans1, "trans1")->position(), Need(trans2, "trans2")->position());
@@ -177,7 +207,9 @@ float VelaUtils::Distance(float x1, float y1, float z1, float x2, float y2, floa
   return glm::distance(Vector3(x1, y1, z1), Vector3(x2, y2, z2));
 }
 
-engine::Vector3 VelaUtils::GetNormalized(float x, float y, float z) { return Normalised({x, y, z}); }
+engine::Vector3 VelaUtils::GetNormalized(float x, float y, float z) {
+  return Normalised({x, y, z});
+}
 
 engine::Vector3 VelaUtils::Reflect(float x1, float y1, float z1, float x2, float y2, float z2) {
   Vector3 d(x1, y1, z1), n(x2, y2, z2);
@@ -192,7 +224,9 @@ float VelaUtils::Vector3_Angle(float x, float y, float z, float x1, float y1, fl
   return std::acos(dot) * 57.29578f;
 }
 
-engine::Quaternion VelaUtils::GetEurle(float x, float y, float z) { return engine::QuaternionFromEuler({x, y, z}); }
+engine::Quaternion VelaUtils::GetEurle(float x, float y, float z) {
+  return engine::QuaternionFromEuler({x, y, z});
+}
 
 engine::Vector3 VelaUtils::WorldToViewportPoint(float x, float y, float z) {
   return MainCamera().WorldToViewportPoint({x, y, z});
@@ -208,8 +242,8 @@ int32_t VelaUtils::GetMask(const std::vector<std::string>& layerNames) {
   return static_cast<int32_t>(mask);
 }
 
-std::vector<engine::RaycastHit> VelaUtils::RaycastAll(float ox, float oy, float oz, float dx, float dy, float dz,
-                                                      float maxDistance, int32_t layer) {
+std::vector<engine::RaycastHit> VelaUtils::RaycastAll(float ox, float oy, float oz, float dx, float dy,
+                                                      float dz, float maxDistance, int32_t layer) {
   return engine::Physics::world().RaycastAll(engine::Ray({ox, oy, oz}, {dx, dy, dz}), maxDistance, layer);
 }
 
@@ -218,15 +252,13 @@ bool VelaUtils::Raycast(float ox, float oy, float oz, float dx, float dy, float 
   // The default layers: everything but "Ignore Raycast".
   constexpr int32_t kDefaultRaycastLayers = ~(1 << 2);
   hitInfo = {};
-  return engine::Physics::Raycast(engine::Ray({ox, oy, oz}, {dx, dy, dz}), maxDis, kDefaultRaycastLayers, hitInfo);
+  return engine::Physics::Raycast(engine::Ray({ox, oy, oz}, {dx, dy, dz}), maxDis, kDefaultRaycastLayers,
+                                  hitInfo);
 }
 
-std::vector<engine::RaycastHit> VelaUtils::SphereCastAll(float ox, float oy, float oz, float radus, float dx,
-                                                         float dy, float dz, float maxDistance, int32_t layer) {
-  return engine::Physics::world().SphereCastAll(engine::Ray({ox, oy, oz}, {dx, dy, dz}), radus, maxDistance, layer);
+engine::Ray VelaUtils::ScreenPointToRay(float x, float y, float z) {
+  return MainCamera().ScreenPointToRay({x, y, z});
 }
-
-engine::Ray VelaUtils::ScreenPointToRay(float x, float y, float z) { return MainCamera().ScreenPointToRay({x, y, z}); }
 
 void VelaUtils::DrawRay(float ox, float oy, float oz, float dx, float dy, float dz, float duration) {
   engine::App* app = engine::App::Current();
@@ -256,7 +288,8 @@ engine::Vector3 VelaUtils::CanvasPosition(const Vector3& world) {
 namespace {
 engine::RectNode* AsRect(engine::Node* n, const char* what) {
   auto* r = dynamic_cast<engine::RectNode*>(VelaUtils::Need(n, what));
-  if (!r) throw std::invalid_argument(std::string(what) + " \"" + n->name() + "\" is not a user-interface element");
+  if (!r)
+    throw std::invalid_argument(std::string(what) + " \"" + n->name() + "\" is not a user-interface element");
   return r;
 }
 }  // namespace
@@ -292,7 +325,8 @@ void VelaUtils::ShowText(Node* trans1, Node* trans2, float y, float _gold) {
 
 // ---- tweened motion and colour ----
 
-engine::TweenPtr VelaUtils::DoMove(Node* trans, float x, float y, float z, float delay, SceneCallback<> fn, int ease) {
+engine::TweenPtr VelaUtils::DoMove(Node* trans, float x, float y, float z, float delay, SceneCallback<> fn,
+                                   int ease) {
   auto t = engine::tween::DOMove(Need(trans, "trans"), {x, y, z}, delay);
   t->SetEase(engine::EaseFromCode(ease));
   if (fn) t->OnComplete(std::move(fn));
@@ -321,8 +355,10 @@ float VelaUtils::gettime(float x, float y, float z, Node* trans, float speed) {
 }
 
 engine::TweenPtr VelaUtils::DOLocalRotate(Node* trans, float x, float y, float z, float duration, int mode) {
-  if (mode < 0 || mode > 3) throw std::invalid_argument("rotate mode " + std::to_string(mode) + " is not 0..3");
-  return engine::tween::DOLocalRotate(Need(trans, "trans"), {x, y, z}, duration, static_cast<engine::RotateMode>(mode));
+  if (mode < 0 || mode > 3)
+    throw std::invalid_argument("rotate mode " + std::to_string(mode) + " is not 0..3");
+  return engine::tween::DOLocalRotate(Need(trans, "trans"), {x, y, z}, duration,
+                                      static_cast<engine::RotateMode>(mode));
 }
 
 void VelaUtils::SetSpriteColor(engine::SpriteRenderer* sprite, float r, float g, float b, float a) {
@@ -356,7 +392,9 @@ bool VelaUtils::PosIn2(const Node* n) {
   return static_cast<double>(p.x) < 2.8 && p.z > 2.0f && p.z < 16.5f;
 }
 
-bool VelaUtils::PosIn3(const Node* n) { return PosIn2(n); }
+bool VelaUtils::PosIn3(const Node* n) {
+  return PosIn2(n);
+}
 
 bool VelaUtils::WithInRange(const Node* n) {
   double x = Need(n)->position().x;

@@ -12,7 +12,8 @@ namespace shoal {
 
 using engine::Vector3;
 
-void bulletcontrol::SetParmas(int32_t target, const std::string& poolName, bool piercing, engine::Node* enemy) {
+void bulletcontrol::SetParmas(int32_t target, const std::string& poolName, bool piercing,
+                              engine::Node* enemy) {
   targetId = target;
   name = poolName;
   pass = piercing;

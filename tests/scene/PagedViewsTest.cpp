@@ -102,6 +102,68 @@ TEST_F(PageViewTest, ATieChoosesTheLowerPageAndTheSameIndexCallsNothing) {
   EXPECT_TRUE(changes.empty());
 }
 
+TEST_F(PageViewTest, CallsTurnPagesThroughATweenAndReportAtTheEnd) {
+  std::vector<std::string> ups, downs;
+  pages->UpPageIndexLua = [&](const std::string& i) { ups.push_back(i); };
+  pages->DownPageIndexLua = [&](const std::string& i) { downs.push_back(i); };
+  pages->downPage();  // no page yet: nothing at all
+  EXPECT_TRUE(downs.empty());
+  pages->upPage();  // from -1 to page 0, reported at once
+  EXPECT_EQ(ups, (std::vector<std::string>{"0"}));
+  EXPECT_TRUE(changes.empty());  // the page itself changes when the tween ends
+  app->RunSeconds(0.5);
+  EXPECT_EQ(changes, (std::vector<std::string>{"changed 0", "lua 0"}));
+
+  struct Case {
+    int index;
+    float position;
+  } cases[] = {{2, 1}, {1, 0.5f}, {0, 0}};
+  for (const Case& c : cases) {
+    pages->pageTo(c.index, 0.25f);
+    app->RunSeconds(0.25);
+    EXPECT_FLOAT_EQ(position(), c.position) << c.index;
+    EXPECT_EQ(pages->currentPageIndex, c.index);
+  }
+  pages->pageTo(3, 0);
+  pages->pageTo(-1, 0);
+  auto warnings = log->Texts(engine::LogLevel::Warning);
+  ASSERT_GE(warnings.size(), 2u);
+  EXPECT_EQ(warnings[warnings.size() - 2], "页码不存在  3");
+  EXPECT_EQ(warnings.back(), "页码不存在  -1");
+  pages->downPage();  // at page 0: nothing
+  EXPECT_TRUE(downs.empty());
+}
+
+TEST_F(PageViewTest, ArrowRowMovesOncePerHalfSecond) {
+  engine::SceneObject* row = app->scene().CreateObject("row", canvas->node(), true);
+  engine::SceneObject* left = app->scene().CreateObject("left", canvas->node(), true);
+  engine::SceneObject* right = app->scene().CreateObject("right", canvas->node(), true);
+  auto* lb = left->AddComponent<engine::Button>();
+  auto* rb = right->AddComponent<engine::Button>();
+  engine::SceneObject* holder = app->scene().CreateObject("holder");
+  holder->SetActive(false);
+  auto* vw = holder->AddComponent<UItestVW>();
+  vw->target = row->node();
+  vw->left_btn = lb;
+  vw->right_btn = rb;
+  holder->SetActive(true);
+  // Two clicks within half a second: one move of 600 to the left.
+  rb->onClick.Invoke();
+  rb->onClick.Invoke();
+  app->RunSeconds(0.5);
+  EXPECT_FLOAT_EQ(row->node()->localPosition().x, -600);
+  app->RunFrames(2);
+  EXPECT_TRUE(vw->ready);
+  // The left arrow moves the row back right; at x > -200 it has reached its start.
+  lb->onClick.Invoke();
+  app->RunSeconds(0.6);
+  EXPECT_FLOAT_EQ(row->node()->localPosition().x, 0);
+  lb->onClick.Invoke();
+  app->RunSeconds(0.6);
+  EXPECT_FLOAT_EQ(row->node()->localPosition().x, 0);
+  EXPECT_TRUE(vw->ready);
+}
+
 TEST(UIbottomMoveTest, ClickingATabShowsItsImageAndHidesItsButton) {
   engine::AppOptions o;
   o.manualClock = true;

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/assets/Texture2D.h"
 #include "engine/gui/GUI.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "scene/SceneBehaviours.h"
+#include "scriptapi/PoolCache.h"
 #include "tests/support/AppFixture.h"
 
 using namespace shoal;
@@ -51,6 +55,62 @@ TEST_F(BehavioursTest, FollowSitsBelowItsFollowerAndParksWhenItIsGone) {
   app->scene().Destroy(fish);
   app->RunFrames(2);
   ExpectNear(shadow->node()->position(), {0, 9999, 0});
+}
+
+TEST_F(BehavioursTest, ACloudWhoseFollowerIsGoneGoesBackToItsPool) {
+  engine::SceneObject* fish = Make("fish");
+  engine::SceneObject* cloud = Make("Enemy/Cloud(Clone)");
+  cloud->AddComponent<follow>()->follower = fish->node();
+  app->RunFrames(1);
+  app->scene().Destroy(fish);
+  app->RunFrames(2);
+  EXPECT_FALSE(cloud->activeSelf());
+  EXPECT_EQ(PoolCache::Instance()->PooledCount("Enemy/Cloud"), 1u);
+}
+
+TEST_F(BehavioursTest, ShadowsShowTheirTexturesAndTheBackgroundScrolls) {
+  auto tex = [](const char* name) { return std::make_shared<engine::Texture2D>(4, 4, name); };
+  // spriteshadow: its texture on its renderer every frame.
+  engine::SceneObject* s = Make("shadow");
+  auto* sr = s->AddComponent<engine::SpriteRenderer>();
+  s->AddComponent<spriteshadow>()->t = tex("rt");
+  app->RunFrames(1);
+  ASSERT_TRUE(sr->material.mainTexture);
+  EXPECT_EQ(sr->material.mainTexture->name(), "rt");
+
+  // spriteshadowEnemy: the texture named after the enemy (grandparent "Enemy/fish12(Clone)").
+  engine::SceneObject* enemy = Make("Enemy/fish12(Clone)");
+  engine::SceneObject* body = app->scene().CreateObject("body", enemy->node());
+  engine::SceneObject* shadow = app->scene().CreateObject("shadow", body->node());
+  engine::SceneObject* g1 = app->scene().CreateObject("g1", enemy->node());
+  g1->node()->SetEulerAngles({0, 30, 0});
+  auto* er = shadow->AddComponent<engine::SpriteRenderer>();
+  auto* cam = Make("shadowCam")->AddComponent<engine::Camera>();
+  auto* se = shadow->AddComponent<spriteshadowEnemy>();
+  se->showTex = {tex("fish11"), tex("fish12"), tex("fish13")};
+  se->ca = cam;
+  se->g1 = g1->node();
+  app->RunFrames(1);
+  EXPECT_EQ(se->name, (std::vector<std::string>{"Enemy", "fish12"}));
+  ASSERT_TRUE(cam->targetTexture);
+  EXPECT_EQ(cam->targetTexture->name(), "fish12");
+  EXPECT_EQ(er->material.mainTexture, cam->targetTexture);
+  EXPECT_NEAR(g1->node()->eulerAngles().y, 0, 1e-4);
+
+  // A name without "/" is an error in the log, not a crash.
+  engine::SceneObject* odd = Make("fish(Clone)");
+  engine::SceneObject* mid = app->scene().CreateObject("mid", odd->node());
+  auto* bad = app->scene().CreateObject("shadow", mid->node())->AddComponent<spriteshadowEnemy>();
+  bad->showTex = {tex("fish")};
+  app->RunFrames(1);
+  EXPECT_FALSE(bad->tt);
+
+  engine::SceneObject* bg = Make("bg");
+  auto* bgr = bg->AddComponent<engine::SpriteRenderer>();
+  bg->AddComponent<BackgroundScroller>()->scrollVelocity = {0.5f, -1};
+  app->RunFrames(4);  // half a second
+  EXPECT_NEAR(bgr->material.mainTextureOffset.x, 0.25f, 1e-5);
+  EXPECT_NEAR(bgr->material.mainTextureOffset.y, -0.5f, 1e-5);
 }
 
 TEST_F(BehavioursTest, GameCameraKeepsTheFirstFrameOffset) {

@@ -129,9 +129,17 @@ TEST_F(VelaUtilsTest, GoldTextReadsTheSevenDigitFormAsADecimal) {
     float gold;
     const char* text;
   } cases[] = {
-      {12345678.0f, "12345680"}, {0.5f, "0.5"},         {1500.0f, "1500"},   {1234.5f, "1234.5"},
-      {0.0f, "0"},               {-0.0f, "0"},          {1e-5f, "0.00001"},  {123456789.0f, "123456800"},
-      {-250.0f, "-250"},         {0.1f, "0.1"},         {9999999.0f, "9999999"},
+      {12345678.0f, "12345680"},
+      {0.5f, "0.5"},
+      {1500.0f, "1500"},
+      {1234.5f, "1234.5"},
+      {0.0f, "0"},
+      {-0.0f, "0"},
+      {1e-5f, "0.00001"},
+      {123456789.0f, "123456800"},
+      {-250.0f, "-250"},
+      {0.1f, "0.1"},
+      {9999999.0f, "9999999"},
   };
   for (const Case& c : cases) EXPECT_EQ(VelaUtils::GoldNumberText(c.gold), c.text) << c.gold;
   EXPECT_THROW(VelaUtils::GoldNumberText(std::nanf("")), std::invalid_argument);
