@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo bench tsan clean
+.PHONY: all deps configure build test demo bench tsan asan fuzz clean
 
 all: build
 
@@ -25,11 +25,30 @@ demo: build
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)
 
-# The session tests under ThreadSanitizer.
+# Sanitizer runs (docs/reliability.md). Undefined behaviour fails the test that hits it, except the
+# library reports listed in scripts/ubsan.supp.
+SAN_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/scripts/ubsan.supp
+
+# Every test, and every fuzz seed, under AddressSanitizer and UndefinedBehaviorSanitizer.
+asan: deps
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOAL_ASAN=ON -DSHOAL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-asan -j $(JOBS)
+	$(SAN_ENV) ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+# Every test under ThreadSanitizer.
 tsan: deps
-	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOAL_TSAN=ON -DSHOAL_BUILD_BENCH=OFF -DSHOAL_BUILD_FUZZ=OFF
-	cmake --build build-tsan -j $(JOBS) --target tests_net
-	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '^Network|^Session|^Wire|^Net'
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOAL_TSAN=ON -DSHOAL_BUILD_BENCH=OFF -DSHOAL_BUILD_FUZZ=OFF $(CMAKE_FLAGS)
+	cmake --build build-tsan -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
+
+# Every fuzz target under libFuzzer, with the whole shell instrumented (ASan, UBSan, coverage),
+# SECONDS each (default 60), FUZZ_JOBS at once (default 4). See docs/fuzzing.md.
+SECONDS ?= 60
+FUZZ_JOBS ?= 4
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOAL_LIBFUZZER=ON -DSHOAL_BUILD_TESTS=OFF -DSHOAL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	bash scripts/run-fuzz.sh build-fuzz $(SECONDS) $(FUZZ_JOBS)
 
 clean:
-	rm -rf $(BUILD) build-tsan
+	rm -rf $(BUILD) build-tsan build-asan build-fuzz

@@ -1,7 +1,6 @@
 #include "core/AppConstants.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <cctype>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "core/VelaBridge.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "engine/io/Json.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/Preferences.h"
 #include "shoal/BuildSettings.h"
@@ -104,13 +104,13 @@ AppSettings AppSettings::ReadFile(const std::filesystem::path& file, const AppSe
   std::stringstream buffer;
   buffer << in.rdbuf();
   if (in.bad()) Fail(where + ": read error");
-  const std::string text = buffer.str();
+  return Parse(buffer.str(), where, base);
+}
 
+AppSettings AppSettings::Parse(std::string_view text, const std::string& where, const AppSettings& base) {
   rapidjson::Document doc;
-  doc.Parse(text.c_str(), text.size());
-  if (doc.HasParseError())
-    Fail(where + ": invalid JSON at offset " + std::to_string(doc.GetErrorOffset()) + ": " +
-         rapidjson::GetParseError_En(doc.GetParseError()));
+  if (auto parsed = engine::ParseJson(doc, text); !parsed)
+    Fail(where + ": invalid JSON at offset " + std::to_string(parsed.offset) + ": " + parsed.message);
   if (!doc.IsObject()) Fail(where + ": must hold a JSON object");
 
   AppSettings out = base;

@@ -29,6 +29,8 @@ struct AppSettings {
   // Reads a settings file (JSON object; every key optional) over `base`. Throws std::runtime_error
   // naming the file and the fault for unreadable files, bad JSON, unknown keys, wrong types or values.
   static AppSettings ReadFile(const std::filesystem::path& file, const AppSettings& base);
+  // The same for a settings file's text; `where` names it in the messages.
+  static AppSettings Parse(std::string_view text, const std::string& where, const AppSettings& base);
   // Checks the values; throws std::runtime_error naming the first bad one.
   void Validate() const;
 };

@@ -1,13 +1,13 @@
 #include "core/VelaBridge.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <stdexcept>
 
 #include "core/AppFacade.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "engine/io/Json.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -25,10 +25,8 @@ struct Command {
 // Throws std::runtime_error with the reason; the caller logs it.
 Command ParseCommand(const std::string& jsonStr) {
   rapidjson::Document doc;
-  doc.Parse(jsonStr.c_str(), jsonStr.size());
-  if (doc.HasParseError())
-    throw std::runtime_error(std::string(rapidjson::GetParseError_En(doc.GetParseError())) + " (at offset " +
-                             std::to_string(doc.GetErrorOffset()) + ")");
+  if (auto parsed = engine::ParseJson(doc, jsonStr); !parsed)
+    throw std::runtime_error(parsed.message + " (at offset " + std::to_string(parsed.offset) + ")");
   if (!doc.IsObject()) throw std::runtime_error("the command is not a JSON object");
   Command c;
   auto cmd = doc.FindMember("cmd");

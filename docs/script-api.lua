@@ -259,6 +259,31 @@ Debug.LogWarning = nil
 Debug.LogError = nil
 -- end: Debug
 
+-- begin: EntityAI
+--- A path-following agent: walks round obstacles to its destination on the scene's grid graphs.
+---@class EntityAI : Component
+---@field lastDeltaPos Vector2 (read-only)
+---@field reachedEndOfPath boolean (read-only)
+---@field maxSpeed number
+---@field rotationSpeed number
+---@field endReachedDistance number
+---@field canMove boolean
+EntityAI = {}
+
+--- The object's EntityAI, added when it has none
+---@param go SceneObject
+---@return EntityAI
+function EntityAI.GetEntityAI(go) end
+
+---@param pos Vector3
+---@overload fun(self: EntityAI, x: number, y: number, z: number)
+function EntityAI:SetDestination(pos) end
+
+--- Only the graph named layerName may be used
+---@param layerName string
+function EntityAI:SetTraversableGraphs(layerName) end
+-- end: EntityAI
+
 -- begin: FPSDisplay
 --- Shows the smoothed frame time and rate.
 ---@class FPSDisplay : Component
@@ -289,6 +314,51 @@ Graphic = {}
 ---@field preserveAspect boolean
 Image = {}
 -- end: Image
+
+-- begin: Input
+--- Keys, the mouse and touches of this frame.
+---@class Input
+---@field touchCount integer (read-only)
+---@field multiTouchEnabled boolean
+---@field mousePosition Vector3 (read-only)
+---@field anyKey boolean (read-only)
+---@field anyKeyDown boolean (read-only)
+Input = {}
+
+--- Fingers on the screen this frame (one that lifted this frame still counts).
+---@return integer
+function Input.GetTouchCount() end
+
+--- 0-based.
+---@param index integer
+---@return Touch
+function Input.GetTouch(index) end
+
+---@param button integer
+---@return boolean
+function Input.GetMouseButton(button) end
+
+---@param button integer
+---@return boolean
+function Input.GetMouseButtonDown(button) end
+
+---@param button integer
+---@return boolean
+function Input.GetMouseButtonUp(button) end
+
+--- Key names: "Escape", "A", "Alpha1", "F1", "Mouse0", ...
+---@param name string
+---@return boolean
+function Input.GetKey(name) end
+
+---@param name string
+---@return boolean
+function Input.GetKeyDown(name) end
+
+---@param name string
+---@return boolean
+function Input.GetKeyUp(name) end
+-- end: Input
 
 -- begin: InputField
 --- A text input.
@@ -323,6 +393,47 @@ function InputFieldEvent:RemoveAllListeners() end
 ---@param arg1 string
 function InputFieldEvent:Invoke(arg1) end
 -- end: InputFieldEvent
+
+-- begin: JoystickEvent
+--- Listeners of a joystick event.
+---@class JoystickEvent
+---@field listenerCount integer (read-only)
+JoystickEvent = {}
+
+--- Returns an id for RemoveListener. A listener that raises an error is logged; the others still run.
+---@param func function
+---@return integer
+function JoystickEvent:AddListener(func) end
+
+---@param id integer
+function JoystickEvent:RemoveListener(id) end
+
+function JoystickEvent:RemoveAllListeners() end
+
+--- Runs the listeners now.
+function JoystickEvent:Invoke() end
+-- end: JoystickEvent
+
+-- begin: JoystickMoveEvent
+--- The move listeners of a joystick (the direction).
+---@class JoystickMoveEvent
+---@field listenerCount integer (read-only)
+JoystickMoveEvent = {}
+
+--- Returns an id for RemoveListener. A listener that raises an error is logged; the others still run.
+---@param func function
+---@return integer
+function JoystickMoveEvent:AddListener(func) end
+
+---@param id integer
+function JoystickMoveEvent:RemoveListener(id) end
+
+function JoystickMoveEvent:RemoveAllListeners() end
+
+--- Runs the listeners now.
+---@param arg1 Vector2
+function JoystickMoveEvent:Invoke(arg1) end
+-- end: JoystickMoveEvent
 
 -- begin: LCC
 --- The scripts' static service API.
@@ -512,7 +623,42 @@ function LCC.LoadServerCache(abname, func, loadPriority) end
 ---@param abname string
 ---@param func any
 function LCC.LoadServerSprite(abname, func) end
+
+--- When tran carries an EntityAI, its destination becomes tar's world position; otherwise nothing
+---@param tran Node
+---@param tar Node
+function LCC.SetAITarget(tran, tar) end
+
+--- Re-centres and re-sizes every grid graph, then scans them once
+---@param x number
+---@param y number
+---@param z number
+---@param nodeSize number
+---@param width integer
+---@param depth integer
+function LCC.ScanNavMesh(x, y, z, nodeSize, width, depth) end
 -- end: LCC
+
+-- begin: LayerMask
+--- Names of the 32 layers: 0 Default, 1 TransparentFX, 2 Ignore Raycast, 4 Water, 5 UI, 8 Ground.
+---@class LayerMask
+LayerMask = {}
+
+--- The layer with this name, or -1.
+---@param name string
+---@return integer
+function LayerMask.NameToLayer(name) end
+
+--- The layer's name; "" when it has none.
+---@param layer integer
+---@return string
+function LayerMask.LayerToName(layer) end
+
+--- Names a layer 0..31 ("" clears the name).
+---@param layer integer
+---@param name string
+function LayerMask.SetLayerName(layer, name) end
+-- end: LayerMask
 
 -- begin: LoadPriority
 ---@enum LoadPriority
@@ -550,6 +696,18 @@ LoadTaskR = {}
 --- Gives the handle's reference back
 function LoadTaskR:Unload() end
 -- end: LoadTaskR
+
+-- begin: Login
+--- A login panel with a phone-login and a WeChat-login button.
+---@class Login : Component
+---@field phoneLoginBtnShow boolean
+---@field weChatLoginBtnShow boolean
+Login = {}
+
+--- Finds loginBtns/phonelogin and loginBtns/wechatlogin, shows them by their flags; a phone-login click calls onHallEnter
+---@param onHallEnter function?
+function Login:Init(onHallEnter) end
+-- end: Login
 
 -- begin: LuaEntity
 --- Forwards an object's lifecycle and physics events to script functions registered by event name.
@@ -747,6 +905,18 @@ function PageView:SetPageIndex(index) end
 --- Computes the page positions again.
 function PageView:RefreshStart() end
 -- end: PageView
+
+-- begin: PathMian
+--- The path-editing scene's start-up: runs the resource check and the PathMain scripts.
+---@class PathMian : Component
+---@field Instance PathMian (read-only)
+PathMian = {}
+
+--- Calls the scripts' fishGoPathEditor with the node and the path JSON (nothing when unbound)
+---@param obj Node
+---@param json string
+function PathMian:fishGoPathF(obj, json) end
+-- end: PathMian
 
 -- begin: PoolCache
 --- Pools of inactive scene objects by name, handed out oldest first and taken back up to a cap.
@@ -1242,6 +1412,44 @@ ToolFuncHelper = {}
 ---@return boolean
 function ToolFuncHelper.CheckIsIntranet() end
 -- end: ToolFuncHelper
+
+-- begin: Touch
+--- One finger on the screen: phase 0 began, 1 moved, 2 stationary, 3 ended, 4 canceled.
+---@class Touch
+---@field fingerId integer (read-only)
+---@field position Vector2 (read-only)
+---@field deltaPosition Vector2 (read-only)
+---@field phase integer (read-only)
+Touch = {}
+-- end: Touch
+
+-- begin: TouchInput
+--- Switches of the on-screen touch controls, by the name of the control's object.
+---@class TouchInput
+TouchInput = {}
+
+---@param name string
+---@param activated boolean
+function TouchInput.SetControlActivated(name, activated) end
+
+---@param name string
+---@return boolean
+function TouchInput.GetControlActivated(name) end
+
+---@param name string
+---@param visible boolean
+function TouchInput.SetControlVisible(name, visible) end
+
+---@param name string
+---@return boolean
+function TouchInput.GetControlVisible(name) end
+
+--- The direction's x and y.
+---@param name string
+---@return number
+---@return number
+function TouchInput.GetJoystickAxis(name) end
+-- end: TouchInput
 
 -- begin: Tween
 --- A running tween, as scene helpers return it. The handle stays usable after the tween has ended; controlling an ended tween does nothing.
@@ -1933,6 +2141,24 @@ function VelaUtils.compz(z, trans1) end
 ---@return string
 function VelaUtils.currentSelectedGameObject() end
 -- end: VelaUtils
+
+-- begin: VirtualJoystick
+--- An on-screen joystick; its direction has length 0..1 and is zero inside the dead zone.
+---@class VirtualJoystick : Component
+---@field activated boolean
+---@field visible boolean
+---@field radius number
+---@field deadZone number
+---@field axis Vector2 (read-only)
+---@field isTouched boolean (read-only)
+---@field isMoving boolean (read-only)
+---@field onMove JoystickMoveEvent (read-only)
+---@field onMoveStart JoystickEvent (read-only)
+---@field onMoveEnd JoystickEvent (read-only)
+---@field onTouchStart JoystickEvent (read-only)
+---@field onTouchUp JoystickEvent (read-only)
+VirtualJoystick = {}
+-- end: VirtualJoystick
 
 -- begin: bulletcontrol
 --- A bullet: flies forward at speed, bounces off the field's walls (x = +-3.5, the near and far lines), homes on enemytrans while targetId is not 0, and as a piercing bullet (pass) returns to the pool under its name after ExitTime seconds. Contacts with layer-9 objects call the TriggerEnter function of SetDelegate.

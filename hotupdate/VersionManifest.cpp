@@ -1,8 +1,8 @@
 #include "hotupdate/VersionManifest.h"
 #include "engine/core/Strings.h"
+#include "engine/io/Json.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <cctype>
 #include <unordered_set>
@@ -111,10 +111,8 @@ std::optional<std::string> CheckManifestName(std::string_view name) {
 
 std::optional<VersionManifest> VersionManifest::Parse(std::string_view json, std::string* error) {
   rapidjson::Document doc;
-  doc.Parse(json.data(), json.size());
-  if (doc.HasParseError()) {
-    Fail(error, std::string("not valid JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) +
-                    " at offset " + std::to_string(doc.GetErrorOffset()));
+  if (auto parsed = engine::ParseJson(doc, json); !parsed) {
+    Fail(error, "not valid JSON: " + parsed.Describe());
     return std::nullopt;
   }
   if (!doc.IsObject()) {
@@ -155,8 +153,7 @@ std::optional<VersionManifest> VersionManifest::Parse(std::string_view json, std
 
 std::optional<std::string> VersionManifest::ReadCode(std::string_view json) {
   rapidjson::Document doc;
-  doc.Parse(json.data(), json.size());
-  if (doc.HasParseError() || !doc.IsObject()) return std::nullopt;
+  if (!engine::ParseJson(doc, json) || !doc.IsObject()) return std::nullopt;
   auto it = doc.FindMember("code");
   if (it == doc.MemberEnd() || !it->value.IsString()) return std::nullopt;
   return std::string(it->value.GetString(), it->value.GetStringLength());

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/Ray.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/scene/Layers.h"
 #include "engine/scene/SceneObject.h"
 #include "lua/LuaEnv.h"
 #include "scene/Scene_lua.h"
@@ -95,6 +96,19 @@ void BindVelaUtilsForScripts(lua::LuaEnv& env) {
       .Property("collider", [](const engine::RaycastHit& h) { return h.collider; })
       .Property("transform", [](const engine::RaycastHit& h) { return h.transform(); })
       .Property("gameObject", [](const engine::RaycastHit& h) { return h.gameObject(); });
+
+  env.StaticTable("LayerMask")
+      .Doc("Names of the 32 layers: 0 Default, 1 TransparentFX, 2 Ignore Raycast, 4 Water, 5 UI, 8 Ground.")
+      .Function(
+          "NameToLayer", [](const std::string& n) { return engine::LayerNames::Current().NameToLayer(n); },
+          "name", "The layer with this name, or -1.")
+      .Function(
+          "LayerToName", [](int layer) { return engine::LayerNames::Current().LayerToName(layer); }, "layer",
+          "The layer's name; \"\" when it has none.")
+      .Function(
+          "SetLayerName",
+          [](int layer, const std::string& n) { engine::LayerNames::Current().SetName(layer, n); },
+          "layer, name", "Names a layer 0..31 (\"\" clears the name).");
 
   auto t = env.StaticTable("VelaUtils");
   t.Doc(

@@ -3,6 +3,7 @@
 #include "lua/LuaEnv.h"
 #include "resources/Resources_lua.h"
 #include "scene/Scene_lua.h"
+#include "scriptapi/LCC_Agents_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 #include "scriptapi/LCC_lua.h"
 #include "scriptapi/Services_lua.h"
@@ -14,10 +15,12 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindLCC(env);
   BindMainForScripts(env);
   BindScriptBehavioursForScripts(env);
+  BindPathEditorForScripts(env);
   BindToolFuncHelperForScripts(env);
   BindResourcesForScripts(env);
   BindSceneForScripts(env);
   BindPoolCacheForScripts(env);
+  BindEntityAIForScripts(env);
 }
 
 }  // namespace shoal

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/VelaBridge.h"
+#include "editors/EditorComponents.h"
 #include "engine/core/App.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/PackageFiles.h"
@@ -12,11 +13,13 @@
 #include "engine/ui/Selectable.h"
 #include "hotupdate/CheckResource.h"
 #include "resources/ResourceManager.h"
+#include "scene/MeshEffects.h"
 #include "scene/SceneComponents.h"
 #include "scriptapi/ServiceComponents.h"
 #include "startup/LuaEntity.h"
 #include "startup/LuaUIEventListener.h"
 #include "startup/Main.h"
+#include "startup/PathMian.h"
 
 namespace shoal {
 
@@ -34,6 +37,12 @@ void RegisterShellComponents(engine::ComponentRegistry& registry) {
   registry.Register<LuaUIEventListener>("LuaUIEventListener");
   RegisterSceneComponents(registry);
   RegisterServiceComponents(registry);
+  RegisterMeshEffects(registry);
+  registry.Register<PathMian>("PathMian").Field("text_Debug", &PathMian::text_Debug);
+  registry.Register<Login>("Login")
+      .Field("phoneLoginBtnShow", &Login::phoneLoginBtnShow)
+      .Field("weChatLoginBtnShow", &Login::weChatLoginBtnShow);
+  RegisterEditorComponents(registry);
 }
 
 std::vector<engine::SceneObject*> LoadStartupScene(engine::App& app, const std::string& file) {

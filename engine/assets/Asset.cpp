@@ -8,11 +8,11 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/App.h"
+#include "engine/io/Json.h"
 #include "engine/scene/SceneFormat.h"
 
 #include <fmt/format.h>
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 namespace engine {
 
@@ -59,11 +59,8 @@ PrefabAsset::PrefabAsset(std::string name, Bytes document)
 std::shared_ptr<PrefabAsset> PrefabAsset::FromDocument(std::string name, Bytes document, std::string* error) {
   std::string_view text = document ? document->view() : std::string_view();
   rapidjson::Document doc;
-  doc.Parse(text.data(), text.size());
-  if (doc.HasParseError()) {
-    if (error)
-      *error = fmt::format("template object '{}' is not valid JSON: {} at offset {}", name,
-                           rapidjson::GetParseError_En(doc.GetParseError()), doc.GetErrorOffset());
+  if (auto parsed = ParseJson(doc, text); !parsed) {
+    if (error) *error = fmt::format("template object '{}' is not valid JSON: {}", name, parsed.Describe());
     return nullptr;
   }
   if (!doc.IsObject()) {

@@ -4,6 +4,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace engine {
@@ -133,7 +134,7 @@ std::shared_ptr<AudioClip> DecodeWav(std::string_view b, std::string name, std::
     if (isFloat) {
       float f;
       std::memcpy(&f, p, 4);
-      f = std::clamp(f, -1.0f, 1.0f);
+      f = std::isnan(f) ? 0.0f : std::clamp(f, -1.0f, 1.0f);  // NaN has no integer value: silence
       v = static_cast<int32_t>(f * 32767.0f);
     } else if (bits == 8) {
       v = (static_cast<uint8_t>(p[0]) - 128) << 8;

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <functional>
 #include <unordered_set>
+#include "engine/io/Json.h"
 
 namespace engine {
 
@@ -37,10 +37,7 @@ std::shared_ptr<AssetBundleManifest> AssetBundleManifest::Parse(std::string name
     return nullptr;
   };
   rapidjson::Document doc;
-  doc.Parse(json.data(), json.size());
-  if (doc.HasParseError())
-    return fail(fmt::format("not valid JSON: {} at offset {}",
-                            rapidjson::GetParseError_En(doc.GetParseError()), doc.GetErrorOffset()));
+  if (auto parsed = ParseJson(doc, json); !parsed) return fail("not valid JSON: " + parsed.Describe());
   if (!doc.IsObject()) return fail("not a JSON object");
   auto version = doc.FindMember("version");
   if (version == doc.MemberEnd() || !version->value.IsInt())

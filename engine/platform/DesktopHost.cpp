@@ -1,13 +1,13 @@
 #include "engine/platform/DesktopHost.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <sstream>
 
+#include "engine/io/Json.h"
 #include "engine/platform/Paths.h"
 
 namespace engine {
@@ -49,10 +49,8 @@ std::string TextMember(const rapidjson::Value& obj, const char* name, const std:
 
 DesktopHostConfig DesktopHostConfig::Parse(std::string_view json, const std::filesystem::path& baseDir) {
   rapidjson::Document doc;
-  doc.Parse(json.data(), json.size());
-  if (doc.HasParseError())
-    Bad("invalid JSON at offset " + std::to_string(doc.GetErrorOffset()) + ": " +
-        rapidjson::GetParseError_En(doc.GetParseError()));
+  if (auto parsed = ParseJson(doc, json); !parsed)
+    Bad("invalid JSON at offset " + std::to_string(parsed.offset) + ": " + parsed.message);
   if (!doc.IsObject()) Bad("the document must be a JSON object");
   DesktopHostConfig c;
   static const char* kKnown[] = {"buildMode", "channel",   "versionName", "packageName", "classes",

@@ -1,13 +1,12 @@
 #include "engine/scene/SceneFormat.h"
 
-#include <rapidjson/error/en.h>
-
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
 
 #include "engine/core/App.h"
+#include "engine/io/Json.h"
 #include "engine/platform/Paths.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
@@ -437,10 +436,9 @@ class Builder {
 };
 
 void ParseDocument(rapidjson::Document& doc, std::string_view json, const std::string& source) {
-  doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
-  if (doc.HasParseError())
-    throw SceneFormatError(source + ": invalid JSON at offset " + std::to_string(doc.GetErrorOffset()) +
-                           ": " + rapidjson::GetParseError_En(doc.GetParseError()));
+  if (auto parsed = ParseJson(doc, json); !parsed)
+    throw SceneFormatError(source + ": invalid JSON at offset " + std::to_string(parsed.offset) + ": " +
+                           parsed.message);
   if (!doc.IsObject()) throw SceneFormatError(source + ": the document must be a JSON object");
   for (auto& m : doc.GetObject()) {
     std::string_view k(m.name.GetString(), m.name.GetStringLength());

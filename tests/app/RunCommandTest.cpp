@@ -140,6 +140,8 @@ TEST_F(RunCommandTest, AnArchivePackageAndASettingsFileAndATimeLimit) {
 
 TEST_F(RunCommandTest, BadInputIsRefusedBeforeAnythingRuns) {
   WriteFile(tmp / "bad-settings.json", R"({"crashAppId":"xyz"})");
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  WriteFile(tmp / "deep.json", "{\"a\":" + deep + "}");
   struct Case {
     std::vector<std::string> args;
     const char* message;
@@ -155,6 +157,12 @@ TEST_F(RunCommandTest, BadInputIsRefusedBeforeAnythingRuns) {
       {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--host",
         (tmp / "none.json").string()},
        "no such file"},
+      {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--settings",
+        (tmp / "deep.json").string()},
+       "nested deeper than 128 levels"},
+      {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--host",
+        (tmp / "deep.json").string()},
+       "nested deeper than 128 levels"},
       {{"run", "--package", tmp.path().string()}, "holds no start-up scene"},
       {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--scripts",
         (tmp / "none").string()},

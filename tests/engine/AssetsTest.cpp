@@ -162,6 +162,12 @@ TEST_F(AssetsTest, WavFormatsAndLength) {
       EXPECT_EQ(clip->pcm()[0], -1234) << c.what;
     }
   }
+  // Float samples beyond the range are clipped; NaN, which has no integer value, is silence.
+  const float odd[] = {std::nanf(""), 2.0f, -INFINITY, 0.5f};
+  auto clip =
+      DecodeAudioClip(Wav(3, 1, 8000, 32, std::string(reinterpret_cast<const char*>(odd), sizeof odd)));
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->pcm(), (std::vector<int16_t>{0, 32767, -32767, 16383}));
   const std::vector<std::pair<const char*, std::string>> bad = {
       {"not RIFF", "hello world, not audio"},
       {"ADPCM", Wav(2, 1, 8000, 4, std::string(100, '\0'))},

@@ -340,6 +340,8 @@ TEST_F(ResourceCheckTest, ManifestsBreakingTheRulesAreRefusedLikeAFailedDownload
       {R"({"server":["a:1","b:2"],"file":["link/escape.ab"],"size":[1],"md5":["A"]})", "link/escape.ab"},
       {R"({"server":["a:1"],"file":[],"size":[],"md5":[]})", "at least 2"},
       {R"({"server":["a:1","b:2"],"file":["x.ab"],"size":[1,2],"md5":["A"]})", "differ in length"},
+      // 400 KB of nested brackets: refused by depth, never parsed recursively.
+      {std::string(200000, '[') + std::string(200000, ']'), "nested deeper than 128 levels"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.manifest);

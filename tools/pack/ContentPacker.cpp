@@ -1,7 +1,6 @@
 #include "tools/pack/ContentPacker.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -13,6 +12,7 @@
 #include "engine/core/Strings.h"
 #include "engine/io/Bytes.h"
 #include "engine/io/File.h"
+#include "engine/io/Json.h"
 #include "hotupdate/CheckResource.h"
 #include "hotupdate/ManifestSignature.h"
 #include "hotupdate/ScriptArchive.h"
@@ -80,10 +80,8 @@ Source ReadSource(const fs::path& dir) {
   const std::string where = file.string();
   std::string text = ReadText(file);
   rapidjson::Document doc;
-  doc.Parse(text.data(), text.size());
-  if (doc.HasParseError())
-    Fail(where + ": not valid JSON (" + rapidjson::GetParseError_En(doc.GetParseError()) + " at offset " +
-         std::to_string(doc.GetErrorOffset()) + ")");
+  if (auto parsed = engine::ParseJson(doc, text); !parsed)
+    Fail(where + ": not valid JSON (" + parsed.Describe() + ")");
   if (!doc.IsObject()) Fail(where + ": must be a JSON object");
   static const std::set<std::string> known = {"code",   "engine", "scode",   "apk1",    "apk2",
                                               "server", "assets", "scripts", "bundles", "package"};

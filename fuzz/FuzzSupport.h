@@ -1,0 +1,37 @@
+#pragma once
+// What the fuzz targets share: a quiet app with a data and package folder of its own, made once per
+// process, and the input as a text.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/App.h"
+
+namespace shoal::fuzz {
+
+inline std::string_view Text(const uint8_t* data, size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+// A fresh app on the manual clock below a per-process temporary folder; nothing is logged to the
+// terminal, so the fuzzer's own output stays readable.
+inline std::unique_ptr<engine::App> MakeApp() {
+  static const std::filesystem::path root = [] {
+    auto p = std::filesystem::temp_directory_path() / ("shoal-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(p / "data");
+    std::filesystem::create_directories(p / "package");
+    return p;
+  }();
+  engine::AppOptions o;
+  o.manualClock = true;
+  o.dataDir = root / "data";
+  o.packagePath = root / "package";
+  return std::make_unique<engine::App>(o);
+}
+
+}  // namespace shoal::fuzz
