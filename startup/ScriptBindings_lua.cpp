@@ -20,6 +20,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindResourcesForScripts(env);
   BindSceneForScripts(env);
   BindPoolCacheForScripts(env);
+  BindSoundForScripts(env);
   BindEntityAIForScripts(env);
 }
 
