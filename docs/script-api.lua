@@ -2261,6 +2261,23 @@ function VibrateManager:SetVibrateSwitch(value) end
 VirtualJoystick = {}
 -- end: VirtualJoystick
 
+-- begin: WebView
+--- An in-app page over the game; the page's shoal://PATH?key=value messages reach the callback as JSON.
+---@class WebView : Component
+WebView = {}
+
+--- Loads url and shows the page (no fade, no slide, 0.4 s)
+---@param url string
+function WebView:SetUrl(url) end
+
+--- Hides the page and clears the view's cache
+function WebView:Close() end
+
+--- The function that receives each page message as a JSON object text ("path" first)
+---@param callback function
+function WebView:SetCallback(callback) end
+-- end: WebView
+
 -- begin: bulletcontrol
 --- A bullet: flies forward at speed, bounces off the field's walls (x = +-3.5, the near and far lines), homes on enemytrans while targetId is not 0, and as a piercing bullet (pass) returns to the pool under its name after ExitTime seconds. Contacts with layer-9 objects call the TriggerEnter function of SetDelegate.
 ---@class bulletcontrol : Component
