@@ -1,6 +1,7 @@
 // Paths and packaged files, preferences on SQLite, the desktop Android host and the crash reporter.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -183,24 +184,85 @@ TEST(PreferencesTest, SavedValuesSurviveACrash) {
   EXPECT_FALSE(p.HasKey("after-save"));
 }
 
-TEST(PreferencesTest, DamagedStoreIsKeptAndTheRunUsesMemory) {
-  TempDir tmp;
-  AppOptions o;
-  o.manualClock = true;
-  o.dataDir = tmp / "data";
-  App app(o);
-  auto log = std::make_shared<MemoryLogSink>();
-  app.log().AddSink(log);
-  WriteFile(tmp / "prefs.db", std::string(4096, 'x'));
-  {
-    Preferences p(tmp / "prefs.db");
-    EXPECT_FALSE(p.persistent());
-    p.SetInt("a", 1);
-    EXPECT_EQ(p.GetInt("a"), 1);
-    p.Save();
+// Runs `body` in a child process as the unprivileged user "nobody" (file modes bind it, as they do
+// not bind root); returns the child's exit status, or -1 when it died otherwise.
+int AsNobody(const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    _exit(body());
   }
-  EXPECT_EQ(ReadFile(tmp / "prefs.db"), std::string(4096, 'x'));
-  EXPECT_TRUE(log->Contains("cannot be used"));
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A damaged store, a store of another program's layout and a store the user may not write are all
+// left as they are on disk; the run keeps its preferences in memory and says why.
+TEST(PreferencesTest, UnusableStoreIsKeptAndTheRunUsesMemory) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* reason;
+  } cases[] = {
+      {"damaged", [](const std::filesystem::path& f) { WriteFile(f, std::string(4096, 'x')); },
+       "cannot be used"},
+      {"foreign layout",
+       [](const std::filesystem::path& f) {
+         sqlite3* db = nullptr;
+         sqlite3_open(f.c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE prefs(name TEXT, v); INSERT INTO prefs VALUES('theirs', 1);", nullptr,
+                      nullptr, nullptr);
+         sqlite3_close(db);
+       },
+       "not of the expected layout"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    AppOptions o;
+    o.manualClock = true;
+    o.dataDir = tmp / "data";
+    App app(o);
+    auto log = std::make_shared<MemoryLogSink>();
+    app.log().AddSink(log);
+    c.make(tmp / "prefs.db");
+    const std::string before = ReadFile(tmp / "prefs.db");
+    {
+      Preferences p(tmp / "prefs.db");
+      EXPECT_FALSE(p.persistent());
+      p.SetInt("a", 1);
+      EXPECT_EQ(p.GetInt("a"), 1);
+      p.Save();
+    }
+    EXPECT_TRUE(ReadFile(tmp / "prefs.db") == before);  // untouched (binary: no dump on failure)
+    EXPECT_TRUE(log->Contains("cannot be used")) << c.what;
+    EXPECT_TRUE(log->Contains(c.reason)) << c.what;
+  }
+
+  // Read-only: a store made by an earlier run, no longer writable by this user.
+  TempDir tmp;
+  std::filesystem::permissions(tmp.path(), std::filesystem::perms::all);
+  { Preferences(tmp / "prefs.db").SetInt("kept", 5); }
+  std::filesystem::permissions(tmp / "prefs.db", std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::others_read);
+  const std::string before = ReadFile(tmp / "prefs.db");
+  int rc = AsNobody([&] {
+    auto log = std::make_shared<MemoryLogSink>();
+    AppOptions o;
+    o.manualClock = true;
+    App app(o);
+    app.log().AddSink(log);
+    Preferences p(tmp / "prefs.db");
+    if (p.persistent()) return 1;
+    if (!log->Contains("cannot be used")) return 2;
+    p.SetInt("a", 1);
+    p.Save();
+    return p.GetInt("a") == 1 ? 0 : 3;
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(ReadFile(tmp / "prefs.db") == before);
 }
 
 // ---------------------------------------------------------------- desktop host
@@ -342,13 +404,24 @@ TEST(HostFileTest, BadDocumentsAreRefusedWithTheReason) {
 
 // ---------------------------------------------------------------- crash reporter
 
-TEST(CrashReporterTest, FatalSignalAndUncaughtExceptionWriteAReport) {
+// Recurses until the stack runs out; the frame's array keeps the compiler from making it a loop.
+volatile bool g_KeepRecursing = true;
+[[gnu::noinline]] int Overflow(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return g_KeepRecursing ? Overflow(depth + 1) + frame[0] : 0;
+}
+
+TEST(CrashReporterTest, FatalSignalStackOverflowAndUncaughtExceptionWriteAReport) {
   struct Case {
+    const char* what;
     const char* kind;
     const char* cause;
-  } cases[] = {{"signal", "SIGSEGV"}, {"exception", "std::runtime_error"}};
+  } cases[] = {{"signal", "signal", "SIGSEGV"},
+               {"overflow", "signal", "SIGSEGV"},
+               {"exception", "exception", "std::runtime_error"}};
   for (auto& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(c.what);
     TempDir tmp;
     pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -363,7 +436,8 @@ TEST(CrashReporterTest, FatalSignalAndUncaughtExceptionWriteAReport) {
         r.Init("0a1b2c3d4e");
         r.EnableExceptionHandler();
         r.SetUserId("7");
-        if (std::string(c.kind) == "signal") raise(SIGSEGV);
+        if (std::string(c.what) == "signal") raise(SIGSEGV);
+        if (std::string(c.what) == "overflow") _exit(Overflow(0));
         // Uncaught on a thread of its own, as a worker's failure would be.
         std::thread([] { throw std::runtime_error("boom in the frame"); }).join();
       }();
