@@ -10,6 +10,7 @@
 #include "core/VelaBridge.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "engine/io/Bytes.h"
 #include "engine/io/Json.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/Preferences.h"
@@ -99,12 +100,10 @@ void AppSettings::Validate() const {
 
 AppSettings AppSettings::ReadFile(const std::filesystem::path& file, const AppSettings& base) {
   const std::string where = "settings file " + file.string();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) Fail(where + ": cannot be read");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) Fail(where + ": read error");
-  return Parse(buffer.str(), where, base);
+  std::string why;
+  engine::Bytes text = engine::ReadFileBytes(file, &why, engine::JsonLimits{}.maxBytes);
+  if (!text) Fail(where + ": cannot be read (" + why + ")");
+  return Parse(text->view(), where, base);
 }
 
 AppSettings AppSettings::Parse(std::string_view text, const std::string& where, const AppSettings& base) {

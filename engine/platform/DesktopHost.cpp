@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "engine/io/Bytes.h"
 #include "engine/io/Json.h"
 #include "engine/platform/Paths.h"
 
@@ -134,12 +135,11 @@ DesktopHostConfig DesktopHostConfig::Parse(std::string_view json, const std::fil
 }
 
 DesktopHostConfig DesktopHostConfig::Load(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) Bad("cannot read " + file.string());
-  std::stringstream ss;
-  ss << in.rdbuf();
+  std::string why;
+  Bytes text = ReadFileBytes(file, &why, JsonLimits{}.maxBytes);
+  if (!text) Bad("cannot read " + file.string() + ": " + why);
   try {
-    return Parse(ss.str(), file.parent_path());
+    return Parse(text->view(), file.parent_path());
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(file.string() + ": " + e.what());
   }

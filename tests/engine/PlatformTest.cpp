@@ -17,6 +17,7 @@
 #include "engine/platform/Paths.h"
 #include "engine/platform/Preferences.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneFormat.h"
 #include "engine/scene/SceneObject.h"
 #include "tests/support/AppFixture.h"
 
@@ -79,6 +80,53 @@ TEST(PackageFilesTest, FolderAndArchivesReadTheSameFiles) {
       EXPECT_EQ(p.Size(bad), 0);
       EXPECT_FALSE(p.ReadAll(bad));
     }
+  }
+}
+
+// A stored (uncompressed) entry whose bytes were altered in place is refused by its CRC, and a file
+// over the size limit is refused from its size alone: an 8 GiB sparse file is never read.
+TEST(PackageFilesTest, AlteredEntriesAndOversizedFilesAreRefused) {
+  TempDir tmp;
+  const std::string payload = "original bytes of the start-up scene";
+  int err = 0;
+  zip_t* z = zip_open((tmp / "game.apk").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(z, nullptr);
+  zip_int64_t at =
+      zip_file_add(z, "assets/datas/a.txt", zip_source_buffer(z, payload.data(), payload.size(), 0), 0);
+  ASSERT_GE(at, 0);
+  ASSERT_EQ(zip_set_file_compression(z, static_cast<zip_uint64_t>(at), ZIP_CM_STORE, 0), 0);
+  ASSERT_EQ(zip_close(z), 0);
+  std::string bytes = ReadFile(tmp / "game.apk");
+  size_t where = bytes.find("original");
+  ASSERT_NE(where, std::string::npos);
+  bytes.replace(where, 8, "ORIGINAL");
+  WriteFile(tmp / "game.apk", bytes);
+
+  PackageFiles apk(tmp / "game.apk");
+  std::string error;
+  EXPECT_FALSE(apk.ReadAll("datas/a.txt", &error));
+  EXPECT_NE(error.find("CRC mismatch"), std::string::npos) << error;
+
+  WriteFile(tmp / "pkg/small.txt", "12345");
+  WriteFile(tmp / "pkg/startup.scene.json", "");
+  std::filesystem::resize_file(tmp / "pkg/startup.scene.json", uint64_t{8} << 30);  // sparse: takes no disk
+  PackageFiles folder(tmp / "pkg");
+  EXPECT_FALSE(folder.ReadAll("small.txt", &error, 4));
+  EXPECT_EQ(error, "larger than 4 bytes (5 bytes)");
+  ASSERT_TRUE(folder.ReadAll("small.txt", &error, 5));
+  EXPECT_FALSE(folder.ReadAll("startup.scene.json", &error));
+  EXPECT_EQ(error, "larger than 268435456 bytes (8589934592 bytes)");
+
+  AppOptions o;
+  o.manualClock = true;
+  o.dataDir = tmp / "data";
+  o.packagePath = tmp / "pkg";
+  App app(o);
+  try {
+    SceneFormat::LoadScenePackaged(app, "startup.scene.json");
+    ADD_FAILURE() << "an 8 GiB scene was accepted";
+  } catch (const SceneFormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("larger than 67108864 bytes"), std::string::npos) << e.what();
   }
 }
 
