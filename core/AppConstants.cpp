@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -58,6 +59,29 @@ void Fail(const std::string& what) {
   throw std::runtime_error(what);
 }
 
+// The port of an http(s) address ("8080" of "http://host:8080/path"); nothing when it names none.
+std::optional<std::string_view> PortOf(std::string_view url) {
+  size_t start = url.find("://") + 3;
+  std::string_view authority = url.substr(start, url.find_first_of("/?#", start) - start);
+  size_t close = authority.rfind(']');  // [v6]:port
+  size_t colon = authority.rfind(':');
+  if (colon == std::string_view::npos || (close != std::string_view::npos && colon < close))
+    return std::nullopt;
+  return authority.substr(colon + 1);
+}
+
+// A port, when named, must be 1 to 65535 in digits.
+bool HasBadPort(std::string_view url) {
+  auto named = PortOf(url);
+  if (!named) return false;
+  std::string_view port = *named;
+  if (port.empty() || port.size() > 5) return true;
+  for (char c : port)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return true;
+  int n = std::stoi(std::string(port));
+  return n < 1 || n > 65535;
+}
+
 }  // namespace
 
 AppSettings AppSettings::Built() {
@@ -87,7 +111,12 @@ void AppSettings::Validate() const {
     if (!IsHttpUrl(*value) || HasSpaceOrControl(*value))
       Fail(std::string(name) + " must be an http:// or https:// address without blanks, got \"" + *value +
            "\"");
+    if (HasBadPort(*value))
+      Fail(std::string(name) + " has a port that is not a number from 1 to 65535, got \"" + *value + "\"");
   }
+  if (PortOf(hotUpdateLocalHost))
+    Fail("hotUpdateLocalHost must not name a port (\":8094\" is added to it), got \"" + hotUpdateLocalHost +
+         "\"");
   for (auto [name, value] :
        {std::pair{"hotUpdateHost", &hotUpdateHost}, {"hotUpdateLocalHost", &hotUpdateLocalHost}}) {
     if (value->back() == '/') Fail(std::string(name) + " must not end with a slash, got \"" + *value + "\"");

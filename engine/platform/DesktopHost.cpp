@@ -147,9 +147,12 @@ DesktopHostConfig DesktopHostConfig::Load(const std::filesystem::path& file) {
 
 DesktopHost::DesktopHost(App& app, DesktopHostConfig config) : AndroidHost(app), m_Config(std::move(config)) {
   if (!m_Config.callLog.empty()) {
+    // A folder that is not there is a typo more often than a wish: say so rather than make it.
     std::error_code ec;
-    if (m_Config.callLog.has_parent_path())
-      std::filesystem::create_directories(m_Config.callLog.parent_path(), ec);
+    if (m_Config.callLog.has_parent_path() &&
+        !std::filesystem::is_directory(m_Config.callLog.parent_path(), ec))
+      throw std::runtime_error("host file: the folder of the call log " + m_Config.callLog.string() +
+                               " does not exist");
     m_LogFile.open(m_Config.callLog, std::ios::app | std::ios::binary);
     if (!m_LogFile)
       throw std::runtime_error("host file: cannot open the call log " + m_Config.callLog.string());
