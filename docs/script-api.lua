@@ -227,6 +227,31 @@ Debug.LogWarning = nil
 Debug.LogError = nil
 -- end: Debug
 
+-- begin: EntityAI
+--- A path-following agent: walks round obstacles to its destination on the scene's grid graphs.
+---@class EntityAI : Component
+---@field lastDeltaPos Vector2 (read-only)
+---@field reachedEndOfPath boolean (read-only)
+---@field maxSpeed number
+---@field rotationSpeed number
+---@field endReachedDistance number
+---@field canMove boolean
+EntityAI = {}
+
+--- The object's EntityAI, added when it has none
+---@param go SceneObject
+---@return EntityAI
+function EntityAI.GetEntityAI(go) end
+
+---@param pos Vector3
+---@overload fun(self: EntityAI, x: number, y: number, z: number)
+function EntityAI:SetDestination(pos) end
+
+--- Only the graph named layerName may be used
+---@param layerName string
+function EntityAI:SetTraversableGraphs(layerName) end
+-- end: EntityAI
+
 -- begin: Graphic
 --- A drawn user-interface element.
 ---@class Graphic : Component
@@ -242,6 +267,51 @@ Graphic = {}
 ---@field preserveAspect boolean
 Image = {}
 -- end: Image
+
+-- begin: Input
+--- Keys, the mouse and touches of this frame.
+---@class Input
+---@field touchCount integer (read-only)
+---@field multiTouchEnabled boolean
+---@field mousePosition Vector3 (read-only)
+---@field anyKey boolean (read-only)
+---@field anyKeyDown boolean (read-only)
+Input = {}
+
+--- Fingers on the screen this frame (one that lifted this frame still counts).
+---@return integer
+function Input.GetTouchCount() end
+
+--- 0-based.
+---@param index integer
+---@return Touch
+function Input.GetTouch(index) end
+
+---@param button integer
+---@return boolean
+function Input.GetMouseButton(button) end
+
+---@param button integer
+---@return boolean
+function Input.GetMouseButtonDown(button) end
+
+---@param button integer
+---@return boolean
+function Input.GetMouseButtonUp(button) end
+
+--- Key names: "Escape", "A", "Alpha1", "F1", "Mouse0", ...
+---@param name string
+---@return boolean
+function Input.GetKey(name) end
+
+---@param name string
+---@return boolean
+function Input.GetKeyDown(name) end
+
+---@param name string
+---@return boolean
+function Input.GetKeyUp(name) end
+-- end: Input
 
 -- begin: InputField
 --- A text input.
@@ -276,6 +346,47 @@ function InputFieldEvent:RemoveAllListeners() end
 ---@param arg1 string
 function InputFieldEvent:Invoke(arg1) end
 -- end: InputFieldEvent
+
+-- begin: JoystickEvent
+--- Listeners of a joystick event.
+---@class JoystickEvent
+---@field listenerCount integer (read-only)
+JoystickEvent = {}
+
+--- Returns an id for RemoveListener. A listener that raises an error is logged; the others still run.
+---@param func function
+---@return integer
+function JoystickEvent:AddListener(func) end
+
+---@param id integer
+function JoystickEvent:RemoveListener(id) end
+
+function JoystickEvent:RemoveAllListeners() end
+
+--- Runs the listeners now.
+function JoystickEvent:Invoke() end
+-- end: JoystickEvent
+
+-- begin: JoystickMoveEvent
+--- The move listeners of a joystick (the direction).
+---@class JoystickMoveEvent
+---@field listenerCount integer (read-only)
+JoystickMoveEvent = {}
+
+--- Returns an id for RemoveListener. A listener that raises an error is logged; the others still run.
+---@param func function
+---@return integer
+function JoystickMoveEvent:AddListener(func) end
+
+---@param id integer
+function JoystickMoveEvent:RemoveListener(id) end
+
+function JoystickMoveEvent:RemoveAllListeners() end
+
+--- Runs the listeners now.
+---@param arg1 Vector2
+function JoystickMoveEvent:Invoke(arg1) end
+-- end: JoystickMoveEvent
 
 -- begin: LCC
 --- The scripts' static service API.
@@ -465,6 +576,20 @@ function LCC.LoadServerCache(abname, func, loadPriority) end
 ---@param abname string
 ---@param func any
 function LCC.LoadServerSprite(abname, func) end
+
+--- When tran carries an EntityAI, its destination becomes tar's world position; otherwise nothing
+---@param tran Node
+---@param tar Node
+function LCC.SetAITarget(tran, tar) end
+
+--- Re-centres and re-sizes every grid graph, then scans them once
+---@param x number
+---@param y number
+---@param z number
+---@param nodeSize number
+---@param width integer
+---@param depth integer
+function LCC.ScanNavMesh(x, y, z, nodeSize, width, depth) end
 -- end: LCC
 
 -- begin: LoadPriority
@@ -503,6 +628,18 @@ LoadTaskR = {}
 --- Gives the handle's reference back
 function LoadTaskR:Unload() end
 -- end: LoadTaskR
+
+-- begin: Login
+--- A login panel with a phone-login and a WeChat-login button.
+---@class Login : Component
+---@field phoneLoginBtnShow boolean
+---@field weChatLoginBtnShow boolean
+Login = {}
+
+--- Finds loginBtns/phonelogin and loginBtns/wechatlogin, shows them by their flags; a phone-login click calls onHallEnter
+---@param onHallEnter function?
+function Login:Init(onHallEnter) end
+-- end: Login
 
 -- begin: LuaEntity
 --- Forwards an object's lifecycle and physics events to script functions registered by event name.
@@ -668,6 +805,18 @@ function Object.DestroyImmediate(obj) end
 ---@type fun(...): any
 Object.IsNull = nil
 -- end: Object
+
+-- begin: PathMian
+--- The path-editing scene's start-up: runs the resource check and the PathMain scripts.
+---@class PathMian : Component
+---@field Instance PathMian (read-only)
+PathMian = {}
+
+--- Calls the scripts' fishGoPathEditor with the node and the path JSON (nothing when unbound)
+---@param obj Node
+---@param json string
+function PathMian:fishGoPathF(obj, json) end
+-- end: PathMian
 
 -- begin: PoolCache
 --- Pools of inactive scene objects by name, handed out oldest first and taken back up to a cap.
@@ -1144,6 +1293,44 @@ ToolFuncHelper = {}
 function ToolFuncHelper.CheckIsIntranet() end
 -- end: ToolFuncHelper
 
+-- begin: Touch
+--- One finger on the screen: phase 0 began, 1 moved, 2 stationary, 3 ended, 4 canceled.
+---@class Touch
+---@field fingerId integer (read-only)
+---@field position Vector2 (read-only)
+---@field deltaPosition Vector2 (read-only)
+---@field phase integer (read-only)
+Touch = {}
+-- end: Touch
+
+-- begin: TouchInput
+--- Switches of the on-screen touch controls, by the name of the control's object.
+---@class TouchInput
+TouchInput = {}
+
+---@param name string
+---@param activated boolean
+function TouchInput.SetControlActivated(name, activated) end
+
+---@param name string
+---@return boolean
+function TouchInput.GetControlActivated(name) end
+
+---@param name string
+---@param visible boolean
+function TouchInput.SetControlVisible(name, visible) end
+
+---@param name string
+---@return boolean
+function TouchInput.GetControlVisible(name) end
+
+--- The direction's x and y.
+---@param name string
+---@return number
+---@return number
+function TouchInput.GetJoystickAxis(name) end
+-- end: TouchInput
+
 -- begin: Tween
 --- A running tween, as scene helpers return it. The handle stays usable after the tween has ended; controlling an ended tween does nothing.
 ---@class Tween
@@ -1393,3 +1580,21 @@ function Vector4.Dot(a, b) end
 ---@return Vector4
 function Vector4.Lerp(a, b, t) end
 -- end: Vector4
+
+-- begin: VirtualJoystick
+--- An on-screen joystick; its direction has length 0..1 and is zero inside the dead zone.
+---@class VirtualJoystick : Component
+---@field activated boolean
+---@field visible boolean
+---@field radius number
+---@field deadZone number
+---@field axis Vector2 (read-only)
+---@field isTouched boolean (read-only)
+---@field isMoving boolean (read-only)
+---@field onMove JoystickMoveEvent (read-only)
+---@field onMoveStart JoystickEvent (read-only)
+---@field onMoveEnd JoystickEvent (read-only)
+---@field onTouchStart JoystickEvent (read-only)
+---@field onTouchUp JoystickEvent (read-only)
+VirtualJoystick = {}
+-- end: VirtualJoystick

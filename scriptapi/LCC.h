@@ -16,6 +16,7 @@
 #include "engine/core/Object.h"
 
 namespace engine {
+class Node;
 class PrefabAsset;
 class SceneObject;
 class Sprite;
@@ -108,6 +109,15 @@ class LCC {
   static NativeResult CallNative(const std::string& jsonStr);
   // Whether the Android class "com.umeng.commonsdk.UMConfigure" loads; the lookup's error is thrown.
   static bool HasUmengSDK();
+
+  // ---- navigation agents (LCC_Agents.cpp) ----
+  // When `tran` carries an EntityAI, its destination becomes the world position of `tar`; otherwise
+  // nothing. A missing `tran` or `tar` raises std::runtime_error.
+  static void SetAITarget(engine::Node* tran, engine::Node* tar);
+  // Re-centres every grid graph of the active Pathfinder on (x, y, z), re-sizes it to width x depth
+  // cells of nodeSize and scans them all once; std::runtime_error without a Pathfinder, and
+  // std::invalid_argument for a bad size.
+  static void ScanNavMesh(float x, float y, float z, float nodeSize, int32_t width, int32_t depth);
 };
 
 }  // namespace shoal

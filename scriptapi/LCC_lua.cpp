@@ -2,6 +2,7 @@
 
 #include "lua/LuaEnv.h"
 #include "resources/Resources_lua.h"
+#include "scriptapi/LCC_Agents_lua.h"
 #include "scriptapi/LCC_HotUpdate_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 
@@ -16,6 +17,7 @@ void BindLCC(lua::LuaEnv& env) {
   BindLCC_Net(lcc);
   BindLCC_HotUpdate(lcc);
   BindLCC_Loading(lcc);
+  BindLCC_Agents(lcc);
 }
 
 }  // namespace shoal

@@ -7,7 +7,7 @@ class ComponentRegistry;
 
 namespace shoal {
 
-// PoolCache, SoundManager, VibrateManager.
+// PoolCache, SoundManager, VibrateManager, EntityAI, PathSeeker.
 void RegisterServiceComponents(engine::ComponentRegistry& registry);
 
 }  // namespace shoal

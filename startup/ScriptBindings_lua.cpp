@@ -2,6 +2,7 @@
 
 #include "lua/LuaEnv.h"
 #include "resources/Resources_lua.h"
+#include "scriptapi/LCC_Agents_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 #include "scriptapi/LCC_lua.h"
 #include "scriptapi/Services_lua.h"
@@ -13,9 +14,11 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindLCC(env);
   BindMainForScripts(env);
   BindScriptBehavioursForScripts(env);
+  BindPathEditorForScripts(env);
   BindToolFuncHelperForScripts(env);
   BindResourcesForScripts(env);
   BindPoolCacheForScripts(env);
+  BindEntityAIForScripts(env);
 }
 
 }  // namespace shoal

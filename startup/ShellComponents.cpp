@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/VelaBridge.h"
+#include "editors/EditorComponents.h"
 #include "engine/core/App.h"
 #include "engine/io/Json.h"
 #include "engine/platform/AndroidHost.h"
@@ -13,10 +14,12 @@
 #include "engine/ui/Selectable.h"
 #include "hotupdate/CheckResource.h"
 #include "resources/ResourceManager.h"
+#include "scene/MeshEffects.h"
 #include "scriptapi/ServiceComponents.h"
 #include "startup/LuaEntity.h"
 #include "startup/LuaUIEventListener.h"
 #include "startup/Main.h"
+#include "startup/PathMian.h"
 
 namespace shoal {
 
@@ -33,6 +36,12 @@ void RegisterShellComponents(engine::ComponentRegistry& registry) {
   registry.Register<LuaEntity>("LuaEntity");
   registry.Register<LuaUIEventListener>("LuaUIEventListener");
   RegisterServiceComponents(registry);
+  RegisterMeshEffects(registry);
+  registry.Register<PathMian>("PathMian").Field("text_Debug", &PathMian::text_Debug);
+  registry.Register<Login>("Login")
+      .Field("phoneLoginBtnShow", &Login::phoneLoginBtnShow)
+      .Field("weChatLoginBtnShow", &Login::weChatLoginBtnShow);
+  RegisterEditorComponents(registry);
 }
 
 std::vector<engine::SceneObject*> LoadStartupScene(engine::App& app, const std::string& file) {

@@ -117,6 +117,8 @@ class Input {
   // Fingers on the screen this frame (with multi-touch off, only the first one).
   const std::vector<Touch>& touches() const { return m_Touches; }
   int touchCount() const { return static_cast<int>(m_Touches.size()); }
+  // The number of touches on the screen this frame (one that lifted this frame still counts).
+  int GetTouchCount() const { return touchCount(); }
   Touch GetTouch(int index) const;
   bool multiTouchEnabled = true;
   bool touchSupported = true;

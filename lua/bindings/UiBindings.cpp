@@ -1,8 +1,12 @@
 // User-interface widgets: graphics (colour), text, image, and the selectable widgets with their
-// listener lists (button clicks, toggle, slider and input-field changes).
+// listener lists (button clicks, toggle, slider and input-field changes); keys, pointers and touches
+// (Input), and the virtual joystick with its script switches (TouchInput).
 #include <string>
+#include <tuple>
 
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/input/VirtualJoystick.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "lua/LuaEnv.h"
@@ -74,9 +78,104 @@ auto EventOf(engine::Event<A...> W::*member) {
   return [member](W* w) { return EventRef<W, A...>{engine::Ref<W>(w), member}; };
 }
 
+engine::VirtualJoystick& Control(const std::string& name) {
+  engine::VirtualJoystick* j = engine::VirtualJoystick::Find(name);
+  if (!j) throw ScriptError("no touch control named \"" + name + "\"");
+  return *j;
+}
+
+engine::KeyCode Key(const std::string& name) {
+  engine::KeyCode k = engine::KeyCodeFromName(name);
+  if (k == engine::KeyCode::None) throw ScriptError("unknown key \"" + name + "\"");
+  return k;
+}
+
+void BindInput(LuaEnv& env) {
+  using engine::Input;
+  using engine::Touch;
+  env.Class<Touch>("Touch")
+      .Doc("One finger on the screen: phase 0 began, 1 moved, 2 stationary, 3 ended, 4 canceled.")
+      .ReadOnlyField("fingerId", &Touch::fingerId)
+      .ReadOnlyField("position", &Touch::position, "Screen pixels from the lower-left corner.")
+      .ReadOnlyField("deltaPosition", &Touch::deltaPosition)
+      .Property("phase", [](const Touch& t) { return static_cast<int>(t.phase); });
+  env.StaticTable("Input")
+      .Doc("Keys, the mouse and touches of this frame.")
+      .Function(
+          "GetTouchCount", [] { return Input::Current().GetTouchCount(); }, "",
+          "Fingers on the screen this frame (one that lifted this frame still counts).")
+      .Property("touchCount", [] { return Input::Current().touchCount(); })
+      .Function(
+          "GetTouch", [](int index) { return Input::Current().GetTouch(index); }, "index", "0-based.")
+      .Property(
+          "multiTouchEnabled", [] { return Input::Current().multiTouchEnabled; },
+          [](bool on) { Input::Current().multiTouchEnabled = on; })
+      .Property("mousePosition",
+                [] {
+                  engine::Vector2 p = Input::Current().mousePosition();
+                  return engine::Vector3(p.x, p.y, 0);
+                })
+      .Function(
+          "GetMouseButton", [](int b) { return Input::Current().GetMouseButton(b); }, "button")
+      .Function(
+          "GetMouseButtonDown", [](int b) { return Input::Current().GetMouseButtonDown(b); }, "button")
+      .Function(
+          "GetMouseButtonUp", [](int b) { return Input::Current().GetMouseButtonUp(b); }, "button")
+      .Function(
+          "GetKey", [](const std::string& k) { return Input::Current().GetKey(Key(k)); }, "name",
+          "Key names: \"Escape\", \"A\", \"Alpha1\", \"F1\", \"Mouse0\", ...")
+      .Function(
+          "GetKeyDown", [](const std::string& k) { return Input::Current().GetKeyDown(Key(k)); }, "name")
+      .Function(
+          "GetKeyUp", [](const std::string& k) { return Input::Current().GetKeyUp(Key(k)); }, "name")
+      .Property("anyKey", [] { return Input::Current().anyKey(); })
+      .Property("anyKeyDown", [] { return Input::Current().anyKeyDown(); });
+
+  using engine::VirtualJoystick;
+  BindEvent<VirtualJoystick, engine::Vector2>(env, "JoystickMoveEvent",
+                                              "The move listeners of a joystick (the direction).");
+  BindEvent<VirtualJoystick>(env, "JoystickEvent", "Listeners of a joystick event.");
+  env.Class<VirtualJoystick>("VirtualJoystick")
+      .Base<engine::Component>()
+      .Doc("An on-screen joystick; its direction has length 0..1 and is zero inside the dead zone.")
+      .Property("activated", &VirtualJoystick::activated, &VirtualJoystick::SetActivated,
+                "Takes fingers; switching it off releases a held stick.")
+      .Property("visible", &VirtualJoystick::visible, &VirtualJoystick::SetVisible)
+      .Field("radius", &VirtualJoystick::radius)
+      .Field("deadZone", &VirtualJoystick::deadZone)
+      .Property("axis", &VirtualJoystick::axis)
+      .Property("isTouched", &VirtualJoystick::isTouched)
+      .Property("isMoving", &VirtualJoystick::isMoving)
+      .Property("onMove", EventOf(&VirtualJoystick::onMove))
+      .Property("onMoveStart", EventOf(&VirtualJoystick::onMoveStart))
+      .Property("onMoveEnd", EventOf(&VirtualJoystick::onMoveEnd))
+      .Property("onTouchStart", EventOf(&VirtualJoystick::onTouchStart))
+      .Property("onTouchUp", EventOf(&VirtualJoystick::onTouchUp));
+  env.StaticTable("TouchInput")
+      .Doc("Switches of the on-screen touch controls, by the name of the control's object.")
+      .Function(
+          "SetControlActivated", [](const std::string& n, bool on) { Control(n).SetActivated(on); },
+          "name, activated")
+      .Function(
+          "GetControlActivated", [](const std::string& n) { return Control(n).activated(); }, "name")
+      .Function(
+          "SetControlVisible", [](const std::string& n, bool on) { Control(n).SetVisible(on); },
+          "name, visible")
+      .Function(
+          "GetControlVisible", [](const std::string& n) { return Control(n).visible(); }, "name")
+      .Function(
+          "GetJoystickAxis",
+          [](const std::string& n) {
+            engine::Vector2 a = Control(n).axis();
+            return std::tuple<float, float>(a.x, a.y);
+          },
+          "name", "The direction's x and y.");
+}
+
 }  // namespace
 
 void BindUi(LuaEnv& env) {
+  BindInput(env);
   BindEvent<Button>(env, "ButtonClickedEvent", "The click listeners of a button.");
   BindEvent<Toggle, bool>(env, "ToggleEvent", "The change listeners of a toggle (the new state).");
   BindEvent<Slider, float>(env, "SliderEvent", "The change listeners of a slider (the new value).");
