@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/Commands.h"
+#include "app/EditorRunOptions.h"
 #include "core/AppConstants.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
@@ -58,6 +59,7 @@ struct RunOptions {
   std::vector<std::string> pressSpecs;
   std::vector<double> backKeys;
   bool quiet = false;
+  EditorRunOptions editors;
 };
 
 class UsageError : public std::runtime_error {
@@ -153,9 +155,14 @@ class LoadingDisplay {
   float m_Value = -2;
 };
 
-int Run(const RunOptions& o) {
+int Run(RunOptions o) {
   // Check everything before anything starts, so a typo loses nothing.
   std::error_code ec;
+  try {
+    CheckEditorRunOptions(o.editors, o.scene, kStartupSceneFile);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(e.what());
+  }
   if (o.package.empty())
     throw UsageError("--package is required: the application package (folder or archive)");
   if (!fs::exists(o.package, ec)) throw UsageError("--package " + o.package.string() + ": does not exist");
@@ -225,6 +232,7 @@ int Run(const RunOptions& o) {
   LoadingDisplay display(!o.quiet);
   app.AddHook(engine::FramePhase::FrameEnd, [&] { display.Frame(app.scene()); });
 
+  StartEditorRun(app, o.editors);
   LoadStartupScene(app, o.scene);
   // Without the check nothing registers the resource manager or fills the bundle table: done here from
   // the local copies, before the scripts can ask for anything.
@@ -280,6 +288,7 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
                   "subfolders joined with \".\" as module names are: ui/login.lua -> ui.login.lua) and skip\n"
                   "the resource check. The resource manager is still started: the bundles listed by the\n"
                   "\"datas\" manifest bundle are taken from the data directory, else from the package");
+  AddEditorRunOptions(*run, o->editors);
   run->add_flag("--quiet-loading", o->quiet, "Do not print the loading screen's status line and bar");
   run->callback([o, &exitCode] {
     try {

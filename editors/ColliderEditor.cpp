@@ -94,7 +94,12 @@ void ColliderEditor::Update() {
     else
       PointList[1] = p;
   }
-  if (PointList.size() == 2 && ShowText) ShowText->SetText(SizeText(PointList[0], PointList[1]));
+  if (PointList.size() == 2 && ShowText) {
+    std::string text = SizeText(PointList[0], PointList[1]);
+    // Logged as it changes, so a headless run shows the measure too.
+    if (text != ShowText->text()) engine::LogInfo("ColliderEditor " + text);
+    ShowText->SetText(std::move(text));
+  }
 }
 
 void ColliderEditor::OnRenderObject() {
