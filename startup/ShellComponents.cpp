@@ -13,6 +13,7 @@
 #include "engine/ui/Selectable.h"
 #include "hotupdate/CheckResource.h"
 #include "resources/ResourceManager.h"
+#include "scene/MeshEffects.h"
 #include "scriptapi/ServiceComponents.h"
 #include "startup/LuaEntity.h"
 #include "startup/LuaUIEventListener.h"
@@ -34,6 +35,7 @@ void RegisterShellComponents(engine::ComponentRegistry& registry) {
   registry.Register<LuaEntity>("LuaEntity");
   registry.Register<LuaUIEventListener>("LuaUIEventListener");
   RegisterServiceComponents(registry);
+  RegisterMeshEffects(registry);
   registry.Register<PathMian>("PathMian").Field("text_Debug", &PathMian::text_Debug);
   registry.Register<Login>("Login")
       .Field("phoneLoginBtnShow", &Login::phoneLoginBtnShow)
