@@ -18,6 +18,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindToolFuncHelperForScripts(env);
   BindResourcesForScripts(env);
   BindPoolCacheForScripts(env);
+  BindSoundForScripts(env);
   BindEntityAIForScripts(env);
 }
 
