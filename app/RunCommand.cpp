@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/Commands.h"
+#include "app/EditorRunOptions.h"
 #include "app/RunDisplay.h"
 #include "core/AppConstants.h"
 #include "engine/audio/AudioDevice.h"
@@ -65,6 +66,7 @@ struct RunOptions {
   DisplayOptions display;
   std::string audio = "auto";
   fs::path audioFile;
+  EditorRunOptions editors;
 };
 
 class UsageError : public std::runtime_error {
@@ -172,9 +174,14 @@ bool HasSoundOutput() {
   return fs::exists("/dev/snd", ec);
 }
 
-int Run(const RunOptions& o) {
+int Run(RunOptions o) {
   // Check everything before anything starts, so a typo loses nothing.
   std::error_code ec;
+  try {
+    CheckEditorRunOptions(o.editors, o.scene, kStartupSceneFile);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(e.what());
+  }
   if (o.package.empty())
     throw UsageError("--package is required: the application package (folder or archive)");
   if (!fs::exists(o.package, ec)) throw UsageError("--package " + o.package.string() + ": does not exist");
@@ -276,6 +283,7 @@ int Run(const RunOptions& o) {
   LoadingDisplay display(!o.quiet);
   app.AddHook(engine::FramePhase::FrameEnd, [&] { display.Frame(app.scene()); });
 
+  StartEditorRun(app, o.editors);
   LoadStartupScene(app, o.scene);
   // Without the check nothing registers the resource manager or fills the bundle table: done here from
   // the local copies, before the scripts can ask for anything.
@@ -331,6 +339,7 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
                   "subfolders joined with \".\" as module names are: ui/login.lua -> ui.login.lua) and skip\n"
                   "the resource check. The resource manager is still started: the bundles listed by the\n"
                   "\"datas\" manifest bundle are taken from the data directory, else from the package");
+  AddEditorRunOptions(*run, o->editors);
   run->add_flag("--quiet-loading", o->quiet, "Do not print the loading screen's status line and bar");
   run->add_option("--window", o->display.windowSpec,
                   "WIDTHxHEIGHT of the screen (default 720x1280, portrait as a phone). With a display the\n"
