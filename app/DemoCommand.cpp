@@ -215,11 +215,11 @@ void AddDemoCommand(CLI::App& cli, int& exitCode) {
       ->check(CLI::ExistingDirectory);
   cmd->add_option("--seconds", o->seconds, "How long the shell runs, in seconds")
       ->capture_default_str()
-      ->check(CLI::PositiveNumber);
+      ->check(shoal::app::PositiveNumber());
   cmd->add_option("--rate", o->rate,
                   "Content server speed in bytes per second, so the downloads can be watched (0: unlimited)")
       ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
+      ->check(shoal::app::NonNegativeNumber());
   cmd->add_option("--out", o->out,
                   "Folder for the run's log (demo.log) and its screenshots: loading.png at 1 s, game.png\n"
                   "half a second before the end (default: demo-output in the build folder)");
