@@ -21,7 +21,6 @@ end
 
 function start()
   print("demo start, Main.Instance is " .. (Main.Instance == nil and "empty" or "set"))
-  showGame()
   print("demo channel " .. tostring(LCC.GetQDCode()) .. ", debug build " .. tostring(LCC.GetDebugTag()))
 
   local record = { name = "shoal", fish = { 3, 5, 8 }, boss = { hp = 1200, alive = true }, speed = 2.5 }
@@ -46,6 +45,7 @@ end
 
 function update()
   frames = frames + 1
+  if frames == 20 then showGame() end  -- the full bar shows for a moment first
   if frames % 30 == 0 then
     print(string.format("demo update %d frames, FixedUpdate %d steps", frames, steps))
     if fpsLabel ~= nil then
