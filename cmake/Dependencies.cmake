@@ -15,6 +15,7 @@ pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile)
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 
 if(SHOAL_BUILD_TESTS)
   find_package(GTest REQUIRED)
