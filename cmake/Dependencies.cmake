@@ -15,6 +15,11 @@ pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+# The web view's real backend (engine/web/webkit).
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 
 if(SHOAL_BUILD_TESTS)
@@ -32,3 +37,6 @@ if(NOT TARGET shoal::rapidjson)
   target_compile_definitions(shoal_rapidjson INTERFACE RAPIDJSON_HAS_STDSTRING=1)
   add_library(shoal::rapidjson ALIAS shoal_rapidjson)
 endif()
+
+# Sound: SDL2_mixer over SDL's audio drivers.
+pkg_check_modules(SDL2MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)

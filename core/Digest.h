@@ -15,6 +15,8 @@ namespace shoal {
 enum class HexCase { Upper, Lower };
 
 std::string ToHex(const uint8_t* data, size_t size, HexCase letters);
+// 0..15 for a hexadecimal digit of either case, -1 for any other character.
+int HexDigitValue(char c);
 // Two digits per byte, either case; none for an odd length or a character that is not a digit.
 std::optional<std::vector<uint8_t>> FromHex(std::string_view hex);
 

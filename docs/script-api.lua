@@ -77,12 +77,6 @@ function AssetLoader:UnloadTask() end
 function AssetLoader:Unload() end
 -- end: AssetLoader
 
--- begin: BoxCollider
----@class BoxCollider : Collider
----@field size Vector3
-BoxCollider = {}
--- end: BoxCollider
-
 -- begin: Button
 --- A push button.
 ---@class Button : Selectable
@@ -160,27 +154,6 @@ function Camera:ViewportPointToRay(position) end
 ---@return Ray
 function Camera:ScreenPointToRay(position) end
 -- end: Camera
-
--- begin: CapsuleCollider
----@class CapsuleCollider : Collider
----@field radius number
----@field height number
----@field direction integer
-CapsuleCollider = {}
--- end: CapsuleCollider
-
--- begin: Collider
---- A collision shape on a scene object.
----@class Collider : Component
----@field isTrigger boolean
----@field center Vector3
----@field attachedRigidbody Rigidbody (read-only)
-Collider = {}
-
----@param position Vector3
----@return Vector3
-function Collider:ClosestPoint(position) end
--- end: Collider
 
 -- begin: Color
 --- An RGBA colour, channels 0..1.
@@ -604,6 +577,47 @@ function LCC.LoadServerCache(abname, func, loadPriority) end
 ---@param func any
 function LCC.LoadServerSprite(abname, func) end
 
+--- The guide voice "Audio/" .. name, once
+---@param name string
+function LCC.PlayGuideSound(name) end
+
+--- Music "Audio/" .. name in a loop; the same name again changes nothing
+---@param name string
+function LCC.PlayBGM(name) end
+
+--- A clip already loaded under name exactly (effects need the "Audio/" prefix), once at the main camera
+---@param name string
+function LCC.PlaySound(name) end
+
+--- The effect "Audio/" .. name on its own source, downloading its bundle first when needed
+---@param name string
+function LCC.PlaySoundEff(name) end
+
+--- Stops the effect; one still loading is not played when it arrives
+---@param name string
+function LCC.StopSoundEffect(name) end
+
+--- Stops every effect
+function LCC.ClearSoundEff() end
+
+--- 0..1, stored as "MusicVolmue"
+---@param value number
+function LCC.SetMusicVolume(value) end
+
+--- 0..1, stored as "EffectVolmue"
+---@param value number
+function LCC.SetEffectVolume(value) end
+
+--- The stored switch ("VibrateSwitch") when there is one
+---@return boolean
+function LCC.GetVibrateSwitch() end
+
+---@param swit boolean
+function LCC.SetVibrateSwitch(swit) end
+
+--- Vibrates once when allowed
+function LCC.StartVibrate() end
+
 --- When tran carries an EntityAI, its destination becomes tar's world position; otherwise nothing
 ---@param tran Node
 ---@param tar Node
@@ -618,30 +632,6 @@ function LCC.SetAITarget(tran, tar) end
 ---@param depth integer
 function LCC.ScanNavMesh(x, y, z, nodeSize, width, depth) end
 -- end: LCC
-
--- begin: LayerMask
---- Layer numbers, names and masks.
----@class LayerMask
-LayerMask = {}
-
---- -1 when no layer has the name.
----@param layerName string
----@return integer
-function LayerMask.NameToLayer(layerName) end
-
---- "" when unnamed.
----@param layer integer
----@return string
-function LayerMask.LayerToName(layer) end
-
---- The mask of the named layers (1 to 4 names); unknown names add nothing.
----@param layerName string
----@return integer
----@overload fun(arg1: string, arg2: string): integer
----@overload fun(arg1: string, arg2: string, arg3: string): integer
----@overload fun(arg1: string, arg2: string, arg3: string, arg4: string): integer
-function LayerMask.GetMask(layerName) end
--- end: LayerMask
 
 -- begin: LoadPriority
 ---@enum LoadPriority
@@ -679,6 +669,18 @@ LoadTaskR = {}
 --- Gives the handle's reference back
 function LoadTaskR:Unload() end
 -- end: LoadTaskR
+
+-- begin: Login
+--- A login panel with a phone-login and a WeChat-login button.
+---@class Login : Component
+---@field phoneLoginBtnShow boolean
+---@field weChatLoginBtnShow boolean
+Login = {}
+
+--- Finds loginBtns/phonelogin and loginBtns/wechatlogin, shows them by their flags; a phone-login click calls onHallEnter
+---@param onHallEnter function?
+function Login:Init(onHallEnter) end
+-- end: Login
 
 -- begin: LuaEntity
 --- Forwards an object's lifecycle and physics events to script functions registered by event name.
@@ -845,67 +847,17 @@ function Object.DestroyImmediate(obj) end
 Object.IsNull = nil
 -- end: Object
 
--- begin: Physics
---- Casts and overlaps against the colliders as the last physics step placed them (and those enabled since). Masks default to every layer but "Ignore Raycast"; distances to no limit.
----@class Physics
----@field queriesHitTriggers boolean
-Physics = {}
+-- begin: PathMian
+--- The path-editing scene's start-up: runs the resource check and the PathMain scripts.
+---@class PathMian : Component
+---@field Instance PathMian (read-only)
+PathMian = {}
 
---- True when something was hit; the hit follows.
----@param origin Vector3
----@param direction Vector3
----@param maxDistance number?
----@param layerMask integer?
----@param hitInfo RaycastHit
----@return boolean
----@return RaycastHit
-function Physics.Raycast(origin, direction, maxDistance, layerMask, hitInfo) end
-
---- Every hit, nearest first.
----@param origin Vector3
----@param direction Vector3
----@param maxDistance number?
----@param layerMask integer?
----@return RaycastHit[]
-function Physics.RaycastAll(origin, direction, maxDistance, layerMask) end
-
---- Every collider the swept sphere touches, nearest first.
----@param origin Vector3
----@param radius number
----@param direction Vector3
----@param maxDistance number?
----@param layerMask integer?
----@return RaycastHit[]
-function Physics.SphereCastAll(origin, radius, direction, maxDistance, layerMask) end
-
---- The colliders touching the sphere.
----@param position Vector3
----@param radius number
----@param layerMask integer?
----@return Collider[]
-function Physics.OverlapSphere(position, radius, layerMask) end
-
---- The colliders touching the box.
----@param center Vector3
----@param halfExtents Vector3
----@param orientation Quaternion?
----@param layerMask integer?
----@return Collider[]
-function Physics.OverlapBox(center, halfExtents, orientation, layerMask) end
-
----@param layer1 integer
----@param layer2 integer
----@param ignore boolean?
-function Physics.IgnoreLayerCollision(layer1, layer2, ignore) end
-
----@param layer1 integer
----@param layer2 integer
----@return boolean
-function Physics.GetIgnoreLayerCollision(layer1, layer2) end
-
---- Brings every collider up to date now.
-function Physics.SyncTransforms() end
--- end: Physics
+--- Calls the scripts' fishGoPathEditor with the node and the path JSON (nothing when unbound)
+---@param obj Node
+---@param json string
+function PathMian:fishGoPathF(obj, json) end
+-- end: PathMian
 
 -- begin: PoolCache
 --- Pools of inactive scene objects by name, handed out oldest first and taken back up to a cap.
@@ -1035,23 +987,6 @@ function Ray.New(origin, direction) end
 ---@return Vector3
 function Ray:GetPoint(distance) end
 -- end: Ray
-
--- begin: RaycastHit
---- A hit of a ray or sweep.
----@class RaycastHit
----@field point Vector3 (read-only)
----@field normal Vector3 (read-only)
----@field distance number (read-only)
----@field collider Collider (read-only)
----@field rigidbody Rigidbody (read-only)
----@field transform Node (read-only)
----@field gameObject SceneObject (read-only)
----@overload fun(): RaycastHit
-RaycastHit = {}
-
----@return RaycastHit
-function RaycastHit.New() end
--- end: RaycastHit
 
 -- begin: Rect
 --- A rectangle: position of the minimum corner and size.
@@ -1222,22 +1157,6 @@ function ResourceManager:LoadTexture(url) end
 function ResourceManager:LoadPhotoTexture(path, img, isLocal) end
 -- end: ResourceManager
 
--- begin: Rigidbody
---- A body moved by its velocity (and gravity) at every physics step, unless kinematic.
----@class Rigidbody : Component
----@field mass number
----@field isKinematic boolean
----@field useGravity boolean
----@field velocity Vector3
-Rigidbody = {}
-
----@param force Vector3
-function Rigidbody:AddForce(force) end
-
----@param position Vector3
-function Rigidbody:MovePosition(position) end
--- end: Rigidbody
-
 -- begin: RuntimePlatform
 ---@enum RuntimePlatform
 RuntimePlatform = {
@@ -1342,11 +1261,50 @@ function SliderEvent:RemoveAllListeners() end
 function SliderEvent:Invoke(arg1) end
 -- end: SliderEvent
 
--- begin: SphereCollider
----@class SphereCollider : Collider
----@field radius number
-SphereCollider = {}
--- end: SphereCollider
+-- begin: SoundManager
+--- Music, sound effects and the guide voice; volumes kept in the preferences.
+---@class SoundManager : Component
+---@field Instance SoundManager (read-only)
+---@field backSoundKey string (read-only)
+---@field musicVolume number (read-only)
+---@field effectVolume number (read-only)
+---@field audioKeys string[] (read-only)
+---@field audioStatus {string: boolean} (read-only)
+SoundManager = {}
+
+--- The manager (as Instance).
+---@return SoundManager
+function SoundManager.GetInstance() end
+
+---@param assetName string
+function SoundManager:PlayBackSound(assetName) end
+
+---@param assetName string
+function SoundManager:PlaySound(assetName) end
+
+---@param assetName string
+function SoundManager:PlayGuideSound(assetName) end
+
+---@param assetName string
+function SoundManager:PlaySoundEff(assetName) end
+
+---@param assetName string
+function SoundManager:StopSoundEffect(assetName) end
+
+function SoundManager:ClearSoundEff() end
+
+---@return number
+function SoundManager:GetMusicVomlue() end
+
+---@return number
+function SoundManager:GetEffectVolmue() end
+
+---@param value number
+function SoundManager:SetMusicVomlue(value) end
+
+---@param value number
+function SoundManager:SetEffectVolume(value) end
+-- end: SoundManager
 
 -- begin: Text
 --- A text label.
@@ -1709,6 +1667,21 @@ function Vector4.Dot(a, b) end
 function Vector4.Lerp(a, b, t) end
 -- end: Vector4
 
+-- begin: VibrateManager
+--- The vibration switch (preference "VibrateSwitch") and the device's vibration.
+---@class VibrateManager : Component
+---@field isAllowVibrate boolean
+VibrateManager = {}
+
+function VibrateManager:StartVibrate() end
+
+---@return boolean
+function VibrateManager:GetVibrateSwitch() end
+
+---@param value boolean
+function VibrateManager:SetVibrateSwitch(value) end
+-- end: VibrateManager
+
 -- begin: VirtualJoystick
 --- An on-screen joystick; its direction has length 0..1 and is zero inside the dead zone.
 ---@class VirtualJoystick : Component
@@ -1726,3 +1699,20 @@ function Vector4.Lerp(a, b, t) end
 ---@field onTouchUp JoystickEvent (read-only)
 VirtualJoystick = {}
 -- end: VirtualJoystick
+
+-- begin: WebView
+--- An in-app page over the game; the page's shoal://PATH?key=value messages reach the callback as JSON.
+---@class WebView : Component
+WebView = {}
+
+--- Loads url and shows the page (no fade, no slide, 0.4 s)
+---@param url string
+function WebView:SetUrl(url) end
+
+--- Hides the page and clears the view's cache
+function WebView:Close() end
+
+--- The function that receives each page message as a JSON object text ("path" first)
+---@param callback function
+function WebView:SetCallback(callback) end
+-- end: WebView

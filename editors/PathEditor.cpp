@@ -1,5 +1,7 @@
 #include "editors/PathEditor.h"
 
+#include "editors/PathShowEditor.h"
+
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
@@ -247,6 +249,7 @@ void RegisterPathEditorComponents(engine::ComponentRegistry& registry) {
       .Field("pathList", &PathAllJsonExport::pathList)
       .Field("showAllLine", &PathAllJsonExport::showAllLine);
   registry.Register<PathExportJson>("PathExportJson");
+  registry.Register<PathShowEditor>("PathShowEditor").Field("info", &PathShowEditor::info);
 }
 
 }  // namespace shoal

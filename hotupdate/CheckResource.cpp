@@ -110,11 +110,6 @@ engine::Task HashOf(engine::Bytes bytes, std::string& digest) {
   digest = job.get();
 }
 
-bool IsWebUrl(std::string_view url) {
-  std::string lower = engine::AsciiLower(url.substr(0, 8));
-  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
-}
-
 }  // namespace
 
 int CheckResource::CompareVersions(const std::string& version1, const std::string& version2) {
@@ -204,12 +199,30 @@ void CheckResource::UnpackScripts(const std::string& name) {
 }
 
 engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slider* bar) {
-  Statics& s = statics();
-  engine::App& app = *engine::App::Current();
-  engine::HttpClient& http = app.Get<engine::HttpClient>();
-  engine::Preferences& prefs = engine::Preferences::Current();
+  const std::string path2 = PrepareCheck(text_Debug, bar);
+  co_await ReadPackagedVersion();
+  std::optional<VersionManifest> manifest;
+  co_await FetchManifest(path2, manifest);
+  ReadManifest(*manifest);
+  if (NeedsNewPackage(*manifest)) {
+    breakInitGame = true;
+    StartCoroutine(InstallApk(apk1));
+    co_await engine::NextFrame();
+  }
+  statics().rcode = manifest->code;
+  if (breakInitGame) co_return;
+  GameServer = manifest->server;
+  SetDebugText("加载中");
+  co_await ClassifyOnDemand(*manifest);
+  co_await VerifyFiles(*manifest);
+  PlanDownloads(*manifest);
+  co_await DownloadFiles(*manifest);
+  co_await UnpackAllScripts(*manifest);
+  FinishCheck();
+}
 
-  // Preparation.
+std::string CheckResource::PrepareCheck(engine::Text* text_Debug, engine::Slider* bar) {
+  Statics& s = statics();
   const std::string path2 = AppConstants::GetHotUpdateUrl();
   s.text_Debug = text_Debug;
   s.bar = bar;
@@ -220,12 +233,22 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
   }
   s.EngineVersion = engine::AndroidHost::Current().versionName();
   s.assetFolder = engine::Paths::Current().persistentDataPath().string();
-  s.currentPath = mABPath = s.ABPath = path2;
-  s.ABPath += AppConstants::GetAndroidHotResPlusPath();
+  ResetEndpoints(path2);
   engine::LogInfo("lnt0 CheckResource start jump hutupdate on android!");
   engine::LogInfo("ln_update CheckResource jumped hutupdate on android!");
-  s.LocalResVer = prefs.GetString("ResourceVer");
+  s.LocalResVer = engine::Preferences::Current().GetString("ResourceVer");
   engine::LogInfo("ln_update ResourceCheck LocalResVer:" + s.LocalResVer);
+  return path2;
+}
+
+void CheckResource::ResetEndpoints(const std::string& path2) {
+  Statics& s = statics();
+  s.currentPath = mABPath = s.ABPath = path2;
+  s.ABPath += AppConstants::GetAndroidHotResPlusPath();
+}
+
+engine::Task CheckResource::ReadPackagedVersion() {
+  Statics& s = statics();
   if (s.LocalResVer.empty()) {
     const std::string packaged = "datas/version.json";
     const std::string shown = (engine::Paths::Current().packagePath() / packaged).string();
@@ -236,6 +259,7 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
         if (auto code = VersionManifest::ReadCode(text->view())) {
           s.LocalResVer = *code;
           engine::LogInfo("ln_update local ResVer:" + s.LocalResVer);
+          engine::Preferences& prefs = engine::Preferences::Current();
           prefs.SetString("ResVer", s.LocalResVer + "." + ChannelCode());
           prefs.Save();
         } else {
@@ -248,18 +272,35 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
   }
   engine::LogInfo("ln_update Application Identifier: " + engine::AndroidHost::Current().packageName());
   engine::LogInfo("ln_update LocalResVer: " + s.LocalResVer);
+}
 
-  // Manifest download, until it succeeds.
+std::optional<VersionManifest> CheckResource::AcceptManifest(const std::string& json, std::string* fault) {
+  std::optional<VersionManifest> manifest = VersionManifest::Parse(json, fault);
+  if (!manifest) return std::nullopt;
+  // Every name must stay inside the data directory, symbolic links included.
+  for (const auto* list : {&manifest->file, &manifest->fileserver}) {
+    for (const ManifestEntry& e : *list) {
+      std::string why;
+      if (!DataPath(e.name, &why)) {
+        *fault = "name \"" + e.name + "\" is refused: " + why;
+        return std::nullopt;
+      }
+    }
+  }
+  return manifest;
+}
+
+engine::Task CheckResource::FetchManifest(const std::string& path2,
+                                          std::optional<VersionManifest>& manifest) {
+  Statics& s = statics();
+  engine::HttpClient& http = engine::App::Current()->Get<engine::HttpClient>();
   const std::string publicKey = AppConstants::settings().manifestPublicKey;
-  std::optional<VersionManifest> manifest;
   while (true) {
     engine::LogInfo("ln_update try once ABPath:" + s.ABPath);
     auto request = http.Get(s.ABPath + "/version.json");
     co_await engine::WaitUntil([&] { return request->isDone(); });
-    std::string fault;
-    if (!request->error().empty()) {
-      fault = request->error();
-    } else {
+    std::string fault = request->error();
+    if (fault.empty()) {
       remoteVersionJSON = request->text();
       if (!publicKey.empty()) {
         auto sig = http.Get(s.ABPath + "/version.json.sig");
@@ -272,54 +313,40 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
       }
       if (fault.empty()) {
         engine::LogInfo("ln_update remoteVersionJSON:" + remoteVersionJSON);
-        manifest = VersionManifest::Parse(remoteVersionJSON, &fault);
-        // Every name must stay inside the data directory, symbolic links included.
-        if (manifest) {
-          for (const auto* list : {&manifest->file, &manifest->fileserver}) {
-            for (const ManifestEntry& e : *list) {
-              std::string why;
-              if (fault.empty() && !DataPath(e.name, &why))
-                fault = "name \"" + e.name + "\" is refused: " + why;
-            }
-          }
-          if (!fault.empty()) manifest.reset();
-        }
-        if (manifest) break;
+        manifest = AcceptManifest(remoteVersionJSON, &fault);
+        if (manifest) co_return;
       }
     }
     engine::LogError("ln_update version.json refused: " + fault);
-    s.currentPath = mABPath = s.ABPath = path2;
-    s.ABPath += AppConstants::GetAndroidHotResPlusPath();
+    ResetEndpoints(path2);
     engine::LogInfo("ln_update try again ABPath:" + s.ABPath);
     for (int n = 3; n > 0; --n) {
       SetDebugText("检测版本信息失败，" + std::to_string(n) + "秒后重试。");
       co_await engine::WaitForSeconds(1);
     }
   }
+}
 
-  // Reading the manifest.
-  engine::LogInfo("ln_update final ABPath:" + s.ABPath);
-  apk1 = manifest->apk1;
-  apk2 = manifest->apk2;
-  serverscode = manifest->scode;
-  vcode = manifest->engine.value_or("");
+void CheckResource::ReadManifest(const VersionManifest& manifest) {
+  engine::LogInfo("ln_update final ABPath:" + statics().ABPath);
+  apk1 = manifest.apk1;
+  apk2 = manifest.apk2;
+  serverscode = manifest.scode;
+  vcode = manifest.engine.value_or("");
   breakInitGame = false;
-  engine::LogInfo("ln_update EngineVersion ======== :" + s.EngineVersion);
+  engine::LogInfo("ln_update EngineVersion ======== :" + statics().EngineVersion);
   engine::LogInfo("ln_update vcode ======== :" + vcode);
   engine::LogInfo("ln_update serverscode ======== :" + serverscode);
-  if (!AppConstants::statics().DefaultCfgIsUseLocalServer && manifest->engine &&
-      CompareVersions(*manifest->engine, s.EngineVersion) > 0) {
-    breakInitGame = true;
-    StartCoroutine(InstallApk(apk1));
-    co_await engine::NextFrame();
-  }
-  s.rcode = manifest->code;
-  if (breakInitGame) co_return;
-  GameServer = manifest->server;
-  SetDebugText("加载中");
+}
 
-  // Classification: the on-demand files in one go.
-  for (const ManifestEntry& e : manifest->fileserver) {
+bool CheckResource::NeedsNewPackage(const VersionManifest& manifest) {
+  return !AppConstants::statics().DefaultCfgIsUseLocalServer && manifest.engine &&
+         CompareVersions(*manifest.engine, statics().EngineVersion) > 0;
+}
+
+engine::Task CheckResource::ClassifyOnDemand(const VersionManifest& manifest) {
+  Statics& s = statics();
+  for (const ManifestEntry& e : manifest.fileserver) {
     const std::string key = engine::AsciiLower(e.name);
     std::string error;
     auto path = DataPath(e.name, &error);
@@ -339,27 +366,34 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
     s.LocalFileData[key] = bytes;
     if (!bytes) s.serverfilesize[key] = static_cast<float>(e.size);
   }
+}
 
-  // The "file" entries, one per physics step so the loading screen keeps drawing.
-  const size_t count = manifest->file.size();
-  for (const ManifestEntry& e : manifest->file) {
-    std::string error;
-    auto path = DataPath(e.name, &error);
-    engine::Bytes bytes = MapIfFile(path);
-    const bool diskCopy = bytes != nullptr;
+engine::Task CheckResource::FindVerifiedCopy(const ManifestEntry& e, engine::Bytes& bytes,
+                                             std::string& digest) {
+  std::string error;
+  bytes = MapIfFile(DataPath(e.name, &error));
+  const bool diskCopy = bytes != nullptr;
+  if (bytes) {
+    co_await HashOf(bytes, digest);
+    if (digest != e.md5) bytes = nullptr;
+  }
+  if (!bytes && AndroidAssets::FileExists("datas/" + e.name)) {
+    bytes = AndroidAssets::ReadAllBytes("datas/" + e.name);
+    if (bytes) co_await HashOf(bytes, digest);
+    if (bytes && digest != e.md5) {
+      bytes = nullptr;
+      engine::LogInfo((diskCopy ? "ln_update localABPath4:" : "ln_update localABPath3:") + e.name);
+    }
+  }
+}
+
+engine::Task CheckResource::VerifyFiles(const VersionManifest& manifest) {
+  Statics& s = statics();
+  const size_t count = manifest.file.size();
+  for (const ManifestEntry& e : manifest.file) {
+    engine::Bytes bytes;
     std::string digest;
-    if (bytes) {
-      co_await HashOf(bytes, digest);
-      if (digest != e.md5) bytes = nullptr;
-    }
-    if (!bytes && AndroidAssets::FileExists("datas/" + e.name)) {
-      bytes = AndroidAssets::ReadAllBytes("datas/" + e.name);
-      if (bytes) co_await HashOf(bytes, digest);
-      if (bytes && digest != e.md5) {
-        bytes = nullptr;
-        engine::LogInfo((diskCopy ? "ln_update localABPath4:" : "ln_update localABPath3:") + e.name);
-      }
-    }
+    co_await FindVerifiedCopy(e, bytes, digest);
     if (bytes) {
       s.LocalFileData[engine::AsciiLower(e.name)] = bytes;
       s.LocalFileMD5[e.name] = digest;
@@ -367,122 +401,157 @@ engine::Task CheckResource::ResourceCheck(engine::Text* text_Debug, engine::Slid
     SetProgress(ProgressRatio[0] / static_cast<float>(count));
     co_await engine::WaitForFixedUpdate();
   }
+}
 
-  float needDownloadSize = 0;
-  for (const ManifestEntry& e : manifest->file)
+void CheckResource::PlanDownloads(const VersionManifest& manifest) {
+  Statics& s = statics();
+  needDownloadSize = 0;
+  for (const ManifestEntry& e : manifest.file)
     if (!s.LocalFileMD5.count(e.name)) needDownloadSize += static_cast<float>(e.size);
-  float alreadyDownloadSize = 0;
+  alreadyDownloadSize = 0;
   engine::LogInfo("ln_update needDownloadSize:" + FloatText(needDownloadSize));
   if (needDownloadSize > 0)
     SetDebugText("更新数据: 0 / " + FormatMB(needDownloadSize) + "MB");
   else
     SetProgress(ProgressRatio[1]);
   ReSetABPath();
+}
 
-  // Download, one file at a time in manifest order. Verified files are written on worker threads
-  // so the disk's flushes overlap the next transfer; a few writes at most are in flight.
-  struct PendingWrite {
-    std::string name;
-    fs::path path;
-    size_t length;
-    float total;
-  };
-  std::unordered_map<uint64_t, PendingWrite> writes;
-  BackgroundWriter writer;
-  constexpr size_t kMaxWrites = 4;
-  auto collectWrites = [&] {
-    for (const auto& done : writer.TakeFinished()) {
-      auto it = writes.find(done.id);
-      if (it == writes.end()) continue;
-      const PendingWrite& w = it->second;
+// Verified downloads on their way to disk: written on worker threads so the disk's flushes overlap
+// the next transfer, a few writes at most in flight, the results taken on the main thread.
+class CheckResource::DiskWrites {
+ public:
+  static constexpr size_t kMaxWrites = 4;
+
+  void Start(const std::string& name, const fs::path& path, const engine::Bytes& bytes, float total) {
+    m_Writes[m_Writer.Write(path, bytes)] = {name, path, bytes->size(), total};
+  }
+  size_t pending() const { return m_Writer.pending(); }
+
+  // Logs each finished write; the table then holds the written file mapped, so the content is not
+  // kept twice (on disk and in anonymous memory).
+  void Collect() {
+    for (const auto& done : m_Writer.TakeFinished()) {
+      auto it = m_Writes.find(done.id);
+      if (it == m_Writes.end()) continue;
+      const Pending& w = it->second;
       if (!done.ok) {
         // The verified bytes serve this run; the next start downloads the file again.
         engine::LogError("ln_update cannot write " + w.name + ": " + done.error);
       } else {
         engine::LogInfo("写入下载文件:" + w.name + " size:" + std::to_string(w.length) +
                         " total:" + FloatText(w.total));
-        // The table then holds the written file mapped, so the content is not kept twice (on disk
-        // and in anonymous memory).
         if (engine::Bytes mapped = engine::MapFile(w.path); mapped && mapped->size() == w.length)
-          s.LocalFileData[engine::AsciiLower(w.name)] = mapped;
+          statics().LocalFileData[engine::AsciiLower(w.name)] = mapped;
       }
-      writes.erase(it);
+      m_Writes.erase(it);
     }
-  };
-  for (const ManifestEntry& e : manifest->file) {
-    if (s.LocalFileMD5.count(e.name)) continue;
-    while (writer.pending() >= kMaxWrites) {
-      collectWrites();
-      if (writer.pending() >= kMaxWrites) co_await engine::NextFrame();
-    }
-    while (true) {
-      const std::string remoteName = e.name;
-      const std::string url = s.ABPath + "/" + UrlPath(remoteName);
-      auto request = http.Get(url);
-      engine::LogInfo("异步下载文件:" + s.ABPath + "/" + remoteName);
-      // Completion is noticed in the frame it happens; the text follows every 0.1 s.
-      double lastText = -1;
-      while (!request->isDone()) {
-        double now = app.time().time;
-        if (lastText < 0 || now - lastText >= 0.1) {
-          lastText = now;
-          SetDebugText("更新数据: " +
-                       FormatMB(alreadyDownloadSize + request->progress() * static_cast<float>(e.size)) +
-                       " / " + FormatMB(needDownloadSize) + "MB");
-        }
-        co_await engine::NextFrame();
-        collectWrites();
-      }
-      std::string fault = request->error();
-      engine::Bytes downloadBytes = request->bytes();
-      std::string digest;
-      if (fault.empty()) {
-        co_await HashOf(downloadBytes, digest);
-        if (digest != e.md5) fault = "文件校验失败";
-      }
-      if (fault.empty()) {
-        if (!downloadBytes) downloadBytes = engine::MakeBytes(std::string());
-        const size_t length = downloadBytes->size();
-        alreadyDownloadSize += static_cast<float>(length);
-        std::string error;
-        if (auto path = DataPath(remoteName, &error)) {
-          writes[writer.Write(*path, downloadBytes)] = {remoteName, *path, length, alreadyDownloadSize};
-        } else {
-          engine::LogError("ln_update cannot write " + remoteName + ": " + error);
-        }
-        s.LocalFileData[engine::AsciiLower(remoteName)] = downloadBytes;
-        s.LocalFileMD5[remoteName] = digest;
-        SetProgress(ProgressRatio[1] * static_cast<float>(length) / needDownloadSize);
-        break;
-      }
-      engine::LogError("ln_update download of " + remoteName + " failed: " + fault);
-      for (int n = 3; n > 0; --n) {
-        SetDebugText("更新文件:" + remoteName + " 失败（" + fault + "），" + std::to_string(n) +
-                     "秒后重试。");
-        co_await engine::WaitForSeconds(1);
-        collectWrites();
-      }
-    }
-  }
-  // Every download is on disk before the scripts are unpacked.
-  collectWrites();
-  while (writer.pending() > 0) {
-    co_await engine::NextFrame();
-    collectWrites();
   }
 
-  // Unpacking the scripts.
+  // Waits, frame by frame, until fewer than `limit` writes are in flight.
+  engine::Task WaitBelow(size_t limit) {
+    Collect();
+    while (pending() >= limit) {
+      co_await engine::NextFrame();
+      Collect();
+    }
+  }
+
+ private:
+  struct Pending {
+    std::string name;
+    fs::path path;
+    size_t length;
+    float total;
+  };
+  std::unordered_map<uint64_t, Pending> m_Writes;
+  BackgroundWriter m_Writer;
+};
+
+engine::Task CheckResource::DownloadFiles(const VersionManifest& manifest) {
+  DiskWrites writes;
+  for (const ManifestEntry& e : manifest.file) {
+    if (statics().LocalFileMD5.count(e.name)) continue;
+    co_await writes.WaitBelow(DiskWrites::kMaxWrites);
+    co_await DownloadFile(e, writes);
+  }
+  // Every download is on disk before the scripts are unpacked.
+  co_await writes.WaitBelow(1);
+}
+
+engine::Task CheckResource::DownloadFile(const ManifestEntry& e, DiskWrites& writes) {
+  Statics& s = statics();
+  engine::App& app = *engine::App::Current();
+  engine::HttpClient& http = app.Get<engine::HttpClient>();
+  const std::string remoteName = e.name;
+  while (true) {
+    auto request = http.Get(s.ABPath + "/" + UrlPath(remoteName));
+    engine::LogInfo("异步下载文件:" + s.ABPath + "/" + remoteName);
+    // Completion is noticed in the frame it happens; the text follows every 0.1 s.
+    double lastText = -1;
+    while (!request->isDone()) {
+      double now = app.time().time;
+      if (lastText < 0 || now - lastText >= 0.1) {
+        lastText = now;
+        SetDebugText(
+            "更新数据: " + FormatMB(alreadyDownloadSize + request->progress() * static_cast<float>(e.size)) +
+            " / " + FormatMB(needDownloadSize) + "MB");
+      }
+      co_await engine::NextFrame();
+      writes.Collect();
+    }
+    std::string fault = request->error();
+    engine::Bytes downloadBytes = request->bytes();
+    std::string digest;
+    if (fault.empty()) {
+      co_await HashOf(downloadBytes, digest);
+      if (digest != e.md5) fault = "文件校验失败";
+    }
+    if (fault.empty()) {
+      StoreDownload(remoteName, downloadBytes ? downloadBytes : engine::MakeBytes(std::string()), digest,
+                    writes);
+      co_return;
+    }
+    engine::LogError("ln_update download of " + remoteName + " failed: " + fault);
+    for (int n = 3; n > 0; --n) {
+      SetDebugText("更新文件:" + remoteName + " 失败（" + fault + "），" + std::to_string(n) + "秒后重试。");
+      co_await engine::WaitForSeconds(1);
+      writes.Collect();
+    }
+  }
+}
+
+void CheckResource::StoreDownload(const std::string& remoteName, const engine::Bytes& bytes,
+                                  const std::string& digest, DiskWrites& writes) {
+  Statics& s = statics();
+  const size_t length = bytes->size();
+  alreadyDownloadSize += static_cast<float>(length);
+  std::string error;
+  if (auto path = DataPath(remoteName, &error))
+    writes.Start(remoteName, *path, bytes, alreadyDownloadSize);
+  else
+    engine::LogError("ln_update cannot write " + remoteName + ": " + error);
+  s.LocalFileData[engine::AsciiLower(remoteName)] = bytes;
+  s.LocalFileMD5[remoteName] = digest;
+  SetProgress(ProgressRatio[1] * static_cast<float>(length) / needDownloadSize);
+}
+
+engine::Task CheckResource::UnpackAllScripts(const VersionManifest& manifest) {
   SetDebugText("加载中");
-  for (const ManifestEntry& e : manifest->file) {
+  const size_t count = manifest.file.size();
+  for (const ManifestEntry& e : manifest.file) {
     if (IsScriptArchiveName(e.name)) UnpackScripts(e.name);
     SetProgress(ProgressRatio[2] / static_cast<float>(count));
     co_await engine::WaitForFixedUpdate();
   }
+}
 
-  // Final step.
+void CheckResource::FinishCheck() {
+  Statics& s = statics();
   SetProgress(ProgressRatio[3]);
   if (s.LocalResVer.empty() || s.LocalResVer != s.rcode) {
     engine::LogInfo("ln_update remote ResVer:" + s.rcode);
+    engine::Preferences& prefs = engine::Preferences::Current();
     prefs.SetString("ResVer", s.rcode + "." + ChannelCode());
     prefs.Save();
   }
@@ -505,7 +574,7 @@ engine::Task CheckResource::InstallApk(std::string url) {
     std::string fault;
     engine::HttpRequestPtr request;
     // Only web addresses: a manifest must not make the shell copy a local file as the package.
-    if (IsWebUrl(url)) {
+    if (engine::IsWebUrl(url)) {
       request = http.Get(url);
       while (!request->isDone()) {
         float progress = request->progress();

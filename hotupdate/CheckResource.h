@@ -5,6 +5,7 @@
 // The product keeps the file tables and endpoints in statics of this class. Here they live in the
 // content store of the App (core/ContentStore.h); the static accessors reach it.
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,11 +16,11 @@
 #include "engine/io/Bytes.h"
 #include "engine/scene/Component.h"
 #include "engine/tasks/Task.h"
+#include "hotupdate/VersionManifest.h"
 
 namespace engine {
 class Text;
 class Slider;
-class AssetBundle;
 }  // namespace engine
 
 namespace shoal {
@@ -68,11 +69,46 @@ class CheckResource : public engine::Component {
   static void UnpackScripts(const std::string& name);
 
   // ---- the check ----
-  // Stepwise; the caller awaits it and then reads breakInitGame.
+  // Stepwise; the caller awaits it and then reads breakInitGame. It runs the steps below in order.
   engine::Task ResourceCheck(engine::Text* text_Debug, engine::Slider* bar);
   engine::Task InstallApk(std::string url);
   void SetDebugText(const std::string& str);
   void SetProgress(float progress);
+
+  // Preparation: keeps the status line and bar, registers the resource manager, sets the endpoints
+  // and reads LocalResVer. Returns the content base URL (`path2`).
+  std::string PrepareCheck(engine::Text* text_Debug, engine::Slider* bar);
+  // currentPath, mABPath and ABPath from the content base URL, ABPath with the build mode's folder.
+  void ResetEndpoints(const std::string& path2);
+  // Without a LocalResVer, takes the "code" of the packaged datas/version.json (one frame's wait).
+  engine::Task ReadPackagedVersion();
+  // Requests version.json (and its signature when a key is configured) until one is accepted,
+  // counting down 3 seconds between attempts.
+  engine::Task FetchManifest(const std::string& path2, std::optional<VersionManifest>& manifest);
+  // The manifest text parsed and checked: valid, and every name inside the data directory (symbolic
+  // links included). Nothing, with the reason in `fault`, otherwise.
+  static std::optional<VersionManifest> AcceptManifest(const std::string& json, std::string* fault);
+  // Takes apk1, apk2, scode and engine of the manifest and logs them.
+  void ReadManifest(const VersionManifest& manifest);
+  // A newer "engine" than the installed package, unless the local game server is in use.
+  static bool NeedsNewPackage(const VersionManifest& manifest);
+  // The on-demand files: a verified local (or, with allResource, packaged) copy, else their size is
+  // noted for a later download. All in one go.
+  engine::Task ClassifyOnDemand(const VersionManifest& manifest);
+  // The "file" entries, one per physics step: a verified disk copy, else a verified packaged copy.
+  engine::Task VerifyFiles(const VersionManifest& manifest);
+  // The copy of `e` that matches its digest (disk first, then the package), or null bytes.
+  engine::Task FindVerifiedCopy(const ManifestEntry& e, engine::Bytes& bytes, std::string& digest);
+  // needDownloadSize over the entries without a verified copy; the first status line or the whole
+  // download share of the bar.
+  void PlanDownloads(const VersionManifest& manifest);
+  // Downloads the entries without a verified copy in manifest order, each until it arrives intact;
+  // ends when every one is on disk.
+  engine::Task DownloadFiles(const VersionManifest& manifest);
+  // Unpacks the script archives, one "file" entry per physics step.
+  engine::Task UnpackAllScripts(const VersionManifest& manifest);
+  // The last share of the bar, the resource version, the resource manager's start.
+  void FinishCheck();
 
   std::string mABPath;
   std::vector<std::string> GameServer;
@@ -82,6 +118,15 @@ class CheckResource : public engine::Component {
   std::string remoteVersionJSON;
   bool breakInitGame = false;
   bool allResource = false;
+  // The download's working state.
+  float needDownloadSize = 0;
+  float alreadyDownloadSize = 0;
+
+ private:
+  class DiskWrites;
+  engine::Task DownloadFile(const ManifestEntry& e, DiskWrites& writes);
+  void StoreDownload(const std::string& remoteName, const engine::Bytes& bytes, const std::string& digest,
+                     DiskWrites& writes);
 };
 
 }  // namespace shoal

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/Digest.h"
+
 namespace shoal {
 
 namespace {
@@ -30,35 +32,13 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::vector<unsigned char>> FromHex(std::string_view hex, size_t bytes) {
+// Exactly `bytes` bytes as hexadecimal digits, blanks around them allowed.
+std::optional<std::vector<uint8_t>> FromHex(std::string_view hex, size_t bytes) {
   hex = Trim(hex);
   if (hex.size() != bytes * 2) return std::nullopt;
-  std::vector<unsigned char> out(bytes);
-  for (size_t i = 0; i < bytes; ++i) {
-    int hi = HexValue(hex[2 * i]), lo = HexValue(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out[i] = static_cast<unsigned char>(hi * 16 + lo);
-  }
-  return out;
+  return shoal::FromHex(hex);
 }
 
-std::string ToHex(const unsigned char* data, size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (size_t i = 0; i < size; ++i) {
-    out.push_back(kDigits[data[i] >> 4]);
-    out.push_back(kDigits[data[i] & 15]);
-  }
-  return out;
-}
 
 bool Fail(std::string* error, const char* text) {
   if (error) *error = text;
@@ -113,7 +93,7 @@ std::optional<std::string> SignManifest(std::string_view privateKeyText, std::st
     Fail(error, "cannot derive the public key");
     return std::nullopt;
   }
-  if (publicKeyHex) *publicKeyHex = ToHex(pub, pubLen);
+  if (publicKeyHex) *publicKeyHex = ToHex(pub, pubLen, HexCase::Lower);
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
   unsigned char sig[64];
   size_t sigLen = sizeof sig;
@@ -123,7 +103,7 @@ std::optional<std::string> SignManifest(std::string_view privateKeyText, std::st
     Fail(error, "signing failed");
     return std::nullopt;
   }
-  return ToHex(sig, sigLen);
+  return ToHex(sig, sigLen, HexCase::Lower);
 }
 
 }  // namespace shoal

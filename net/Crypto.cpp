@@ -13,6 +13,7 @@
 
 #include <cstring>
 
+#include "core/Digest.h"
 #include "engine/core/App.h"
 
 namespace shoal::net {
@@ -40,9 +41,8 @@ CryptoContext::CryptoContext() : m_Providers(std::make_unique<Providers>()) {
   m_Providers->base = OSSL_PROVIDER_load(m_Lib, "default");
   m_Providers->legacy = OSSL_PROVIDER_load(m_Lib, "legacy");
   m_DesCbc = EVP_CIPHER_fetch(m_Lib, "DES-CBC", nullptr);
-  m_Md5 = EVP_MD_fetch(m_Lib, "MD5", nullptr);
-  if (!m_Providers->base || !m_Providers->legacy || !m_DesCbc || !m_Md5) {
-    std::string error = OpenSslErrorText("cannot load OpenSSL's default and legacy providers (DES-CBC, MD5)");
+  if (!m_Providers->base || !m_Providers->legacy || !m_DesCbc) {
+    std::string error = OpenSslErrorText("cannot load OpenSSL's default and legacy providers (DES-CBC)");
     Release();
     throw CryptoError(error);
   }
@@ -55,8 +55,6 @@ CryptoContext::~CryptoContext() {
 void CryptoContext::Release() {
   EVP_CIPHER_free(m_DesCbc);
   m_DesCbc = nullptr;
-  EVP_MD_free(m_Md5);
-  m_Md5 = nullptr;
   if (m_Providers) {
     if (m_Providers->legacy) OSSL_PROVIDER_unload(m_Providers->legacy);
     if (m_Providers->base) OSSL_PROVIDER_unload(m_Providers->base);
@@ -237,14 +235,6 @@ ByteVec RsaPublicKey::Encrypt(const uint8_t* data, size_t size) const {
 
 // ---- digests, random ----
 
-std::string Md5Hex(const CryptoContext& crypto, std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &n, crypto.md5(), nullptr) != 1)
-    throw CryptoError(OpenSslErrorText("MD5 failed"));
-  return ToHexLower(digest, n);
-}
-
 void RandomBytes(uint8_t* out, size_t size) {
   if (RAND_bytes(out, static_cast<int>(size)) != 1)
     throw CryptoError(OpenSslErrorText("no secure random bytes"));
@@ -297,26 +287,14 @@ ByteVec Deflate(const uint8_t* data, size_t size, int level) {
 // ---- hex ----
 
 std::string ToHexLower(const uint8_t* data, size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string s(size * 2, '0');
-  for (size_t i = 0; i < size; ++i) {
-    s[2 * i] = kDigits[data[i] >> 4];
-    s[2 * i + 1] = kDigits[data[i] & 15];
-  }
-  return s;
+  return ToHex(data, size, HexCase::Lower);
 }
 
 ByteVec FromHex(std::string_view hex) {
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   ByteVec out;
   out.reserve(hex.size() / 2);
   for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+    int hi = HexDigitValue(hex[i]), lo = HexDigitValue(hex[i + 1]);
     if (hi < 0 || lo < 0)
       throw CryptoError("invalid hexadecimal digit at position " + std::to_string(hi < 0 ? i : i + 1));
     out.push_back(static_cast<uint8_t>(hi * 16 + lo));

@@ -40,7 +40,6 @@ class CryptoContext {
 
   OSSL_LIB_CTX* lib() const { return m_Lib; }
   const EVP_CIPHER* desCbc() const { return m_DesCbc; }
-  const EVP_MD* md5() const { return m_Md5; }
 
   // The current app's context (made on first use); throws when no app is current.
   static std::shared_ptr<CryptoContext> ForCurrentApp();
@@ -51,7 +50,6 @@ class CryptoContext {
   struct Providers;
   std::unique_ptr<Providers> m_Providers;
   EVP_CIPHER* m_DesCbc = nullptr;
-  EVP_MD* m_Md5 = nullptr;
 };
 
 // DES in CBC mode with PKCS#7 padding; the key serves as initialisation vector as well. One object
@@ -110,9 +108,6 @@ class RsaPublicKey {
   std::shared_ptr<const CryptoContext> m_Crypto;
   EVP_PKEY* m_Key;
 };
-
-// Lower-case hexadecimal MD5 of the bytes.
-std::string Md5Hex(const CryptoContext& crypto, std::string_view bytes);
 
 // Secure random bytes.
 void RandomBytes(uint8_t* out, size_t size);

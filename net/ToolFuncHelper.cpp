@@ -1,6 +1,5 @@
 #include "net/ToolFuncHelper.h"
 
-#include <curl/curl.h>
 #include <iconv.h>
 
 #include <cerrno>
@@ -9,7 +8,9 @@
 #include <stdexcept>
 
 #include "core/AppConstants.h"
+#include "core/Utf8.h"
 #include "engine/core/App.h"
+#include "engine/http/HttpClient.h"
 
 namespace shoal {
 
@@ -19,55 +20,6 @@ constexpr const char* kUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/68.0.3440.84 "
     "Safari/537.36";
 
-std::u32string Utf8ToU32(const std::string& s) {
-  std::u32string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  size_t n = s.size(), i = 0;
-  while (i < n) {
-    unsigned c = p[i];
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > n) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    char32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[i + k] & 0x3F);
-    out.push_back(cp);
-    i += len;
-  }
-  return out;
-}
-
-std::string U32ToUtf8(const std::u32string& s) {
-  std::string out;
-  for (char32_t cp : s) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-  return out;
-}
-
-size_t Collect(char* data, size_t size, size_t count, void* user) {
-  auto* body = static_cast<std::string*>(user);
-  size_t n = size * count;
-  if (body->size() + n > (8u << 20)) return 0;  // a lookup page is small; stop a runaway body
-  body->append(data, n);
-  return n;
-}
 }  // namespace
 
 ToolFuncHelper::Settings& ToolFuncHelper::settings() {
@@ -131,28 +83,20 @@ std::string ToolFuncHelper::FirstAddress(const std::string& utf8Text) {
 
 std::string ToolFuncHelper::GetPublicIP() {
   const Settings& s = settings();
-  std::string url = LookupUrl();
-  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) throw std::runtime_error("ToolFuncHelper: cannot start an HTTP request");
-  std::string body;
-  char error[CURL_ERROR_SIZE] = "";
-  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, s.timeoutSeconds);
-  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
-  CURLcode rc = curl_easy_perform(curl.get());
-  if (rc != CURLE_OK)
-    throw std::runtime_error("ToolFuncHelper: GET " + url +
-                             " failed: " + (error[0] ? error : curl_easy_strerror(rc)));
-  return FirstAddress(DecodeGbk(body));
+  const std::string url = LookupUrl();
+  // Only web addresses: a setting must not make the lookup read a local file.
+  if (!engine::IsWebUrl(url))
+    throw std::runtime_error("ToolFuncHelper: GET " + url + " failed: not an http or https address");
+  engine::HttpOptions options;
+  // A one-off lookup: the connection is not kept for later requests.
+  options.headers = {std::string("User-Agent: ") + kUserAgent, "Connection: close"};
+  options.stallTimeout = static_cast<double>(s.timeoutSeconds);
+  options.totalTimeout = static_cast<double>(s.timeoutSeconds);
+  options.maxBytes = 8u << 20;  // a lookup page is small; stop a runaway body
+  engine::HttpRequestPtr request = engine::App::Current()->Get<engine::HttpClient>().Fetch(url, options);
+  if (!request->error().empty())
+    throw std::runtime_error("ToolFuncHelper: GET " + url + " failed: " + request->error());
+  return FirstAddress(DecodeGbk(request->view()));
 }
 
 bool ToolFuncHelper::CheckIsIntranet() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/Utf8.h"
+
 #include "net/Crypto.h"
 
 namespace shoal::net::wire {
@@ -64,8 +66,8 @@ std::string DecodeMessage(DesCbc& des, const ByteVec& key, const uint8_t* payloa
 // The server side: the plaintext of a message, optionally compressed, then encrypted.
 void EncodeServerMessage(DesCbc& des, const ByteVec& key, std::string_view text, bool compress, ByteVec& out);
 
-// Strict UTF-8 (no overlongs, surrogates or code points above U+10FFFF). Returns the offset of the
-// first bad byte, or npos.
-size_t FindInvalidUtf8(std::string_view text);
+// Strict UTF-8 (no overlongs, surrogates or code points above U+10FFFF): the offset of the first bad
+// byte, or npos.
+using shoal::FindInvalidUtf8;
 
 }  // namespace shoal::net::wire

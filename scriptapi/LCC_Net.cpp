@@ -2,6 +2,8 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "core/Digest.h"
+#include "core/Utf8.h"
 #include "net/Crypto.h"
 #include "net/NetworkService.h"
 #include "scriptapi/DESEncryption.h"
@@ -43,7 +45,7 @@ std::string LCC::GetLocalIp() {
 }
 
 std::string LCC::GetMD5(const std::string& msg) {
-  return net::Md5Hex(*net::CryptoContext::ForCurrentApp(), msg);
+  return MD5Hex(reinterpret_cast<const uint8_t*>(msg.data()), msg.size(), HexCase::Lower);
 }
 std::string LCC::GenerateDESKey() {
   return DESEncryption::GenerateKey();
@@ -57,16 +59,11 @@ std::string LCC::DESDecrypt(const std::string& dataToDecrypt, const std::string&
 
 int32_t LCC::CountChineseWordsNumber(const std::string& words) {
   // Every code unit must be an ideograph of the BMP block, so code points and UTF-16 units agree.
-  const auto* p = reinterpret_cast<const unsigned char*>(words.data());
-  size_t n = words.size(), i = 0;
   int32_t count = 0;
-  while (i < n) {
-    if (i + 3 > n || (p[i] & 0xF0) != 0xE0 || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80)
-      return 0;
-    unsigned cp = ((p[i] & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
-    if (cp < 0x4E00 || cp > 0x9FA5) return 0;
-    ++count;
-    i += 3;
+  for (size_t i = 0; i < words.size(); ++count) {
+    auto ch = DecodeUtf8(words, i);
+    if (!ch || ch->codePoint < 0x4E00 || ch->codePoint > 0x9FA5) return 0;
+    i += ch->length;
   }
   return count;
 }

@@ -6,6 +6,7 @@
 #include "scriptapi/LCC_Net_lua.h"
 #include "scriptapi/LCC_lua.h"
 #include "scriptapi/Services_lua.h"
+#include "scriptapi/WebView_lua.h"
 
 namespace shoal {
 
@@ -14,10 +15,13 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindLCC(env);
   BindMainForScripts(env);
   BindScriptBehavioursForScripts(env);
+  BindPathEditorForScripts(env);
   BindToolFuncHelperForScripts(env);
   BindResourcesForScripts(env);
   BindPoolCacheForScripts(env);
+  BindSoundForScripts(env);
   BindEntityAIForScripts(env);
+  BindWebViewForScripts(env);
 }
 
 }  // namespace shoal

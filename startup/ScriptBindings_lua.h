@@ -11,5 +11,6 @@ void BindShellForScripts(lua::LuaEnv& env);
 // Each class's own binding function (defined beside the class as <Class>_lua.cpp).
 void BindMainForScripts(lua::LuaEnv& env);
 void BindScriptBehavioursForScripts(lua::LuaEnv& env);
+void BindPathEditorForScripts(lua::LuaEnv& env);
 
 }  // namespace shoal

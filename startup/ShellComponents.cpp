@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/VelaBridge.h"
+#include "editors/EditorComponents.h"
 #include "engine/core/App.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/PackageFiles.h"
@@ -12,10 +13,12 @@
 #include "engine/ui/Selectable.h"
 #include "hotupdate/CheckResource.h"
 #include "resources/ResourceManager.h"
+#include "scene/MeshEffects.h"
 #include "scriptapi/ServiceComponents.h"
 #include "startup/LuaEntity.h"
 #include "startup/LuaUIEventListener.h"
 #include "startup/Main.h"
+#include "startup/PathMian.h"
 
 namespace shoal {
 
@@ -32,6 +35,12 @@ void RegisterShellComponents(engine::ComponentRegistry& registry) {
   registry.Register<LuaEntity>("LuaEntity");
   registry.Register<LuaUIEventListener>("LuaUIEventListener");
   RegisterServiceComponents(registry);
+  RegisterMeshEffects(registry);
+  registry.Register<PathMian>("PathMian").Field("text_Debug", &PathMian::text_Debug);
+  registry.Register<Login>("Login")
+      .Field("phoneLoginBtnShow", &Login::phoneLoginBtnShow)
+      .Field("weChatLoginBtnShow", &Login::weChatLoginBtnShow);
+  RegisterEditorComponents(registry);
 }
 
 std::vector<engine::SceneObject*> LoadStartupScene(engine::App& app, const std::string& file) {

@@ -18,6 +18,8 @@ class Sprite final : public Asset {
   const Rect& rect() const { return m_Rect; }
   // In pixels from the rectangle's lower-left corner.
   Vector2 pivot() const { return m_Pivot; }
+  // Borders of a sliced sprite in pixels: left, bottom, right, top (x, y, z, w); zero when unsliced.
+  Vector4 border{0, 0, 0, 0};
 
  protected:
   void ReleaseContents() override { m_Texture.reset(); }

@@ -2,6 +2,7 @@
 // An RGBA colour with float channels in 0..1 (the user-interface widgets' colour type).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace engine {
 
@@ -46,6 +47,20 @@ struct Color {
   }
   friend constexpr Color operator*(const Color& x, float s) { return {x.r * s, x.g * s, x.b * s, x.a * s}; }
   friend constexpr Color operator/(const Color& x, float s) { return {x.r / s, x.g / s, x.b / s, x.a / s}; }
+};
+
+// An 8-bit RGBA colour, as vertices carry it.
+struct Color32 {
+  uint8_t r = 255, g = 255, b = 255, a = 255;
+  constexpr Color32() = default;
+  constexpr Color32(uint8_t r_, uint8_t g_, uint8_t b_, uint8_t a_ = 255) : r(r_), g(g_), b(b_), a(a_) {}
+  // Channels of a float colour, clamped to 0..1 and rounded.
+  static Color32 From(const Color& c) {
+    auto q = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return {q(c.r), q(c.g), q(c.b), q(c.a)};
+  }
+  Color ToColor() const { return Color::FromBytes(r, g, b, a); }
+  friend constexpr bool operator==(const Color32&, const Color32&) = default;
 };
 
 }  // namespace engine

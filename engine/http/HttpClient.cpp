@@ -12,6 +12,7 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/core/App.h"
+#include "engine/core/Strings.h"
 
 namespace engine {
 
@@ -132,6 +133,10 @@ size_t HttpRequest::OnData(char* data, size_t size, size_t count, void* self) {
       r->m_Buffer.reserve(static_cast<size_t>(std::min<curl_off_t>(length, 256 << 20)));
     }
   }
+  if (r->m_Options.maxBytes && r->m_Received + n > r->m_Options.maxBytes) {
+    r->m_TooLarge = true;
+    return 0;  // curl ends the transfer
+  }
   r->m_Buffer.insert(r->m_Buffer.end(), data, data + n);
   r->m_Received += n;
   r->m_LastActivity = SteadyClock::now();
@@ -230,6 +235,8 @@ HttpRequestPtr HttpClient::Get(const std::string& url, HttpOptions options) {
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "shoal/1.0");
   // Transfers advance once per frame: a larger buffer lets one frame take in more of a big body.
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
+  if (r->m_Options.totalTimeout > 0)
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(r->m_Options.totalTimeout * 1000));
   curl_slist* headers = nullptr;
   for (auto& h : r->m_Options.headers) headers = curl_slist_append(headers, h.c_str());
   if (headers) {
@@ -250,6 +257,10 @@ void HttpClient::Update() {
     curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&r));
     if (!r) continue;
     CURLcode code = msg->data.result;
+    if (code != CURLE_OK && r->m_TooLarge) {
+      r->Finish(fmt::format("the answer is larger than {} bytes", r->m_Options.maxBytes));
+      continue;
+    }
     if (code != CURLE_OK) {
       r->Finish(r->m_CurlError[0] ? std::string(r->m_CurlError) : std::string(curl_easy_strerror(code)));
       continue;
@@ -288,6 +299,20 @@ void HttpClient::Update() {
       r->Finish(fmt::format("download stalled: nothing received for {:g} s", r->m_Options.stallTimeout));
   }
   std::erase_if(m_Active, [](const HttpRequestPtr& r) { return r->m_Done; });
+}
+
+HttpRequestPtr HttpClient::Fetch(const std::string& url, HttpOptions options) {
+  HttpRequestPtr r = Get(url, std::move(options));
+  while (!r->isDone()) {
+    Update();
+    if (!r->isDone()) Wait(50);
+  }
+  return r;
+}
+
+bool IsWebUrl(std::string_view url) {
+  std::string lower = AsciiLower(url.substr(0, 8));
+  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
 }
 
 void HttpClient::Wait(int timeoutMs) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/io/Bytes.h"
@@ -22,9 +23,16 @@ class HttpClient;
 struct HttpOptions {
   // A transfer that receives nothing for this long fails (connecting included).
   double stallTimeout = 30.0;
-  // Extra request header lines ("Name: value").
+  // Extra request header lines ("Name: value"); a "User-Agent: ..." line replaces the default one.
   std::vector<std::string> headers;
+  // The whole transfer fails after this many seconds (0: no limit but the stall time).
+  double totalTimeout = 0;
+  // A body larger than this fails the transfer (0: no limit).
+  uint64_t maxBytes = 0;
 };
+
+// True for an http:// or https:// address (scheme in any case).
+bool IsWebUrl(std::string_view url);
 
 class HttpRequest {
  public:
@@ -87,6 +95,7 @@ class HttpRequest {
   Bytes m_Body;
   std::chrono::steady_clock::time_point m_LastActivity;
   char m_CurlError[256] = {};
+  bool m_TooLarge = false;
   std::shared_ptr<Texture2D> m_Texture;
   std::shared_ptr<AudioClip> m_Clip;
   std::shared_ptr<AssetBundle> m_Bundle;
@@ -107,6 +116,9 @@ class HttpClient {
   // Starts a GET; it advances in the frames that follow. http, https (certificates verified) and
   // file URLs; redirects are followed between http and https only.
   HttpRequestPtr Get(const std::string& url, HttpOptions options = {});
+  // A GET run to its end before returning, blocking the calling thread (a script call that must
+  // answer at once, tools; never the frame loop). Other transfers advance meanwhile.
+  HttpRequestPtr Fetch(const std::string& url, HttpOptions options = {});
 
   // Advances every transfer without blocking; runs at the start of every frame.
   void Update();

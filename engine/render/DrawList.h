@@ -16,20 +16,6 @@ namespace engine {
 
 class Texture2D;
 
-// An 8-bit RGBA colour, as vertices carry it.
-struct Color32 {
-  uint8_t r = 255, g = 255, b = 255, a = 255;
-  constexpr Color32() = default;
-  constexpr Color32(uint8_t r_, uint8_t g_, uint8_t b_, uint8_t a_ = 255) : r(r_), g(g_), b(b_), a(a_) {}
-  // Channels of a float colour, clamped to 0..1 and rounded.
-  static Color32 From(const Color& c) {
-    auto q = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    return {q(c.r), q(c.g), q(c.b), q(c.a)};
-  }
-  Color ToColor() const { return Color::FromBytes(r, g, b, a); }
-  friend constexpr bool operator==(const Color32&, const Color32&) = default;
-};
-
 // Laid out as SDL_Vertex (position, colour, texture coordinates), so a backend can hand the list over
 // without copying it.
 struct Vertex {

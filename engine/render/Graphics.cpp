@@ -12,6 +12,7 @@
 #include "engine/render/Gizmos.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/null/NullRenderer.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 
@@ -52,7 +53,16 @@ void Graphics::DrawMesh(const WorldMesh& mesh, const glm::mat4& localToWorld) {
 WorldView Graphics::MainView() const {
   Screen& screen = m_App.Get<Screen>();
   WorldView v;
-  if (mainCameraView && mainCameraView(v)) return v;
+  if (viewOverride && viewOverride(v)) return v;
+  if (Camera* cam = Camera::main()) {
+    v.worldToCamera = cam->worldToCameraMatrix();
+    v.projection = cam->projectionMatrix();
+    v.width = screen.width();
+    v.height = screen.height();
+    Rect px = cam->pixelRect();  // lower-left origin
+    v.viewport = Rect{px.x, float(screen.height()) - px.y - px.height, px.width, px.height};
+    return v;
+  }
   return WorldView::Orthographic(Vector3(0, 0, -10), 5.0f, screen.width(), screen.height());
 }
 
@@ -61,7 +71,9 @@ void Graphics::Render() {
   if (m_Renderer->width() != screen.width() || m_Renderer->height() != screen.height())
     m_Renderer->Resize(screen.width(), screen.height());
   BuildFrame(m_List);
-  m_Renderer->DrawFrame(m_List, Color32::From(clearColor));
+  Color clear = clearColor;
+  if (Camera* cam = Camera::main()) clear = Color(cam->backgroundColor.r, cam->backgroundColor.g, cam->backgroundColor.b, 1);
+  m_Renderer->DrawFrame(m_List, Color32::From(clear));
   m_Meshes.clear();
   ++m_Frames;
 }

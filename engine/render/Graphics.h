@@ -44,17 +44,17 @@ class Graphics {
   Renderer& renderer() { return *m_Renderer; }
   void SetRenderer(std::unique_ptr<Renderer> renderer);
 
-  Color clearColor = Color::black();
-
   // Submits a world mesh for this frame only (call it every frame it is to be seen). Positions are
   // taken through `localToWorld`.
   void DrawMesh(const WorldMesh& mesh, const glm::mat4& localToWorld = glm::mat4(1.0f));
 
-  // The view world space is drawn with: the main camera's when the scene has one, else an
-  // orthographic view of the screen, 5 world units from its centre to its top, centred on the origin.
+  // The view world space is drawn with: `viewOverride`'s when it gives one, else the main camera's
+  // (Camera::main()), else an orthographic view of the screen, 5 world units from its centre to its
+  // top, centred on the origin.
   WorldView MainView() const;
-  // Set by the scene's camera code; returns false when there is no main camera.
-  std::function<bool(WorldView&)> mainCameraView;
+  std::function<bool(WorldView&)> viewOverride;
+  // The frame is cleared to the main camera's background colour (opaque), or to this without one.
+  Color clearColor = Color::black();
 
   // The list drawn in the last frame.
   const DrawList& lastFrame() const { return m_List; }

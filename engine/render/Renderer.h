@@ -26,6 +26,9 @@ class Renderer {
   virtual void DrawFrame(const DrawList& list, Color32 clear) = 0;
   // The last frame's pixels (RGBA, rows from the top), or null when the backend keeps none.
   virtual std::shared_ptr<Texture2D> ReadPixels() = 0;
+  // Asks the backend to keep the next frame's pixels for ReadPixels (a window's frame is gone once it
+  // is shown; an offscreen surface keeps it anyway).
+  virtual void RequestCapture() {}
   // Textures the backend holds a copy of.
   virtual size_t textureCount() const { return 0; }
 };

@@ -13,6 +13,8 @@ struct WorldView {
   glm::mat4 projection{1.0f};
   int width = 1;
   int height = 1;
+  // The part of the screen drawn to, pixels from the top-left; empty means the whole screen.
+  Rect viewport{0, 0, 0, 0};
 
   // Screen pixels (x, y from the top-left) and the distance in front of the camera (z).
   Vector3 ToScreen(const Vector3& world) const;

@@ -1,15 +1,19 @@
 // The engine's own components and their document fields.
 #include <functional>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/input/VirtualJoystick.h"
 #include "engine/nav/Pathfinder.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneFormatRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Mask.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
+#include "engine/web/WebPanel.h"
 
 namespace engine {
 
@@ -33,12 +37,37 @@ void RegisterEngineComponents(ComponentRegistry& r) {
           [](Text& t, std::string v) { t.SetText(std::move(v)); })
       .Field("fontSize", &Text::fontSize)
       .Field("alignment", &Text::alignment)
-      .Field("richText", &Text::richText);
+      .Field("richText", &Text::richText)
+      .Field("font", &Text::font)
+      .Field("lineSpacing", &Text::lineSpacing)
+      .Field("horizontalOverflow", &Text::horizontalOverflow)
+      .Field("verticalOverflow", &Text::verticalOverflow);
   GraphicFields<Image>(r.Register<Image>("Image"))
       .Field("preserveAspect", &Image::preserveAspect)
       .Field("fillAmount", &Image::fillAmount)
+      .Field("type", &Image::type)
+      .Field("fillMethod", &Image::fillMethod)
+      .Field("fillOrigin", &Image::fillOrigin)
+      .Field("fillCenter", &Image::fillCenter)
       .CopyAlso<Image>([](Image& dst, const Image& src) { dst.sprite = src.sprite; });
-  GraphicFields<RawImage>(r.Register<RawImage>("RawImage"));
+  GraphicFields<RawImage>(r.Register<RawImage>("RawImage"))
+      .Property<RawImage, Vector4>(
+          "uvRect",
+          [](const RawImage& i) { return Vector4(i.uvRect.x, i.uvRect.y, i.uvRect.width, i.uvRect.height); },
+          [](RawImage& i, Vector4 v) {
+            i.uvRect = Rect{v.x, v.y, v.z, v.w};
+          })
+      .CopyAlso<RawImage>([](RawImage& dst, const RawImage& src) { dst.texture = src.texture; });
+  r.Register<RectMask2D>("RectMask2D");
+  r.Register<Mask>("Mask").Field("showMaskGraphic", &Mask::showMaskGraphic);
+  r.Register<SpriteRenderer>("SpriteRenderer")
+      .Field("color", &SpriteRenderer::color)
+      .Field("sortingOrder", &SpriteRenderer::sortingOrder)
+      .Field("flipX", &SpriteRenderer::flipX)
+      .Field("flipY", &SpriteRenderer::flipY)
+      .Field("pixelsPerUnit", &SpriteRenderer::pixelsPerUnit)
+      .CopyAlso<SpriteRenderer>(
+          [](SpriteRenderer& dst, const SpriteRenderer& src) { dst.sprite = src.sprite; });
 
   SelectableFields(r.Register<Button>("Button"));
   SelectableFields(r.Register<Toggle>("Toggle"))
@@ -108,7 +137,10 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("isKinematic", &Rigidbody::isKinematic)
       .Field("useGravity", &Rigidbody::useGravity)
       .Field("velocity", &Rigidbody::velocity);
+
+  RegisterAudioComponents(r);
   RegisterNavComponents(r);
+  RegisterWebComponents(r);
 }
 
 }  // namespace engine

@@ -188,6 +188,40 @@ TEST_F(HttpTest, StalledBodyFailsAfterTheStallTime) {
   EXPECT_GE(took.count(), 1.0);
 }
 
+TEST_F(HttpTest, FetchRunsTheRequestToItsEndWithinItsLimits) {
+  std::string agent;
+  server.Get("/page", [&](const httplib::Request& req, httplib::Response& res) {
+    agent = req.get_header_value("User-Agent");
+    res.set_content(RandomBytes(100000), "application/octet-stream");
+  });
+  server.Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(1000, "application/octet-stream",
+                             [&](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset == 0) return sink.write("0123456789", 10);
+                               Hold();
+                               return false;
+                             });
+  });
+  HttpOptions options;
+  options.headers = {"User-Agent: probe/2"};
+  auto r = http().Fetch(Url("/page"), options);
+  EXPECT_TRUE(r->isDone());
+  EXPECT_EQ(r->error(), "");
+  EXPECT_EQ(r->bytes()->size(), 100000u);
+  EXPECT_EQ(agent, "probe/2");
+
+  options.maxBytes = 50000;
+  EXPECT_EQ(http().Fetch(Url("/page"), options)->error(), "the answer is larger than 50000 bytes");
+
+  options = {};
+  options.totalTimeout = 0.5;  // the stall time alone would wait 30 s
+  auto started = std::chrono::steady_clock::now();
+  r = http().Fetch(Url("/held"), options);
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  EXPECT_NE(r->error().find("timed out"), std::string::npos) << r->error();
+  EXPECT_LT(took.count(), 10.0);
+}
+
 TEST_F(HttpTest, AbortEndsTheTransfer) {
   server.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content_provider(1000, "text/plain", [&](size_t, size_t, httplib::DataSink&) {

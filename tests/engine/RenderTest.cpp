@@ -8,6 +8,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/null/NullRenderer.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "tests/support/AppFixture.h"
@@ -98,6 +99,31 @@ TEST_F(RenderTest, WorldSpritesProjectThroughTheDefaultViewInSortingThenDistance
   ASSERT_NE(null, nullptr);
   EXPECT_EQ(null->lastList().vertices().size(), 12u);
   EXPECT_EQ(null->width(), 720);
+}
+
+TEST_F(RenderTest, TheMainCameraSetsTheViewInItsPartOfTheScreen) {
+  app->Get<Screen>().SetResolution(400, 200);
+  SceneObject* camObject = app->scene().CreateObject("Main Camera");
+  camObject->tag = "MainCamera";
+  camObject->node()->SetLocalPosition({3, 1, -10});
+  auto* cam = camObject->AddComponent<Camera>();
+  cam->orthographic = true;
+  cam->orthographicSize = 2;  // 200 px for 4 units: 50 px per unit
+  cam->rect = Rect{0.5f, 0, 0.5f, 1};  // the right half of the screen
+  Graphics& g = app->Get<Graphics>();
+  WorldMesh mesh;
+  mesh.vertices.resize(3);
+  mesh.vertices[0].position = {3, 1, 0};  // the camera's centre
+  mesh.vertices[1].position = {4, 1, 0};
+  mesh.vertices[2].position = {3, 2, 0};
+  g.DrawMesh(mesh);
+  app->RunFrames(1);
+  const auto& v = g.lastFrame().vertices();
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_NEAR(v[0].position.x, 300, 0.01);  // centre of the right half
+  EXPECT_NEAR(v[0].position.y, 100, 0.01);
+  EXPECT_NEAR(v[1].position.x, 350, 0.01);  // the view's own aspect: 50 px per unit across too
+  EXPECT_NEAR(v[2].position.y, 50, 0.01);
 }
 
 TEST_F(RenderTest, MeshesAreDrawnForTheFrameTheyAreSubmittedIn) {

@@ -1,0 +1,62 @@
+#pragma once
+// The SDL2 backend: SDL_Renderer and SDL_RenderGeometry. Either on a window (accelerated, vsync) or,
+// headless, SDL's software renderer on an offscreen RGBA surface, so screenshots and pixel tests run
+// without a display. Texture copies are made on first use, remade when the texture's revision
+// changes, and destroyed after the frame in which the texture is found gone.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/Renderer.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Window;
+
+namespace engine {
+
+class SdlRenderer final : public Renderer {
+ public:
+  // Headless: the software renderer on a `width` x `height` surface. Throws std::runtime_error with
+  // SDL's reason when it cannot be made.
+  static std::unique_ptr<SdlRenderer> CreateOffscreen(int width, int height);
+  // On a window (not owned: the window outlives the renderer). `vsync` waits for the display.
+  static std::unique_ptr<SdlRenderer> CreateForWindow(SDL_Window* window, bool vsync = true);
+  ~SdlRenderer() override;
+
+  const char* name() const override { return m_Window ? "sdl-window" : "sdl-software"; }
+  int width() const override;
+  int height() const override;
+  void Resize(int width, int height) override;
+  void DrawFrame(const DrawList& list, Color32 clear) override;
+  std::shared_ptr<Texture2D> ReadPixels() override;
+  size_t textureCount() const override { return m_Textures.size(); }
+  void RequestCapture() override { m_CaptureNext = true; }
+
+  SDL_Renderer* sdl() const { return m_Renderer; }
+  // Uploads (or refreshes) the copy of a texture; null for an empty texture. Exposed for benchmarks.
+  SDL_Texture* TextureFor(const std::shared_ptr<Texture2D>& texture);
+
+ private:
+  SdlRenderer() = default;
+  void MakeSoftware(int width, int height);
+  void DestroyTextures();
+  void ReleaseGone();
+
+  struct Entry {
+    std::weak_ptr<Texture2D> texture;
+    SDL_Texture* sdl = nullptr;
+    uint64_t revision = 0;
+    int width = 0, height = 0;
+  };
+  SDL_Window* m_Window = nullptr;
+  SDL_Surface* m_Surface = nullptr;
+  SDL_Renderer* m_Renderer = nullptr;
+  std::unordered_map<const Texture2D*, Entry> m_Textures;
+  std::shared_ptr<Texture2D> m_Captured;  // a window's frame read before it was shown
+  bool m_CaptureNext = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,72 @@
+// The script host side of PathMian: "require 'PathMain'" and its three entry points, and PathMian and
+// Login as scripts see them.
+#include <exception>
+
+#include "core/ScriptFunction_lua.h"
+#include "engine/core/Log.h"
+#include "hotupdate/CheckResource.h"
+#include "lua/LuaEnv.h"
+#include "lua/modules/RapidJson.h"
+#include "startup/PathMian.h"
+#include "startup/ScriptBindings_lua.h"
+
+namespace shoal {
+
+bool PathMian::StartScripts() {
+  try {
+    luaMainEnv = std::make_unique<lua::LuaEnv>();
+    BindShellForScripts(*luaMainEnv);
+    luaMainEnv->SetLoader([](const std::string& moduleName) -> engine::Bytes {
+      const auto& table = CheckResource::LuaFileData();
+      auto it = table.find(moduleName + ".lua");
+      return it == table.end() ? engine::Bytes() : it->second;
+    });
+    lua::AddRapidJson(*luaMainEnv);
+    luaMainEnv->DoString("require 'PathMain'", "chunk");
+  } catch (const std::exception& e) {
+    engine::LogError(e.what());
+    return false;
+  }
+  lua::LuaEnv& env = *luaMainEnv;
+  auto bind = [&env]<class Sig, class Field>(const char* global, Field& field, Sig*) {
+    try {
+      lua::LuaFunction<Sig> f = env.GetFunction<Sig>(global);
+      if (f) field = f;
+    } catch (const std::exception& e) {
+      engine::LogError(std::string("entry point ") + global + " left unbound: " + e.what());
+    }
+  };
+  bind("start", startCB, static_cast<void (*)()>(nullptr));
+  bind("update", updateCB, static_cast<void (*)()>(nullptr));
+  bind("fishGoPathEditor", fishGoPath, static_cast<void (*)(engine::Node*, const std::string&)>(nullptr));
+  engine::LogInfo(updateCB ? "False" : "True");
+  return true;
+}
+
+void BindPathEditorForScripts(lua::LuaEnv& env) {
+  env.Class<PathMian>("PathMian")
+      .Base<engine::Component>()
+      .Doc("The path-editing scene's start-up: runs the resource check and the PathMain scripts.")
+      .StaticProperty(
+          "Instance", [] { return PathMian::Instance(); },
+          "The running PathMian; nil until just before the scripts' start is called")
+      .Method("fishGoPathF", &PathMian::fishGoPathF, "obj, json",
+              "Calls the scripts' fishGoPathEditor with the node and the path JSON (nothing when unbound)");
+  env.Class<Login>("Login")
+      .Base<engine::Component>()
+      .Doc("A login panel with a phone-login and a WeChat-login button.")
+      .Field("phoneLoginBtnShow", &Login::phoneLoginBtnShow, "Show the phone-login button")
+      .Field("weChatLoginBtnShow", &Login::weChatLoginBtnShow, "Show the WeChat-login button")
+      .Method(
+          "Init",
+          [](Login& l, std::optional<lua::LuaFunction<void()>> onHallEnter) {
+            Login::enterHallDelegate cb;
+            if (onHallEnter && *onHallEnter) cb = *onHallEnter;
+            l.Init(std::move(cb));
+          },
+          "onHallEnter",
+          "Finds loginBtns/phonelogin and loginBtns/wechatlogin, shows them by their flags; a phone-login "
+          "click calls onHallEnter");
+}
+
+}  // namespace shoal
