@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/Commands.h"
+#include "app/RunDisplay.h"
 #include "core/AppConstants.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/sdl/SdlAudioDevice.h"
@@ -61,6 +62,7 @@ struct RunOptions {
   std::vector<std::string> pressSpecs;
   std::vector<double> backKeys;
   bool quiet = false;
+  DisplayOptions display;
   std::string audio = "auto";
   fs::path audioFile;
 };
@@ -182,6 +184,12 @@ int Run(const RunOptions& o) {
     throw UsageError("--settings " + o.settings.string() + ": no such file");
   std::vector<TimedPress> presses;
   for (const std::string& arg : o.pressSpecs) presses.push_back(ParsePress(arg));
+  DisplayPlan displayPlan;
+  try {
+    displayPlan = PlanDisplay(o.display);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(e.what());
+  }
   for (double t : o.backKeys)
     if (!std::isfinite(t) || t < 0) throw UsageError("--back-key: seconds must be 0 or more");
   std::string audioDriver = o.audio;
@@ -221,6 +229,7 @@ int Run(const RunOptions& o) {
   ao.logToTerminal = true;
   engine::App app(ao);
   engine::App::Scope scope(app);
+  RunDisplay runDisplay(app, displayPlan);
 
   if (settings) AppConstants::ApplySettings(*settings);
   if (audioDriver == "auto" && !HasSoundOutput()) {
@@ -323,6 +332,17 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
                   "the resource check. The resource manager is still started: the bundles listed by the\n"
                   "\"datas\" manifest bundle are taken from the data directory, else from the package");
   run->add_flag("--quiet-loading", o->quiet, "Do not print the loading screen's status line and bar");
+  run->add_option("--window", o->display.windowSpec,
+                  "WIDTHxHEIGHT of the screen (default 720x1280, portrait as a phone). With a display the\n"
+                  "window opens at this size, scaled down to fit the display, and is resizable (the screen\n"
+                  "follows it); headless it is the size the drawing and the screenshots use");
+  run->add_flag(
+      "--headless", o->display.headless,
+      "Open no window even when a display is there (the default without DISPLAY or WAYLAND_DISPLAY)");
+  run->add_option("--screenshot", o->display.screenshotSpecs,
+                  "FILE.png@SECONDS: write the frame drawn at that game time as a PNG, with or without a\n"
+                  "window (e.g. loading.png@1.5); repeatable")
+      ->take_all();
   run->add_option("--audio", o->audio,
                   "Sound output: auto (SDL's first working driver, else silent), none (silent), or an SDL\n"
                   "audio driver by name: pulseaudio, pipewire, alsa, dummy (mixes, plays nothing), disk\n"

@@ -84,6 +84,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
           [](Slider& s, float v) { s.SetValueWithoutNotify(v); });
   SelectableFields(r.Register<InputField>("InputField"))
       .Field("characterLimit", &InputField::characterLimit)
+      .Field("textComponent", &InputField::textComponent)
       .Property<InputField, std::string>(
           "text", [](const InputField& f) { return f.text(); },
           [](InputField& f, std::string v) { f.SetText(std::move(v)); });
