@@ -17,6 +17,7 @@ void BindEngineTypes(LuaEnv& env) {
   BindRuntime(env);
   BindUi(env);
   BindTween(env);
+  BindAssets(env);
   BindPhysics(env);
 }
 

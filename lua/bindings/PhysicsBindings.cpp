@@ -29,11 +29,11 @@ float Distance(std::optional<float> d) {
 
 void BindPhysics(LuaEnv& env) {
   env.Class<RaycastHit>("RaycastHit")
-      .Doc("A hit of a ray or sweep.")
-      .Constructor<>()
-      .ReadOnlyField("point", &RaycastHit::point, "World point of the hit (on the collider for sweeps).")
-      .ReadOnlyField("normal", &RaycastHit::normal)
-      .ReadOnlyField("distance", &RaycastHit::distance, "Along the ray from its origin.")
+      .Doc("A hit of a ray or sphere cast. Read its objects in the frame of the cast.")
+      .Constructor<>("", "An empty hit, to pass to a cast that fills it.")
+      .Field("point", &RaycastHit::point, "World point of the hit (on the collider for sweeps).")
+      .Field("normal", &RaycastHit::normal, "Surface normal at the hit.")
+      .Field("distance", &RaycastHit::distance, "Distance from the ray's origin.")
       .Property("collider", [](const RaycastHit& h) { return h.collider; })
       .Property("rigidbody", [](const RaycastHit& h) { return h.rigidbody(); })
       .Property("transform", [](const RaycastHit& h) { return h.transform(); })
