@@ -153,8 +153,17 @@ class LoadingDisplay {
   float m_Value = -2;
 };
 
-int Run(const RunOptions& o) {
-  // Check everything before anything starts, so a typo loses nothing.
+// What the options name, read and checked before anything starts, so a typo loses nothing.
+struct CheckedOptions {
+  std::vector<TimedPress> presses;  // in time order
+  std::vector<double> backKeys;     // in time order
+  std::optional<AppSettings> settings;
+  std::optional<engine::DesktopHostConfig> hostConfig;
+  std::unordered_map<std::string, engine::Bytes> scripts;
+};
+
+CheckedOptions CheckOptions(const RunOptions& o) {
+  CheckedOptions c;
   std::error_code ec;
   if (o.package.empty())
     throw UsageError("--package is required: the application package (folder or archive)");
@@ -163,30 +172,51 @@ int Run(const RunOptions& o) {
     throw UsageError("--host " + o.host.string() + ": no such file");
   if (!o.settings.empty() && !fs::is_regular_file(o.settings, ec))
     throw UsageError("--settings " + o.settings.string() + ": no such file");
-  std::vector<TimedPress> presses;
-  for (const std::string& arg : o.pressSpecs) presses.push_back(ParsePress(arg));
+  for (const std::string& arg : o.pressSpecs) c.presses.push_back(ParsePress(arg));
   for (double t : o.backKeys)
     if (!std::isfinite(t) || t < 0) throw UsageError("--back-key: seconds must be 0 or more");
-  std::optional<AppSettings> settings;
-  std::optional<engine::DesktopHostConfig> hostConfig;
   try {
-    if (!o.settings.empty()) settings = AppSettings::ReadFile(o.settings, AppSettings::Built());
-    if (!o.host.empty()) hostConfig = engine::DesktopHostConfig::Load(o.host);
+    if (!o.settings.empty()) c.settings = AppSettings::ReadFile(o.settings, AppSettings::Built());
+    if (!o.host.empty()) c.hostConfig = engine::DesktopHostConfig::Load(o.host);
   } catch (const std::runtime_error& e) {
     throw UsageError(e.what());
   }
-
   {
     engine::PackageFiles package(o.package);
     if (!package.Exists(o.scene))
       throw UsageError("the application package " + o.package.string() + " holds no start-up scene " +
                        o.scene + (package.error().empty() ? "" : " (" + package.error() + ")"));
   }
-  std::unordered_map<std::string, engine::Bytes> scripts;
-  if (!o.scripts.empty()) ReadScripts(o.scripts, scripts);
-
+  if (!o.scripts.empty()) ReadScripts(o.scripts, c.scripts);
   fs::create_directories(o.dataDir, ec);
   if (ec) throw UsageError("--data-dir " + o.dataDir.string() + ": " + ec.message());
+  std::sort(c.presses.begin(), c.presses.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
+  c.backKeys = o.backKeys;
+  std::sort(c.backKeys.begin(), c.backKeys.end());
+  return c;
+}
+
+// Presses and back keys at their game time; queued in the frame they fall due.
+void ScheduleInput(engine::App& app, std::vector<TimedPress> presses, std::vector<double> backKeys) {
+  app.AddHook(engine::FramePhase::FrameStart,
+              [&app, presses = std::move(presses), backKeys = std::move(backKeys), nextPress = size_t{0},
+               nextBack = size_t{0}]() mutable {
+                double now = app.time().time;
+                while (nextPress < presses.size() && presses[nextPress].seconds <= now + 1e-9) {
+                  engine::LogInfo("[run] press " + presses[nextPress].path);
+                  engine::EventSystem::Current().QueuePress(presses[nextPress].path);
+                  ++nextPress;
+                }
+                while (nextBack < backKeys.size() && backKeys[nextBack] <= now + 1e-9) {
+                  engine::LogInfo(fmt::format("[run] back key at {:.3f}", now));
+                  engine::Input::Current().QueueKeyPress(engine::KeyCode::Escape);
+                  ++nextBack;
+                }
+              });
+}
+
+int Run(const RunOptions& o) {
+  CheckedOptions c = CheckOptions(o);
 
   engine::AppOptions ao;
   ao.manualClock = o.fixedClock;
@@ -196,32 +226,14 @@ int Run(const RunOptions& o) {
   engine::App app(ao);
   engine::App::Scope scope(app);
 
-  if (settings) AppConstants::ApplySettings(*settings);
-  if (hostConfig)
-    engine::AndroidHost::Install(app, std::make_unique<engine::DesktopHost>(app, std::move(*hostConfig)));
+  if (c.settings) AppConstants::ApplySettings(*c.settings);
+  if (c.hostConfig)
+    engine::AndroidHost::Install(app, std::make_unique<engine::DesktopHost>(app, std::move(*c.hostConfig)));
   if (!o.scripts.empty()) {
-    CheckResource::LuaFileData() = std::move(scripts);
+    CheckResource::LuaFileData() = std::move(c.scripts);
     Main::statics().skipResourceCheck = true;
   }
-
-  // Presses and back keys at their game time; queued in the frame they fall due.
-  std::sort(presses.begin(), presses.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
-  std::vector<double> backKeys = o.backKeys;
-  std::sort(backKeys.begin(), backKeys.end());
-  size_t nextPress = 0, nextBack = 0;
-  app.AddHook(engine::FramePhase::FrameStart, [&] {
-    double now = app.time().time;
-    while (nextPress < presses.size() && presses[nextPress].seconds <= now + 1e-9) {
-      engine::LogInfo("[run] press " + presses[nextPress].path);
-      engine::EventSystem::Current().QueuePress(presses[nextPress].path);
-      ++nextPress;
-    }
-    while (nextBack < backKeys.size() && backKeys[nextBack] <= now + 1e-9) {
-      engine::LogInfo(fmt::format("[run] back key at {:.3f}", now));
-      engine::Input::Current().QueueKeyPress(engine::KeyCode::Escape);
-      ++nextBack;
-    }
-  });
+  ScheduleInput(app, std::move(c.presses), std::move(c.backKeys));
   LoadingDisplay display(!o.quiet);
   app.AddHook(engine::FramePhase::FrameEnd, [&] { display.Frame(app.scene()); });
 
