@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,6 +18,8 @@
 
 #include "app/Commands.h"
 #include "core/AppConstants.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/sdl/SdlAudioDevice.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -58,6 +61,8 @@ struct RunOptions {
   std::vector<std::string> pressSpecs;
   std::vector<double> backKeys;
   bool quiet = false;
+  std::string audio = "auto";
+  fs::path audioFile;
 };
 
 class UsageError : public std::runtime_error {
@@ -153,10 +158,23 @@ class LoadingDisplay {
   float m_Value = -2;
 };
 
+// Whether this machine has anything to play sound on: a sound server's socket or sound cards. Without
+// either, SDL's drivers would only fill the terminal with their failures.
+bool HasSoundOutput() {
+  std::error_code ec;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+    fs::path dir(runtime);
+    if (fs::exists(dir / "pulse" / "native", ec) || fs::exists(dir / "pipewire-0", ec)) return true;
+  }
+  if (std::getenv("PULSE_SERVER")) return true;
+  return fs::exists("/dev/snd", ec);
+}
+
 // What the options name, read and checked before anything starts, so a typo loses nothing.
 struct CheckedOptions {
   std::vector<TimedPress> presses;  // in time order
   std::vector<double> backKeys;     // in time order
+  std::string audioDriver;
   std::optional<AppSettings> settings;
   std::optional<engine::DesktopHostConfig> hostConfig;
   std::unordered_map<std::string, engine::Bytes> scripts;
@@ -175,6 +193,15 @@ CheckedOptions CheckOptions(const RunOptions& o) {
   for (const std::string& arg : o.pressSpecs) c.presses.push_back(ParsePress(arg));
   for (double t : o.backKeys)
     if (!std::isfinite(t) || t < 0) throw UsageError("--back-key: seconds must be 0 or more");
+  c.audioDriver = o.audio;
+  if (!o.audioFile.empty()) {
+    if (c.audioDriver == "auto") c.audioDriver = "disk";
+    if (c.audioDriver != "disk") throw UsageError("--audio-file goes with --audio disk");
+    fs::path folder = fs::absolute(o.audioFile).parent_path();
+    if (!fs::is_directory(folder, ec)) throw UsageError("--audio-file: no folder " + folder.string());
+  } else if (c.audioDriver == "disk") {
+    throw UsageError("--audio disk needs --audio-file PATH");
+  }
   try {
     if (!o.settings.empty()) c.settings = AppSettings::ReadFile(o.settings, AppSettings::Built());
     if (!o.host.empty()) c.hostConfig = engine::DesktopHostConfig::Load(o.host);
@@ -215,6 +242,27 @@ void ScheduleInput(engine::App& app, std::vector<TimedPress> presses, std::vecto
               });
 }
 
+// Sound through SDL: the driver asked for, or on "auto" whatever the machine has (silent without).
+void OpenAudio(engine::App& app, const std::string& audioDriver, const fs::path& audioFile) {
+  if (audioDriver == "auto" && !HasSoundOutput()) {
+    engine::LogInfo("[run] no sound output on this machine: running silent");
+    return;
+  }
+  if (audioDriver == "none") return;
+  engine::SdlAudioDevice::Options ad;
+  if (audioDriver != "auto") ad.driver = audioDriver;
+  ad.device = audioFile.string();
+  std::string why;
+  if (auto device = engine::SdlAudioDevice::Open(ad, &why)) {
+    engine::LogInfo("[run] sound through SDL's " + device->driver() + " driver");
+    engine::Audio::Of(app).SetDevice(std::move(device));
+  } else if (audioDriver == "auto") {
+    engine::LogInfo("[run] no sound output (" + why + "): running silent");
+  } else {
+    throw UsageError("--audio " + audioDriver + ": " + why);
+  }
+}
+
 int Run(const RunOptions& o) {
   CheckedOptions c = CheckOptions(o);
 
@@ -227,6 +275,7 @@ int Run(const RunOptions& o) {
   engine::App::Scope scope(app);
 
   if (c.settings) AppConstants::ApplySettings(*c.settings);
+  OpenAudio(app, c.audioDriver, o.audioFile);
   if (c.hostConfig)
     engine::AndroidHost::Install(app, std::make_unique<engine::DesktopHost>(app, std::move(*c.hostConfig)));
   if (!o.scripts.empty()) {
@@ -293,6 +342,13 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
                   "the resource check. The resource manager is still started: the bundles listed by the\n"
                   "\"datas\" manifest bundle are taken from the data directory, else from the package");
   run->add_flag("--quiet-loading", o->quiet, "Do not print the loading screen's status line and bar");
+  run->add_option("--audio", o->audio,
+                  "Sound output: auto (SDL's first working driver, else silent), none (silent), or an SDL\n"
+                  "audio driver by name: pulseaudio, pipewire, alsa, dummy (mixes, plays nothing), disk\n"
+                  "(writes the mix to --audio-file)")
+      ->capture_default_str();
+  run->add_option("--audio-file", o->audioFile,
+                  "With the disk driver (implied): the raw mixed output, signed 16-bit stereo 44100 Hz");
   run->callback([o, &exitCode] {
     try {
       exitCode = (Run(*o));

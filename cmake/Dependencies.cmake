@@ -34,3 +34,6 @@ if(NOT TARGET shoal::rapidjson)
   target_compile_definitions(shoal_rapidjson INTERFACE RAPIDJSON_HAS_STDSTRING=1)
   add_library(shoal::rapidjson ALIAS shoal_rapidjson)
 endif()
+
+# Sound: SDL2_mixer over SDL's audio drivers.
+pkg_check_modules(SDL2MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)

@@ -577,6 +577,47 @@ function LCC.LoadServerCache(abname, func, loadPriority) end
 ---@param func any
 function LCC.LoadServerSprite(abname, func) end
 
+--- The guide voice "Audio/" .. name, once
+---@param name string
+function LCC.PlayGuideSound(name) end
+
+--- Music "Audio/" .. name in a loop; the same name again changes nothing
+---@param name string
+function LCC.PlayBGM(name) end
+
+--- A clip already loaded under name exactly (effects need the "Audio/" prefix), once at the main camera
+---@param name string
+function LCC.PlaySound(name) end
+
+--- The effect "Audio/" .. name on its own source, downloading its bundle first when needed
+---@param name string
+function LCC.PlaySoundEff(name) end
+
+--- Stops the effect; one still loading is not played when it arrives
+---@param name string
+function LCC.StopSoundEffect(name) end
+
+--- Stops every effect
+function LCC.ClearSoundEff() end
+
+--- 0..1, stored as "MusicVolmue"
+---@param value number
+function LCC.SetMusicVolume(value) end
+
+--- 0..1, stored as "EffectVolmue"
+---@param value number
+function LCC.SetEffectVolume(value) end
+
+--- The stored switch ("VibrateSwitch") when there is one
+---@return boolean
+function LCC.GetVibrateSwitch() end
+
+---@param swit boolean
+function LCC.SetVibrateSwitch(swit) end
+
+--- Vibrates once when allowed
+function LCC.StartVibrate() end
+
 --- When tran carries an EntityAI, its destination becomes tar's world position; otherwise nothing
 ---@param tran Node
 ---@param tar Node
@@ -1220,6 +1261,51 @@ function SliderEvent:RemoveAllListeners() end
 function SliderEvent:Invoke(arg1) end
 -- end: SliderEvent
 
+-- begin: SoundManager
+--- Music, sound effects and the guide voice; volumes kept in the preferences.
+---@class SoundManager : Component
+---@field Instance SoundManager (read-only)
+---@field backSoundKey string (read-only)
+---@field musicVolume number (read-only)
+---@field effectVolume number (read-only)
+---@field audioKeys string[] (read-only)
+---@field audioStatus {string: boolean} (read-only)
+SoundManager = {}
+
+--- The manager (as Instance).
+---@return SoundManager
+function SoundManager.GetInstance() end
+
+---@param assetName string
+function SoundManager:PlayBackSound(assetName) end
+
+---@param assetName string
+function SoundManager:PlaySound(assetName) end
+
+---@param assetName string
+function SoundManager:PlayGuideSound(assetName) end
+
+---@param assetName string
+function SoundManager:PlaySoundEff(assetName) end
+
+---@param assetName string
+function SoundManager:StopSoundEffect(assetName) end
+
+function SoundManager:ClearSoundEff() end
+
+---@return number
+function SoundManager:GetMusicVomlue() end
+
+---@return number
+function SoundManager:GetEffectVolmue() end
+
+---@param value number
+function SoundManager:SetMusicVomlue(value) end
+
+---@param value number
+function SoundManager:SetEffectVolume(value) end
+-- end: SoundManager
+
 -- begin: Text
 --- A text label.
 ---@class Text : Graphic
@@ -1580,6 +1666,21 @@ function Vector4.Dot(a, b) end
 ---@return Vector4
 function Vector4.Lerp(a, b, t) end
 -- end: Vector4
+
+-- begin: VibrateManager
+--- The vibration switch (preference "VibrateSwitch") and the device's vibration.
+---@class VibrateManager : Component
+---@field isAllowVibrate boolean
+VibrateManager = {}
+
+function VibrateManager:StartVibrate() end
+
+---@return boolean
+function VibrateManager:GetVibrateSwitch() end
+
+---@param value boolean
+function VibrateManager:SetVibrateSwitch(value) end
+-- end: VibrateManager
 
 -- begin: VirtualJoystick
 --- An on-screen joystick; its direction has length 0..1 and is zero inside the dead zone.

@@ -103,6 +103,21 @@ class LCC {
                               LoadPriority loadPriority);
   static void LoadServerSprite(const std::string& abname, std::shared_ptr<ScriptFunction> func);
 
+  // ---- sound and vibration (LCC_Sound.cpp) ----
+  // Each forwards to SoundManager.Instance, or to the VibrateManager of the object "GameManager";
+  // std::runtime_error when there is none.
+  static void PlayGuideSound(const std::string& name);
+  static void PlayBGM(const std::string& name);
+  static void PlaySound(const std::string& name);
+  static void PlaySoundEff(const std::string& name);
+  static void StopSoundEffect(const std::string& name);
+  static void ClearSoundEff();
+  static void SetMusicVolume(float value);
+  static void SetEffectVolume(float value);
+  static bool GetVibrateSwitch();
+  static void SetVibrateSwitch(bool swit);
+  static void StartVibrate();
+
   // ---- Android side (LCC_Native.cpp) ----
   // Sends a JSON command to the Android side through the native bridge; never throws for Android
   // failures (they are logged and yield nothing).

@@ -17,6 +17,7 @@ void BindLCC(lua::LuaEnv& env) {
   BindLCC_Net(lcc);
   BindLCC_HotUpdate(lcc);
   BindLCC_Loading(lcc);
+  BindLCC_Sound(lcc);
   BindLCC_Agents(lcc);
 }
 

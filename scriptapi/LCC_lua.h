@@ -12,5 +12,6 @@ void BindLCC(lua::LuaEnv& env);
 // One per area.
 void BindLCC_Config(lua::StaticTableBuilder& lcc);
 void BindLCC_Native(lua::StaticTableBuilder& lcc);
+void BindLCC_Sound(lua::StaticTableBuilder& lcc);
 
 }  // namespace shoal

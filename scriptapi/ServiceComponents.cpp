@@ -4,11 +4,15 @@
 #include "scriptapi/EntityAI.h"
 #include "scriptapi/PathSeeker.h"
 #include "scriptapi/PoolCache.h"
+#include "scriptapi/SoundManager.h"
 
 namespace shoal {
 
 void RegisterServiceComponents(engine::ComponentRegistry& registry) {
   registry.Register<PoolCache>("PoolCache");
+  registry.Register<SoundManager>("SoundManager");
+  registry.Register<VibrateManager>("VibrateManager")
+      .Field("isAllowVibrate", &VibrateManager::isAllowVibrate);
   registry.Register<EntityAI>("EntityAI")
       .Field("maxSpeed", &EntityAI::maxSpeed)
       .Field("rotationSpeed", &EntityAI::rotationSpeed)

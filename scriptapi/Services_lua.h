@@ -6,5 +6,6 @@ class LuaEnv;
 }
 
 void BindPoolCacheForScripts(lua::LuaEnv& env);
+void BindSoundForScripts(lua::LuaEnv& env);
 
 }  // namespace shoal

@@ -32,6 +32,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindToolFuncHelperForScripts(env);
   BindResourcesForScripts(env);
   BindPoolCacheForScripts(env);
+  BindSoundForScripts(env);
   BindEntityAIForScripts(env);
 }
 

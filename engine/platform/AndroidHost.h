@@ -49,6 +49,9 @@ class AndroidHost {
   // The installed package's version name and identifier.
   virtual std::string versionName() = 0;
   virtual std::string packageName() = 0;
+  // Vibrates the device once with its default vibration (the engine's handheld vibration, not an
+  // activity call). Nothing where the device cannot vibrate.
+  virtual void Vibrate() {}
 
   // Delivers a text from the Android side to `method` of the scene object `objectName` (see
   // Messaging.h); call on the main thread.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "engine/core/Log.h"
 #include "engine/io/Json.h"
 #include "engine/platform/Paths.h"
 
@@ -211,6 +212,16 @@ void DesktopHost::Record(HostCall call) {
     m_LogFile.flush();
   }
   m_Calls.push_back(std::move(call));
+}
+
+void DesktopHost::Vibrate() {
+  HostCall call;
+  call.time = m_App.time().time;
+  call.method = "Vibrate";
+  call.expects = "none";
+  call.resultJson = "null";
+  LogInfo("DesktopHost: the device vibrates");
+  Record(std::move(call));
 }
 
 std::variant<std::monostate, std::string, int64_t> DesktopHost::Invoke(std::string_view method,

@@ -64,6 +64,8 @@ class DesktopHost final : public AndroidHost, private AndroidActivity {
   PackageFiles& assets() override;
   std::string versionName() override { return m_Config.versionName; }
   std::string packageName() override { return m_Config.packageName; }
+  // Recorded as a call "Vibrate" (no arguments) and logged.
+  void Vibrate() override;
 
   const DesktopHostConfig& config() const { return m_Config; }
   // Every activity call so far, oldest first.

@@ -1,6 +1,7 @@
 // The engine's own components and their document fields.
 #include <functional>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/input/VirtualJoystick.h"
 #include "engine/nav/Pathfinder.h"
 #include "engine/physics/Physics.h"
@@ -129,6 +130,8 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("isKinematic", &Rigidbody::isKinematic)
       .Field("useGravity", &Rigidbody::useGravity)
       .Field("velocity", &Rigidbody::velocity);
+
+  RegisterAudioComponents(r);
   RegisterNavComponents(r);
 }
 
