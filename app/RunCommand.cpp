@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "app/Commands.h"
+#include "app/EditorRunOptions.h"
+#include "app/RunDisplay.h"
 #include "core/AppConstants.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/sdl/SdlAudioDevice.h"
@@ -61,8 +63,10 @@ struct RunOptions {
   std::vector<std::string> pressSpecs;
   std::vector<double> backKeys;
   bool quiet = false;
+  DisplayOptions display;
   std::string audio = "auto";
   fs::path audioFile;
+  EditorRunOptions editors;
 };
 
 class UsageError : public std::runtime_error {
@@ -170,19 +174,14 @@ bool HasSoundOutput() {
   return fs::exists("/dev/snd", ec);
 }
 
-// What the options name, read and checked before anything starts, so a typo loses nothing.
-struct CheckedOptions {
-  std::vector<TimedPress> presses;  // in time order
-  std::vector<double> backKeys;     // in time order
-  std::string audioDriver;
-  std::optional<AppSettings> settings;
-  std::optional<engine::DesktopHostConfig> hostConfig;
-  std::unordered_map<std::string, engine::Bytes> scripts;
-};
-
-CheckedOptions CheckOptions(const RunOptions& o) {
-  CheckedOptions c;
+int Run(RunOptions o) {
+  // Check everything before anything starts, so a typo loses nothing.
   std::error_code ec;
+  try {
+    CheckEditorRunOptions(o.editors, o.scene, kStartupSceneFile);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(e.what());
+  }
   if (o.package.empty())
     throw UsageError("--package is required: the application package (folder or archive)");
   if (!fs::exists(o.package, ec)) throw UsageError("--package " + o.package.string() + ": does not exist");
@@ -190,81 +189,45 @@ CheckedOptions CheckOptions(const RunOptions& o) {
     throw UsageError("--host " + o.host.string() + ": no such file");
   if (!o.settings.empty() && !fs::is_regular_file(o.settings, ec))
     throw UsageError("--settings " + o.settings.string() + ": no such file");
-  for (const std::string& arg : o.pressSpecs) c.presses.push_back(ParsePress(arg));
+  std::vector<TimedPress> presses;
+  for (const std::string& arg : o.pressSpecs) presses.push_back(ParsePress(arg));
+  DisplayPlan displayPlan;
+  try {
+    displayPlan = PlanDisplay(o.display);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(e.what());
+  }
   for (double t : o.backKeys)
     if (!std::isfinite(t) || t < 0) throw UsageError("--back-key: seconds must be 0 or more");
-  c.audioDriver = o.audio;
+  std::string audioDriver = o.audio;
   if (!o.audioFile.empty()) {
-    if (c.audioDriver == "auto") c.audioDriver = "disk";
-    if (c.audioDriver != "disk") throw UsageError("--audio-file goes with --audio disk");
+    if (audioDriver == "auto") audioDriver = "disk";
+    if (audioDriver != "disk") throw UsageError("--audio-file goes with --audio disk");
     fs::path folder = fs::absolute(o.audioFile).parent_path();
     if (!fs::is_directory(folder, ec)) throw UsageError("--audio-file: no folder " + folder.string());
-  } else if (c.audioDriver == "disk") {
+  } else if (audioDriver == "disk") {
     throw UsageError("--audio disk needs --audio-file PATH");
   }
+  std::optional<AppSettings> settings;
+  std::optional<engine::DesktopHostConfig> hostConfig;
   try {
-    if (!o.settings.empty()) c.settings = AppSettings::ReadFile(o.settings, AppSettings::Built());
-    if (!o.host.empty()) c.hostConfig = engine::DesktopHostConfig::Load(o.host);
+    if (!o.settings.empty()) settings = AppSettings::ReadFile(o.settings, AppSettings::Built());
+    if (!o.host.empty()) hostConfig = engine::DesktopHostConfig::Load(o.host);
   } catch (const std::runtime_error& e) {
     throw UsageError(e.what());
   }
+
   {
     engine::PackageFiles package(o.package);
     if (!package.Exists(o.scene))
       throw UsageError("the application package " + o.package.string() + " holds no start-up scene " +
                        o.scene + (package.error().empty() ? "" : " (" + package.error() + ")"));
   }
-  if (!o.scripts.empty()) ReadScripts(o.scripts, c.scripts);
+  std::unordered_map<std::string, engine::Bytes> scripts;
+  if (!o.scripts.empty()) ReadScripts(o.scripts, scripts);
+
   fs::create_directories(o.dataDir, ec);
   if (ec) throw UsageError("--data-dir " + o.dataDir.string() + ": " + ec.message());
-  std::sort(c.presses.begin(), c.presses.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
-  c.backKeys = o.backKeys;
-  std::sort(c.backKeys.begin(), c.backKeys.end());
-  return c;
-}
-
-// Presses and back keys at their game time; queued in the frame they fall due.
-void ScheduleInput(engine::App& app, std::vector<TimedPress> presses, std::vector<double> backKeys) {
-  app.AddHook(engine::FramePhase::FrameStart,
-              [&app, presses = std::move(presses), backKeys = std::move(backKeys), nextPress = size_t{0},
-               nextBack = size_t{0}]() mutable {
-                double now = app.time().time;
-                while (nextPress < presses.size() && presses[nextPress].seconds <= now + 1e-9) {
-                  engine::LogInfo("[run] press " + presses[nextPress].path);
-                  engine::EventSystem::Current().QueuePress(presses[nextPress].path);
-                  ++nextPress;
-                }
-                while (nextBack < backKeys.size() && backKeys[nextBack] <= now + 1e-9) {
-                  engine::LogInfo(fmt::format("[run] back key at {:.3f}", now));
-                  engine::Input::Current().QueueKeyPress(engine::KeyCode::Escape);
-                  ++nextBack;
-                }
-              });
-}
-
-// Sound through SDL: the driver asked for, or on "auto" whatever the machine has (silent without).
-void OpenAudio(engine::App& app, const std::string& audioDriver, const fs::path& audioFile) {
-  if (audioDriver == "auto" && !HasSoundOutput()) {
-    engine::LogInfo("[run] no sound output on this machine: running silent");
-    return;
-  }
-  if (audioDriver == "none") return;
-  engine::SdlAudioDevice::Options ad;
-  if (audioDriver != "auto") ad.driver = audioDriver;
-  ad.device = audioFile.string();
-  std::string why;
-  if (auto device = engine::SdlAudioDevice::Open(ad, &why)) {
-    engine::LogInfo("[run] sound through SDL's " + device->driver() + " driver");
-    engine::Audio::Of(app).SetDevice(std::move(device));
-  } else if (audioDriver == "auto") {
-    engine::LogInfo("[run] no sound output (" + why + "): running silent");
-  } else {
-    throw UsageError("--audio " + audioDriver + ": " + why);
-  }
-}
-
-int Run(const RunOptions& o) {
-  CheckedOptions c = CheckOptions(o);
 
   engine::AppOptions ao;
   ao.manualClock = o.fixedClock;
@@ -273,19 +236,54 @@ int Run(const RunOptions& o) {
   ao.logToTerminal = true;
   engine::App app(ao);
   engine::App::Scope scope(app);
+  RunDisplay runDisplay(app, displayPlan);
 
-  if (c.settings) AppConstants::ApplySettings(*c.settings);
-  OpenAudio(app, c.audioDriver, o.audioFile);
-  if (c.hostConfig)
-    engine::AndroidHost::Install(app, std::make_unique<engine::DesktopHost>(app, std::move(*c.hostConfig)));
+  if (settings) AppConstants::ApplySettings(*settings);
+  if (audioDriver == "auto" && !HasSoundOutput()) {
+    engine::LogInfo("[run] no sound output on this machine: running silent");
+  } else if (audioDriver != "none") {
+    engine::SdlAudioDevice::Options ad;
+    if (audioDriver != "auto") ad.driver = audioDriver;
+    ad.device = o.audioFile.string();
+    std::string why;
+    if (auto device = engine::SdlAudioDevice::Open(ad, &why)) {
+      engine::LogInfo("[run] sound through SDL's " + device->driver() + " driver");
+      engine::Audio::Of(app).SetDevice(std::move(device));
+    } else if (audioDriver == "auto") {
+      engine::LogInfo("[run] no sound output (" + why + "): running silent");
+    } else {
+      throw UsageError("--audio " + audioDriver + ": " + why);
+    }
+  }
+  if (hostConfig)
+    engine::AndroidHost::Install(app, std::make_unique<engine::DesktopHost>(app, std::move(*hostConfig)));
   if (!o.scripts.empty()) {
-    CheckResource::LuaFileData() = std::move(c.scripts);
+    CheckResource::LuaFileData() = std::move(scripts);
     Main::statics().skipResourceCheck = true;
   }
-  ScheduleInput(app, std::move(c.presses), std::move(c.backKeys));
+
+  // Presses and back keys at their game time; queued in the frame they fall due.
+  std::sort(presses.begin(), presses.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
+  std::vector<double> backKeys = o.backKeys;
+  std::sort(backKeys.begin(), backKeys.end());
+  size_t nextPress = 0, nextBack = 0;
+  app.AddHook(engine::FramePhase::FrameStart, [&] {
+    double now = app.time().time;
+    while (nextPress < presses.size() && presses[nextPress].seconds <= now + 1e-9) {
+      engine::LogInfo("[run] press " + presses[nextPress].path);
+      engine::EventSystem::Current().QueuePress(presses[nextPress].path);
+      ++nextPress;
+    }
+    while (nextBack < backKeys.size() && backKeys[nextBack] <= now + 1e-9) {
+      engine::LogInfo(fmt::format("[run] back key at {:.3f}", now));
+      engine::Input::Current().QueueKeyPress(engine::KeyCode::Escape);
+      ++nextBack;
+    }
+  });
   LoadingDisplay display(!o.quiet);
   app.AddHook(engine::FramePhase::FrameEnd, [&] { display.Frame(app.scene()); });
 
+  StartEditorRun(app, o.editors);
   LoadStartupScene(app, o.scene);
   // Without the check nothing registers the resource manager or fills the bundle table: done here from
   // the local copies, before the scripts can ask for anything.
@@ -341,7 +339,19 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
                   "subfolders joined with \".\" as module names are: ui/login.lua -> ui.login.lua) and skip\n"
                   "the resource check. The resource manager is still started: the bundles listed by the\n"
                   "\"datas\" manifest bundle are taken from the data directory, else from the package");
+  AddEditorRunOptions(*run, o->editors);
   run->add_flag("--quiet-loading", o->quiet, "Do not print the loading screen's status line and bar");
+  run->add_option("--window", o->display.windowSpec,
+                  "WIDTHxHEIGHT of the screen (default 720x1280, portrait as a phone). With a display the\n"
+                  "window opens at this size, scaled down to fit the display, and is resizable (the screen\n"
+                  "follows it); headless it is the size the drawing and the screenshots use");
+  run->add_flag(
+      "--headless", o->display.headless,
+      "Open no window even when a display is there (the default without DISPLAY or WAYLAND_DISPLAY)");
+  run->add_option("--screenshot", o->display.screenshotSpecs,
+                  "FILE.png@SECONDS: write the frame drawn at that game time as a PNG, with or without a\n"
+                  "window (e.g. loading.png@1.5); repeatable")
+      ->take_all();
   run->add_option("--audio", o->audio,
                   "Sound output: auto (SDL's first working driver, else silent), none (silent), or an SDL\n"
                   "audio driver by name: pulseaudio, pipewire, alsa, dummy (mixes, plays nothing), disk\n"

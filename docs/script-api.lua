@@ -1699,3 +1699,20 @@ function VibrateManager:SetVibrateSwitch(value) end
 ---@field onTouchUp JoystickEvent (read-only)
 VirtualJoystick = {}
 -- end: VirtualJoystick
+
+-- begin: WebView
+--- An in-app page over the game; the page's shoal://PATH?key=value messages reach the callback as JSON.
+---@class WebView : Component
+WebView = {}
+
+--- Loads url and shows the page (no fade, no slide, 0.4 s)
+---@param url string
+function WebView:SetUrl(url) end
+
+--- Hides the page and clears the view's cache
+function WebView:Close() end
+
+--- The function that receives each page message as a JSON object text ("path" first)
+---@param callback function
+function WebView:SetCallback(callback) end
+-- end: WebView

@@ -5,6 +5,7 @@
 #include "scriptapi/PathSeeker.h"
 #include "scriptapi/PoolCache.h"
 #include "scriptapi/SoundManager.h"
+#include "scriptapi/WebView.h"
 
 namespace shoal {
 
@@ -20,6 +21,7 @@ void RegisterServiceComponents(engine::ComponentRegistry& registry) {
       .Field("repathRate", &EntityAI::repathRate)
       .Field("canMove", &EntityAI::canMove)
       .Field("enableRotation", &EntityAI::enableRotation);
+  registry.Register<WebView>("WebView").Field("web", &WebView::web);
   registry.Register<PathSeeker>("PathSeeker").Field("graphMask", &PathSeeker::graphMask);
 }
 

@@ -7,7 +7,7 @@ class ComponentRegistry;
 
 namespace shoal {
 
-// PoolCache, SoundManager, VibrateManager, EntityAI, PathSeeker.
+// PoolCache, SoundManager, VibrateManager, EntityAI, PathSeeker, WebView.
 void RegisterServiceComponents(engine::ComponentRegistry& registry);
 
 }  // namespace shoal

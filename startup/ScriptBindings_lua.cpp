@@ -7,6 +7,7 @@
 #include "scriptapi/LCC_Net_lua.h"
 #include "scriptapi/LCC_lua.h"
 #include "scriptapi/Services_lua.h"
+#include "scriptapi/WebView_lua.h"
 
 namespace shoal {
 
@@ -34,6 +35,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindPoolCacheForScripts(env);
   BindSoundForScripts(env);
   BindEntityAIForScripts(env);
+  BindWebViewForScripts(env);
 }
 
 }  // namespace shoal

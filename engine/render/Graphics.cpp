@@ -72,7 +72,8 @@ void Graphics::Render() {
     m_Renderer->Resize(screen.width(), screen.height());
   BuildFrame(m_List);
   Color clear = clearColor;
-  if (Camera* cam = Camera::main()) clear = Color(cam->backgroundColor.r, cam->backgroundColor.g, cam->backgroundColor.b, 1);
+  if (Camera* cam = Camera::main())
+    clear = Color(cam->backgroundColor.r, cam->backgroundColor.g, cam->backgroundColor.b, 1);
   m_Renderer->DrawFrame(m_List, Color32::From(clear));
   m_Meshes.clear();
   ++m_Frames;

@@ -83,7 +83,9 @@ void Graphics::DrawUserInterface(DrawList& list) {
     bool hidden = false;
     for (Node* p = c->node()->parent(); p && !hidden; p = p->parent())
       hidden = p->localScale().x == 0 || p->localScale().y == 0;
-    if (!hidden) pass.Tree(c->node());
+    if (hidden) continue;
+    c->FitToScreen();  // the screen may have changed size (a window, an orientation)
+    pass.Tree(c->node());
   }
 }
 

@@ -10,8 +10,8 @@ Vector3 WorldView::ToScreen(const Vector3& world) const {
   float w = clip.w != 0 ? clip.w : 1.0f;
   float nx = clip.x / w, ny = clip.y / w;
   if (viewport.width > 0 && viewport.height > 0)
-    return {viewport.x + (nx + 1.0f) * 0.5f * viewport.width, viewport.y + (1.0f - ny) * 0.5f * viewport.height,
-            cam.z};
+    return {viewport.x + (nx + 1.0f) * 0.5f * viewport.width,
+            viewport.y + (1.0f - ny) * 0.5f * viewport.height, cam.z};
   return {(nx + 1.0f) * 0.5f * float(width), (1.0f - ny) * 0.5f * float(height), cam.z};
 }
 

@@ -13,6 +13,7 @@
 #include "engine/ui/Mask.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
+#include "engine/web/WebPanel.h"
 
 namespace engine {
 
@@ -83,6 +84,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
           [](Slider& s, float v) { s.SetValueWithoutNotify(v); });
   SelectableFields(r.Register<InputField>("InputField"))
       .Field("characterLimit", &InputField::characterLimit)
+      .Field("textComponent", &InputField::textComponent)
       .Property<InputField, std::string>(
           "text", [](const InputField& f) { return f.text(); },
           [](InputField& f, std::string v) { f.SetText(std::move(v)); });
@@ -133,6 +135,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
 
   RegisterAudioComponents(r);
   RegisterNavComponents(r);
+  RegisterWebComponents(r);
 }
 
 }  // namespace engine

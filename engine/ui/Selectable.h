@@ -2,15 +2,17 @@
 // Interactive widgets: Button, Toggle, Slider, InputField. Each reacts only while interactable and
 // active and enabled.
 #include <string>
+#include <string_view>
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Node.h"
-#include "engine/ui/EventSystem.h"
 #include "engine/ui/Event.h"
+#include "engine/ui/EventSystem.h"
 
 namespace engine {
 
 class Graphic;
+class Text;
 
 class Selectable : public Component {
  public:
@@ -81,9 +83,23 @@ class InputField : public Selectable, public IPointerClickHandler {
   Event<const std::string&> onEndEdit;
   void OnPointerClick(PointerEventData& data) override;
 
+  // Typing into the focused field: text added at the end (cut to the limit), the last character
+  // taken away, and the input method's composition (shown after the text until it is committed).
+  void InsertText(std::string_view typed);
+  void DeleteBackward();
+  const std::string& compositionString() const { return m_Composition; }
+  void SetComposition(std::string composition);
+  // Shows the text (and the composition) when set.
+  Ref<Text> textComponent;
+  // The focused field of the app (the last one focused), or null.
+  static InputField* Focused(App& app);
+
  private:
+  void ShowText();
   std::string m_Text;
+  std::string m_Composition;
   bool m_Focused = false;
+  uint64_t m_FocusOrder = 0;
 };
 
 }  // namespace engine

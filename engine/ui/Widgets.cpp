@@ -4,6 +4,7 @@
 #include "engine/core/App.h"
 #include "engine/input/Screen.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -135,16 +136,62 @@ void InputField::SetText(std::string text) {
   }
   if (text == m_Text) return;
   m_Text = std::move(text);
+  ShowText();
   onValueChanged.Invoke(m_Text);
 }
 
 void InputField::EndEdit() {
   m_Focused = false;
+  m_Composition.clear();
+  ShowText();
   onEndEdit.Invoke(m_Text);
 }
 
+namespace {
+// Focus order across the fields of one app: the field focused last is the one typed into.
+struct FocusCounter {
+  uint64_t next = 0;
+};
+}  // namespace
+
 void InputField::OnPointerClick(PointerEventData&) {
-  if (IsInteractable()) m_Focused = true;
+  if (!IsInteractable()) return;
+  m_Focused = true;
+  m_FocusOrder = ++app().Get<FocusCounter>().next;
+}
+
+void InputField::InsertText(std::string_view typed) {
+  m_Composition.clear();
+  SetText(m_Text + std::string(typed));
+  ShowText();
+}
+
+void InputField::DeleteBackward() {
+  if (m_Text.empty()) return;
+  size_t i = m_Text.size() - 1;
+  while (i > 0 && (static_cast<unsigned char>(m_Text[i]) & 0xC0) == 0x80) --i;  // back to a lead byte
+  SetText(m_Text.substr(0, i));
+}
+
+void InputField::SetComposition(std::string composition) {
+  if (composition == m_Composition) return;
+  m_Composition = std::move(composition);
+  ShowText();
+}
+
+void InputField::ShowText() {
+  if (Text* t = textComponent.get()) t->SetText(m_Text + m_Composition);
+}
+
+InputField* InputField::Focused(App& app) {
+  InputField* best = nullptr;
+  for (SceneObject* o : app.scene().objects()) {
+    auto* f = o->GetComponent<InputField>();
+    if (f && f->m_Focused && f->IsInteractable() && o->activeInHierarchy() &&
+        (!best || f->m_FocusOrder > best->m_FocusOrder))
+      best = f;
+  }
+  return best;
 }
 
 // ---- ScrollRect ----

@@ -108,7 +108,7 @@ TEST_F(RenderTest, TheMainCameraSetsTheViewInItsPartOfTheScreen) {
   camObject->node()->SetLocalPosition({3, 1, -10});
   auto* cam = camObject->AddComponent<Camera>();
   cam->orthographic = true;
-  cam->orthographicSize = 2;  // 200 px for 4 units: 50 px per unit
+  cam->orthographicSize = 2;           // 200 px for 4 units: 50 px per unit
   cam->rect = Rect{0.5f, 0, 0.5f, 1};  // the right half of the screen
   Graphics& g = app->Get<Graphics>();
   WorldMesh mesh;

@@ -21,7 +21,9 @@ LoopbackHttpServer::LoopbackHttpServer() : m_Server(std::make_unique<httplib::Se
       res.set_content("not found", "text/plain");
       return;
     }
-    res.set_content(it->second, "application/octet-stream");
+    // Pages are served as pages (the web-view test loads one); everything else as plain bytes.
+    bool page = req.path.size() >= 5 && req.path.compare(req.path.size() - 5, 5, ".html") == 0;
+    res.set_content(it->second, page ? "text/html; charset=utf-8" : "application/octet-stream");
   });
   // One request per connection, so that stopping never waits on an idle keep-alive connection.
   m_Server->set_keep_alive_max_count(1);

@@ -30,7 +30,8 @@ class LoopbackHttpServer {
   std::string url() const;
   int port() const;
 
-  // Serves `body` at `path` ("/release/android/a.ab"); other paths answer 404.
+  // Serves `body` at `path` ("/release/android/a.ab"; a path ending in ".html" as a UTF-8 page); other
+  // paths answer 404.
   void Put(const std::string& path, std::string body);
   // Requests for `path` get no answer until Release (or the server shuts down).
   void Stall(const std::string& path);

@@ -1,0 +1,141 @@
+#include "app/RunDisplay.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/assets/Texture2D.h"
+#include "engine/core/App.h"
+#include "engine/core/Log.h"
+#include "engine/input/Screen.h"
+#include "engine/io/File.h"
+#include "engine/platform/sdl/SdlWindow.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/sdl/SdlRenderer.h"
+
+namespace fs = std::filesystem;
+
+namespace shoal::app {
+
+ScreenshotSpec ParseScreenshot(const std::string& arg) {
+  size_t at = arg.rfind('@');
+  if (at == std::string::npos || at == 0 || at + 1 == arg.size())
+    throw std::invalid_argument("--screenshot " + arg + ": expected FILE.png@SECONDS, e.g. loading.png@2");
+  ScreenshotSpec s{arg.substr(0, at), 0};
+  const std::string number = arg.substr(at + 1);
+  size_t used = 0;
+  try {
+    s.seconds = std::stod(number, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != number.size() || !std::isfinite(s.seconds) || s.seconds < 0)
+    throw std::invalid_argument("--screenshot " + arg + ": \"" + number +
+                                "\" is not a number of seconds (0 or more)");
+  if (s.file.extension() != ".png")
+    throw std::invalid_argument("--screenshot " + arg + ": the file must end in .png");
+  std::error_code ec;
+  fs::path parent = fs::absolute(s.file, ec).parent_path();
+  if (!ec && !parent.empty() && !fs::is_directory(parent, ec))
+    throw std::invalid_argument("--screenshot " + arg + ": no folder " + parent.string());
+  return s;
+}
+
+DisplayPlan PlanDisplay(const DisplayOptions& o) {
+  DisplayPlan p;
+  p.headless = o.headless;
+  p.vsync = o.vsync;
+  if (!o.windowSpec.empty()) {
+    int w = 0, h = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(o.windowSpec.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') ||
+        w < 16 || h < 16 || w > 8192 || h > 8192)
+      throw std::invalid_argument("--window " + o.windowSpec +
+                                  ": expected WIDTHxHEIGHT, each 16 to 8192, e.g. 720x1280");
+    p.width = w;
+    p.height = h;
+    p.sizeGiven = true;
+  }
+  for (const std::string& s : o.screenshotSpecs) p.screenshots.push_back(ParseScreenshot(s));
+  std::stable_sort(p.screenshots.begin(), p.screenshots.end(),
+                   [](const ScreenshotSpec& a, const ScreenshotSpec& b) { return a.seconds < b.seconds; });
+  return p;
+}
+
+RunDisplay::RunDisplay(engine::App& app, const DisplayPlan& plan) : m_App(app), m_Plan(plan) {
+  engine::Graphics& graphics = app.Get<engine::Graphics>();
+  if (!plan.headless && engine::SdlWindow::DisplayAvailable()) {
+    engine::WindowOptions wo;
+    wo.width = plan.width;
+    wo.height = plan.height;
+    wo.title = "shoal";
+    wo.vsync = plan.vsync;
+    std::string why;
+    m_Window = engine::SdlWindow::Open(app, wo, &why);
+    if (m_Window)
+      engine::LogInfo(fmt::format("[window] {}x{} ({}x{} asked)", app.Get<engine::Screen>().width(),
+                                  app.Get<engine::Screen>().height(), plan.width, plan.height));
+    else
+      engine::LogError("[window] cannot open a window, running headless: " + why);
+  }
+  if (!m_Window) {
+    Size();
+    // Headless, pixels are drawn only when a screenshot is wanted; otherwise the frame is still built.
+    if (!plan.screenshots.empty()) {
+      try {
+        graphics.SetRenderer(engine::SdlRenderer::CreateOffscreen(plan.width, plan.height));
+      } catch (const std::exception& e) {
+        engine::LogError(std::string("[screenshot] no offscreen renderer: ") + e.what());
+      }
+    }
+    // The asked size rules, whatever the start-up sets (a fixed orientation).
+    m_StartHook = app.AddHook(engine::FramePhase::FrameStart, [this] { Size(); });
+  }
+  if (!plan.screenshots.empty()) {
+    m_CaptureHook = app.AddHook(engine::FramePhase::FrameStart, [this] {
+      if (m_NextShot >= m_Plan.screenshots.size()) return;
+      double frameTime = m_App.time().time + m_App.time().deltaTime;
+      if (m_Plan.screenshots[m_NextShot].seconds <= frameTime + 1e-9)
+        m_App.Get<engine::Graphics>().renderer().RequestCapture();
+    });
+    m_EndHook = app.AddHook(engine::FramePhase::FrameEnd, [this] {
+      double now = m_App.time().time;
+      if (m_NextShot >= m_Plan.screenshots.size() || m_Plan.screenshots[m_NextShot].seconds > now + 1e-9)
+        return;
+      // Read once: a window's frame is handed out a single time.
+      std::shared_ptr<engine::Texture2D> pixels = m_App.Get<engine::Graphics>().renderer().ReadPixels();
+      while (m_NextShot < m_Plan.screenshots.size() && m_Plan.screenshots[m_NextShot].seconds <= now + 1e-9) {
+        const ScreenshotSpec& s = m_Plan.screenshots[m_NextShot++];
+        std::string why = "the renderer keeps no pixels";
+        engine::Bytes png = pixels ? pixels->EncodeToPNG(&why) : nullptr;
+        if (png && engine::WriteFileAtomic(s.file, png, &why)) {
+          ++m_Written;
+          engine::LogInfo(fmt::format("[screenshot] {} at {:.3f} s", s.file.string(), now));
+        } else {
+          ++m_Failed;
+          engine::LogError("[screenshot] " + s.file.string() + " not written: " + why);
+        }
+      }
+    });
+  }
+}
+
+RunDisplay::~RunDisplay() {
+  if (m_StartHook) m_App.RemoveHook(m_StartHook);
+  if (m_EndHook) m_App.RemoveHook(m_EndHook);
+  if (m_CaptureHook) m_App.RemoveHook(m_CaptureHook);
+  size_t missed = m_Plan.screenshots.size() - std::min(m_NextShot, m_Plan.screenshots.size());
+  if (missed > 0)
+    engine::LogError(fmt::format("[screenshot] {} screenshot(s) not taken: the run ended first", missed));
+  m_Window.reset();
+}
+
+void RunDisplay::Size() {
+  engine::Screen& screen = m_App.Get<engine::Screen>();
+  if (screen.width() != m_Plan.width || screen.height() != m_Plan.height)
+    screen.SetResolution(m_Plan.width, m_Plan.height);
+}
+
+}  // namespace shoal::app

@@ -1,0 +1,61 @@
+#pragma once
+// What `shoal run` shows: a window when a display is there (or none with --headless), the screen size
+// (--window WxH), and the screenshots asked for with --screenshot FILE.png@SECONDS.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+class App;
+class SdlWindow;
+}  // namespace engine
+
+namespace shoal::app {
+
+struct ScreenshotSpec {
+  std::filesystem::path file;
+  double seconds = 0;
+};
+
+struct DisplayOptions {
+  std::string windowSpec;  // "WxH", empty for the default 720x1280
+  bool headless = false;
+  std::vector<std::string> screenshotSpecs;
+  bool vsync = true;
+};
+
+// The parsed and checked options; throws std::invalid_argument with a message naming the option.
+struct DisplayPlan {
+  int width = 720, height = 1280;
+  bool sizeGiven = false;
+  bool headless = false;
+  std::vector<ScreenshotSpec> screenshots;  // by time
+  bool vsync = true;
+};
+DisplayPlan PlanDisplay(const DisplayOptions& options);
+// "shot.png@1.5" -> file and seconds (the last '@' splits).
+ScreenshotSpec ParseScreenshot(const std::string& arg);
+
+// Set up on an app before the start-up scene is built; torn down before the app ends.
+class RunDisplay {
+ public:
+  RunDisplay(engine::App& app, const DisplayPlan& plan);
+  ~RunDisplay();
+  bool windowed() const { return m_Window != nullptr; }
+  // Screenshots written and failed so far.
+  int written() const { return m_Written; }
+  int failed() const { return m_Failed; }
+
+ private:
+  void Size();
+  engine::App& m_App;
+  DisplayPlan m_Plan;
+  std::unique_ptr<engine::SdlWindow> m_Window;
+  size_t m_NextShot = 0;
+  int m_Written = 0, m_Failed = 0;
+  uint64_t m_StartHook = 0, m_EndHook = 0, m_CaptureHook = 0;
+};
+
+}  // namespace shoal::app

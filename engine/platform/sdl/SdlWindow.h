@@ -1,0 +1,45 @@
+#pragma once
+// A desktop window showing one app as a phone would: SDL's video, a resizable window whose drawable
+// size is the app's Screen, the SDL renderer on it (vsync), and SDL's events feeding the app. A
+// window larger than the display is scaled down to fit, keeping its shape.
+#include <memory>
+#include <string>
+
+#include "engine/core/App.h"
+#include "engine/platform/sdl/SdlEvents.h"
+
+struct SDL_Window;
+
+namespace engine {
+
+struct WindowOptions {
+  int width = 720;
+  int height = 1280;
+  std::string title = "shoal";
+  bool vsync = true;
+};
+
+class SdlWindow {
+ public:
+  // True when a display can be reached (an X11 or Wayland session is named in the environment).
+  static bool DisplayAvailable();
+  // Opens the window and installs its renderer and events on the app; null with a reason when SDL's
+  // video cannot start or the window cannot be made.
+  static std::unique_ptr<SdlWindow> Open(App& app, const WindowOptions& options,
+                                         std::string* error = nullptr);
+  ~SdlWindow();
+
+  SDL_Window* sdl() const { return m_Window; }
+  SdlEvents& events() { return *m_Events; }
+  // Sets the Screen to the window's drawable size (and the pointer scale to match).
+  void FollowSize();
+
+ private:
+  explicit SdlWindow(App& app) : m_App(app) {}
+  App& m_App;
+  SDL_Window* m_Window = nullptr;
+  std::unique_ptr<SdlEvents> m_Events;
+  App::HookId m_Hook = 0;
+};
+
+}  // namespace engine

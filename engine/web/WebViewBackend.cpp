@@ -1,0 +1,25 @@
+#include "engine/web/WebViewBackend.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/core/App.h"
+#include "engine/web/null/NullWebView.h"
+#include "engine/web/webkit/WebKitPageView.h"
+
+namespace engine {
+
+std::unique_ptr<WebViewBackend> CreateWebViewBackend(App& app) {
+  const char* choice = std::getenv("SHOAL_WEBVIEW");
+  std::string want = choice ? choice : "";
+  if (!want.empty() && want != "webkit" && want != "headless")
+    app.log().Error("SHOAL_WEBVIEW is \"" + want + "\" (expected webkit or headless); choosing by display");
+  bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  if (want == "webkit" || (want != "headless" && display)) {
+    if (auto view = WebKitPageView::Create(app)) return view;
+    app.log().Error("web view: no display for WebKitGTK; pages are kept headless");
+  }
+  return std::make_unique<NullWebView>();
+}
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+// One page view of the platform. Backends: webkit/ (WebKitGTK, a window over the game's when a display
+// is there) and null/ (headless: keeps the state, loads nothing; tests drive its page by hand).
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class App;
+
+enum class WebEdge { None, Top, Left, Bottom, Right };
+
+// How the view appears or disappears: faded, slid in from an edge, over `duration` seconds.
+struct WebTransition {
+  bool fade = false;
+  WebEdge edge = WebEdge::None;
+  float duration = 0.4f;
+};
+
+class WebViewBackend {
+ public:
+  virtual ~WebViewBackend() = default;
+  virtual const char* name() const = 0;
+
+  virtual void Load(const std::string& url) = 0;
+  virtual void Show(const WebTransition& transition) = 0;
+  virtual void Hide(const WebTransition& transition) = 0;
+  virtual bool visible() const = 0;
+  virtual void ClearCache() = 0;
+  // Off: the back key goes to the game (its Escape key) instead of taking the page back.
+  virtual void SetBackButtonEnabled(bool enabled) = 0;
+  // Runs the platform's pending events; returns the message URLs the page navigated to since the
+  // last call (they were not loaded).
+  virtual std::vector<std::string> Poll() = 0;
+};
+
+// The backend for this process: WebKitGTK when a display is there, else the headless one. The
+// environment variable SHOAL_WEBVIEW ("webkit" or "headless") overrides the choice.
+std::unique_ptr<WebViewBackend> CreateWebViewBackend(App& app);
+
+}  // namespace engine

@@ -1,0 +1,166 @@
+#include "engine/web/webkit/WebKitPageView.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+
+#include "engine/core/App.h"
+#include "engine/input/Input.h"
+#include "engine/input/Screen.h"
+#include "engine/web/WebMessage.h"
+
+namespace engine {
+
+struct WebKitPageView::Widgets {
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+};
+
+namespace {
+
+// GTK is initialised once per process and only from the thread that runs the game; this flag is
+// process state by necessity, like GTK's own.
+bool GtkReady() {
+  static const bool ready = gtk_init_check(nullptr, nullptr);
+  return ready;
+}
+
+double Now() {
+  return double(g_get_monotonic_time()) / 1e6;
+}
+
+gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (!uri || !static_cast<engine::WebKitPageView*>(self)->Intercept(uri)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
+  if (event->keyval != GDK_KEY_Escape) return FALSE;
+  return static_cast<engine::WebKitPageView*>(self)->BackKey();
+}
+
+gboolean OnDelete(GtkWidget* widget, GdkEvent*, gpointer) {
+  // Closing the window hides the page; the game decides when it goes.
+  gtk_widget_hide(widget);
+  return TRUE;
+}
+
+}  // namespace
+
+std::unique_ptr<WebKitPageView> WebKitPageView::Create(App& app) {
+  if (!GtkReady()) return nullptr;
+  return std::unique_ptr<WebKitPageView>(new WebKitPageView(app));
+}
+
+WebKitPageView::WebKitPageView(App& app) : m_App(app), m_W(std::make_unique<Widgets>()) {
+  m_W->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(m_W->window), "shoal");
+  gtk_window_set_keep_above(GTK_WINDOW(m_W->window), TRUE);
+  Screen& screen = app.Get<Screen>();
+  int w = screen.width() > 0 ? screen.width() : 960, h = screen.height() > 0 ? screen.height() : 540;
+  gtk_window_set_default_size(GTK_WINDOW(m_W->window), w, h);
+  m_W->view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  gtk_container_add(GTK_CONTAINER(m_W->window), GTK_WIDGET(m_W->view));
+  g_signal_connect(m_W->view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+  g_signal_connect(m_W->window, "key-press-event", G_CALLBACK(OnKeyPress), this);
+  g_signal_connect(m_W->window, "delete-event", G_CALLBACK(OnDelete), nullptr);
+}
+
+WebKitPageView::~WebKitPageView() {
+  if (m_W->window) {
+    g_signal_handlers_disconnect_by_data(m_W->view, this);
+    g_signal_handlers_disconnect_by_data(m_W->window, this);
+    gtk_widget_destroy(m_W->window);
+    for (int i = 0; i < 1000 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
+  }
+}
+
+bool WebKitPageView::Intercept(const std::string& uri) {
+  if (!IsWebMessageUrl(uri)) return false;
+  m_Pending.push_back(uri);
+  return true;
+}
+
+bool WebKitPageView::BackKey() {
+  if (!m_BackButtonEnabled) {
+    // The game's back key: the page does not see it.
+    App::Scope scope(m_App);
+    Input::Current().QueueKeyPress(KeyCode::Escape);
+    return true;
+  }
+  if (webkit_web_view_can_go_back(m_W->view)) {
+    webkit_web_view_go_back(m_W->view);
+    return true;
+  }
+  return false;
+}
+
+void WebKitPageView::Load(const std::string& url) {
+  webkit_web_view_load_uri(m_W->view, url.c_str());
+}
+
+void WebKitPageView::Show(const WebTransition& t) {
+  m_Visible = true;
+  gtk_widget_show_all(m_W->window);
+  gtk_window_present(GTK_WINDOW(m_W->window));
+  if (t.fade && t.duration > 0) {
+    m_Fading = true;
+    m_FadeFrom = 0;
+    m_FadeTo = 1;
+    m_FadeStart = Now();
+    m_FadeDuration = t.duration;
+    gtk_widget_set_opacity(m_W->window, 0);
+  } else {
+    m_Fading = false;
+    gtk_widget_set_opacity(m_W->window, 1);
+  }
+}
+
+void WebKitPageView::Hide(const WebTransition& t) {
+  m_Visible = false;
+  if (t.fade && t.duration > 0) {
+    m_Fading = true;
+    m_FadeFrom = gtk_widget_get_opacity(m_W->window);
+    m_FadeTo = 0;
+    m_FadeStart = Now();
+    m_FadeDuration = t.duration;
+  } else {
+    m_Fading = false;
+    gtk_widget_hide(m_W->window);
+  }
+}
+
+void WebKitPageView::Animate() {
+  if (!m_Fading) return;
+  double k = std::clamp((Now() - m_FadeStart) / m_FadeDuration, 0.0, 1.0);
+  gtk_widget_set_opacity(m_W->window, m_FadeFrom + (m_FadeTo - m_FadeFrom) * k);
+  if (k >= 1) {
+    m_Fading = false;
+    if (!m_Visible) gtk_widget_hide(m_W->window);
+  }
+}
+
+void WebKitPageView::ClearCache() {
+  WebKitWebsiteDataManager* data = webkit_web_view_get_website_data_manager(m_W->view);
+  webkit_website_data_manager_clear(
+      data, WebKitWebsiteDataTypes(WEBKIT_WEBSITE_DATA_MEMORY_CACHE | WEBKIT_WEBSITE_DATA_DISK_CACHE), 0,
+      nullptr, nullptr, nullptr);
+}
+
+std::vector<std::string> WebKitPageView::Poll() {
+  // Bounded, so a page that keeps GTK busy cannot stall the frame.
+  for (int i = 0; i < 1000 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
+  Animate();
+  return std::exchange(m_Pending, {});
+}
+
+}  // namespace engine

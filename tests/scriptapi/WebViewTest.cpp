@@ -1,0 +1,136 @@
+// WebView: page messages as JSON for the script callback, opening and closing the page; the real
+// WebKitGTK backend once, under xvfb-run.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneFormatRegistry.h"
+#include "engine/web/WebPanel.h"
+#include "engine/web/null/NullWebView.h"
+#include "scriptapi/ServiceComponents.h"
+#include "scriptapi/WebView.h"
+#include "startup/ScriptBindings_lua.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/LuaFixture.h"
+
+using namespace shoal;
+
+namespace {
+
+class WebViewTest : public test::LuaTest {
+ protected:
+  void Bind(lua::LuaEnv& e) override { BindShellForScripts(e); }
+  void SetUp() override {
+    test::LuaTest::SetUp();
+    RegisterServiceComponents(app->Get<engine::ComponentRegistry>());
+  }
+  // A WebView made by a script, on a headless page view; `messages` collects what the callback gets.
+  engine::NullWebView* MakeView(bool withCallback) {
+    engine::SceneObject* go = app->scene().CreateObject("Notice");
+    auto* panel = go->AddComponent<engine::WebPanel>();
+    auto headless = std::make_unique<engine::NullWebView>();
+    engine::NullWebView* page = headless.get();
+    panel->SetBackend(std::move(headless));
+    env->SetGlobal("notice", go);
+    EXPECT_EQ(Run(R"(
+      messages = {}
+      view = notice:AddComponent("WebView")
+    )"),
+              "");
+    if (withCallback) {
+      EXPECT_EQ(Run("view:SetCallback(function(json) messages[#messages + 1] = json end)"), "");
+    }
+    return page;
+  }
+  std::vector<std::string> Messages() { return env->GetGlobal<std::vector<std::string>>("messages"); }
+};
+
+TEST_F(WebViewTest, MessagesReachTheCallbackAsJsonWithPathFirst) {
+  engine::NullWebView* page = MakeView(true);
+  app->Step();
+  EXPECT_FALSE(page->backButtonEnabled());  // the back key goes to the game
+  page->Navigate("shoal://close?a=1&b=x");
+  page->Navigate("shoal://say?t=%22q%22%5C%0A%01%E4%BD%A0&z=");
+  page->Navigate("shoal://bad?a=%zz");
+  page->Navigate("shoal://bad?a=%FF");
+  app->Step();
+  std::vector<std::string> got = Messages();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], R"({"path":"close","a":"1","b":"x"})");
+  rapidjson::Document d;
+  d.Parse(got[1].c_str());
+  ASSERT_FALSE(d.HasParseError()) << got[1];
+  ASSERT_TRUE(d.IsObject());
+  auto it = d.MemberBegin();
+  EXPECT_STREQ(it->name.GetString(), "path");
+  EXPECT_STREQ(it->value.GetString(), "say");
+  EXPECT_EQ(std::string((++it)->value.GetString()), "\"q\"\\\n\x01你");
+  EXPECT_STREQ((++it)->name.GetString(), "z");
+  EXPECT_TRUE(log->Contains("malformed escape \"%zz\""));
+  EXPECT_TRUE(log->Contains("is not UTF-8 text"));
+}
+
+TEST_F(WebViewTest, MessageBeforeSetCallbackIsDroppedAndCloseThenSetUrlShowsAgain) {
+  engine::NullWebView* page = MakeView(false);
+  app->Step();
+  page->Navigate("shoal://early?a=1");
+  app->Step();
+  ASSERT_EQ(Run("view:SetCallback(function(json) messages[#messages + 1] = json end)"), "");
+  page->Navigate("shoal://late");
+  app->Step();
+  EXPECT_EQ(Messages(), std::vector<std::string>{R"({"path":"late"})"});
+
+  ASSERT_EQ(Run("view:SetUrl('https://example.test/notice.html')"), "");
+  EXPECT_TRUE(page->visible());
+  EXPECT_EQ(page->url(), "https://example.test/notice.html");
+  EXPECT_FALSE(page->lastTransition().fade);
+  EXPECT_EQ(page->lastTransition().edge, engine::WebEdge::None);
+  EXPECT_FLOAT_EQ(page->lastTransition().duration, 0.4f);
+  ASSERT_EQ(Run("view:Close()"), "");
+  EXPECT_FALSE(page->visible());
+  EXPECT_EQ(page->cacheClears(), 1);
+  ASSERT_EQ(Run("view:SetUrl('https://example.test/pay.html')"), "");
+  EXPECT_TRUE(page->visible());
+  EXPECT_EQ(page->url(), "https://example.test/pay.html");
+}
+
+// The real page view: a page served on loopback sends a message from its script. Runs under
+// xvfb-run (ctest's WebKitUnderXvfb); skipped where no display is there.
+TEST_F(WebViewTest, WebKitPageMessageReachesTheScript) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  setenv("SHOAL_WEBVIEW", "webkit", 1);
+  test::LoopbackHttpServer server;
+  server.Put("/notice.html", R"(<!doctype html><meta charset="utf-8"><body>notice<script>
+    location.href = 'shoal://close?a=1&b=' + encodeURIComponent('x "y" 你好');
+  </script></body>)");
+  engine::SceneObject* go = app->scene().CreateObject("Notice");
+  env->SetGlobal("notice", go);
+  ASSERT_EQ(Run(R"(
+    got = nil
+    view = notice:AddComponent("WebView")
+    view:SetCallback(function(json) got = json end)
+  )"),
+            "");
+  auto* panel = go->GetComponent<engine::WebPanel>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_STREQ(panel->backend().name(), "webkit");
+  ASSERT_EQ(Run("view:SetUrl('" + server.url() + "/notice.html')"), "");
+  EXPECT_TRUE(panel->visible());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (env->GetGlobal<lua::LuaValue>("got").type() == LUA_TNIL &&
+         std::chrono::steady_clock::now() < deadline)
+    app->Step();
+  ASSERT_NE(env->GetGlobal<lua::LuaValue>("got").type(), LUA_TNIL)
+      << "no message within 30 s; page requests: " << server.Requests().size()
+      << "; log: " << ::testing::PrintToString(log->Texts());
+  EXPECT_EQ(env->GetGlobal<std::string>("got"), R"({"path":"close","a":"1","b":"x \"y\" 你好"})");
+  EXPECT_EQ(server.RequestCount("/notice.html"), 1u);
+  ASSERT_EQ(Run("view:Close()"), "");
+  EXPECT_FALSE(panel->visible());
+  unsetenv("SHOAL_WEBVIEW");
+}
+
+}  // namespace
