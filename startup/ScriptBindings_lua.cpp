@@ -3,6 +3,7 @@
 #include "core/ContentStore.h"
 #include "lua/LuaEnv.h"
 #include "resources/Resources_lua.h"
+#include "scene/Scene_lua.h"
 #include "scriptapi/LCC_Agents_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 #include "scriptapi/LCC_lua.h"
@@ -32,6 +33,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindPathEditorForScripts(env);
   BindToolFuncHelperForScripts(env);
   BindResourcesForScripts(env);
+  BindSceneForScripts(env);
   BindPoolCacheForScripts(env);
   BindSoundForScripts(env);
   BindEntityAIForScripts(env);

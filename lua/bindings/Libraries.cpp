@@ -21,6 +21,8 @@ constexpr Library kEngineLibraries[] = {
     {"runtime", BindRuntime},  // time, log, application information
     {"ui", BindUi},            // widgets, input
     {"tween", BindTween},      // tween handles
+    {"assets", BindAssets},    // assets, textures, sprites
+    {"physics", BindPhysics},  // ray and sphere cast hits
 };
 
 // The modules `require` finds before the loader.
