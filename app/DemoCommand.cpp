@@ -88,12 +88,13 @@ std::unique_ptr<GameServer> StartGameServer() {
   return nullptr;
 }
 
-int RunDemo(const DemoOptions& o) {
-  TempFolder work(o.keep);
-  std::unique_ptr<GameServer> game = StartGameServer();
-  const bool defaultPort = game->port() == 11121;
-  std::cout << "[demo] game server at " << game->address() << std::endl;
-  fs::path content = o.content, package = o.package;
+// The content set and package to serve: given, made by the build, or packed now into `work`. 0, or
+// the exit status (with the message printed) when none can be had.
+int FindOrPackContent(const DemoOptions& o, const fs::path& work, const GameServer& game, fs::path& content,
+                      fs::path& package) {
+  const bool defaultPort = game.port() == 11121;
+  content = o.content;
+  package = o.package;
   const fs::path built = ExeDir().parent_path();
   std::error_code ec;
   if (content.empty() && package.empty() && defaultPort &&
@@ -103,33 +104,68 @@ int RunDemo(const DemoOptions& o) {
     package = built / "demo-package";
     std::cout << "[demo] using the content set the build made: " << content.string() << std::endl;
   }
-  if (content.empty() || package.empty()) {
-    fs::path source = FindSource(o.source);
-    if (source.empty()) {
-      std::cerr << "shoal demo: cannot find demo/content.json; give the demo folder with --source"
-                << std::endl;
-      return 2;
-    }
-    std::cout << "[demo] packing " << source.string() << std::endl;
-    PackOptions po;
-    po.source = source;
-    po.out = content = work.path() / "content";
-    po.packageDir = package = work.path() / "package";
-    po.packageCopies = false;  // the first start then downloads every file
-    if (!defaultPort) po.servers = std::vector<std::string>{game->address(), game->address()};
-    ProgressBar bar(stdout);
-    po.progress = [&bar](size_t done, size_t total, const std::string& what) { bar.Show(done, total, what); };
-    try {
-      PackResult r = PackContent(po);
-      bar.Finish();
-      std::cout << "[demo] " << r.file.size() << " files, " << r.fileserver.size() << " on demand, "
-                << r.totalBytes << " bytes" << std::endl;
-    } catch (const PackError& e) {
-      bar.Finish();
-      std::cerr << "shoal demo: " << e.what() << std::endl;
-      return 1;
-    }
+  if (!content.empty() && !package.empty()) return 0;
+  fs::path source = FindSource(o.source);
+  if (source.empty()) {
+    std::cerr << "shoal demo: cannot find demo/content.json; give the demo folder with --source" << std::endl;
+    return 2;
   }
+  std::cout << "[demo] packing " << source.string() << std::endl;
+  PackOptions po;
+  po.source = source;
+  po.out = content = work / "content";
+  po.packageDir = package = work / "package";
+  po.packageCopies = false;  // the first start then downloads every file
+  if (!defaultPort) po.servers = std::vector<std::string>{game.address(), game.address()};
+  ProgressBar bar(stdout);
+  po.progress = [&bar](size_t done, size_t total, const std::string& what) { bar.Show(done, total, what); };
+  try {
+    PackResult r = PackContent(po);
+    bar.Finish();
+    std::cout << "[demo] " << r.file.size() << " files, " << r.fileserver.size() << " on demand, "
+              << r.totalBytes << " bytes" << std::endl;
+    return 0;
+  } catch (const PackError& e) {
+    bar.Finish();
+    std::cerr << "shoal demo: " << e.what() << std::endl;
+    return 1;
+  }
+}
+
+// The shell itself, through `shoal run`, pressing the consent button at 0.5 s; its exit status.
+int RunShell(const fs::path& package, const fs::path& data, const fs::path& settings, double seconds,
+             const std::vector<std::string>& extra) {
+  CLI::App cli("shoal");
+  int shellExit = 0;
+  app::RegisterCommands(cli, shellExit);
+  std::vector<std::string> args = {"run",
+                                   "--package",
+                                   package.string(),
+                                   "--data-dir",
+                                   data.string(),
+                                   "--settings",
+                                   settings.string(),
+                                   "--press",
+                                   "Canvas/Xieyi/OK@0.5",
+                                   "--seconds",
+                                   std::to_string(seconds)};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
+  try {
+    cli.parse(args);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "shoal demo: cannot start the shell: " << e.what() << std::endl;
+    return 1;
+  }
+  return shellExit;
+}
+
+int RunDemo(const DemoOptions& o) {
+  TempFolder work(o.keep);
+  std::unique_ptr<GameServer> game = StartGameServer();
+  std::cout << "[demo] game server at " << game->address() << std::endl;
+  fs::path content, package;
+  if (int failed = FindOrPackContent(o, work.path(), *game, content, package)) return failed;
 
   ContentServer server(content);
   server.SetRate(o.rate);
@@ -148,7 +184,8 @@ int RunDemo(const DemoOptions& o) {
             << std::endl;
 
   // The run's log and its screenshots (the loading screen, then the game near the end) side by side.
-  const fs::path out = fs::absolute(o.out.empty() ? built / "demo-output" : fs::path(o.out));
+  std::error_code ec;
+  const fs::path out = fs::absolute(o.out.empty() ? ExeDir().parent_path() / "demo-output" : fs::path(o.out));
   fs::create_directories(out, ec);
   if (ec) {
     std::cerr << "shoal demo: --out " << out.string() << ": " << ec.message() << std::endl;
@@ -157,36 +194,12 @@ int RunDemo(const DemoOptions& o) {
   const double gameShot = std::max(1.5, o.seconds - 0.5);
   std::cout << "[demo] log and screenshots in " << out.string() << " (demo.log, loading.png, game.png)"
             << std::endl;
-
-  // The shell itself, through `shoal run`.
-  CLI::App cli("shoal");
-  int shellExit = 0;
-  app::RegisterCommands(cli, shellExit);
-  std::vector<std::string> args = {"run",
-                                   "--package",
-                                   package.string(),
-                                   "--data-dir",
-                                   data.string(),
-                                   "--settings",
-                                   settings.string(),
-                                   "--press",
-                                   "Canvas/Xieyi/OK@0.5",
-                                   "--seconds",
-                                   std::to_string(o.seconds),
-                                   "--log-file",
-                                   (out / "demo.log").string(),
-                                   "--screenshot",
-                                   (out / "loading.png").string() + "@1.0",
-                                   "--screenshot",
-                                   (out / "game.png").string() + "@" + std::to_string(gameShot)};
-  if (o.headless) args.push_back("--headless");
-  std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
-  try {
-    cli.parse(args);
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "shoal demo: cannot start the shell: " << e.what() << std::endl;
-    return 1;
-  }
+  std::vector<std::string> extra = {
+      "--log-file",   (out / "demo.log").string(),
+      "--screenshot", (out / "loading.png").string() + "@1.0",
+      "--screenshot", (out / "game.png").string() + "@" + std::to_string(gameShot)};
+  if (o.headless) extra.push_back("--headless");
+  const int shellExit = RunShell(package, data, settings, o.seconds, extra);
   server.Stop();
   game->Stop();
   if (o.keep) std::cout << "[demo] kept " << work.path().string() << std::endl;
