@@ -178,7 +178,10 @@ TEST_F(VelaSceneTest, HurtColorFlashesRedThreeTimesAndEndsWhite) {
   app->RunFrames(1);  // the second repetition starts again from red
   EXPECT_EQ(sprite->color.r, 1);
   EXPECT_LT(sprite->color.g, 0.5f);
-  VelaUtils::HurtColor(sprite);  // again: the first flash is stopped, not completed
+  // Scripts pass the renderer they get by type name.
+  env->SetGlobal("fish", sprite->gameObject());
+  ASSERT_EQ(Run("VelaUtils.HurtColor(fish:GetComponent('SpriteRenderer'))"),
+            "");  // again: stopped, not completed
   EXPECT_EQ(engine::tween::Manager().Count(sprite), 1);
   app->RunSeconds(0.95);
   EXPECT_EQ(sprite->color, engine::Color(1, 1, 1, 1));
