@@ -4,9 +4,7 @@
 
 #include "core/ScriptFunction_lua.h"
 #include "engine/core/Log.h"
-#include "hotupdate/CheckResource.h"
 #include "lua/LuaEnv.h"
-#include "lua/modules/RapidJson.h"
 #include "startup/PathMian.h"
 #include "startup/ScriptBindings_lua.h"
 
@@ -14,31 +12,16 @@ namespace shoal {
 
 bool PathMian::StartScripts() {
   try {
-    luaMainEnv = std::make_unique<lua::LuaEnv>();
-    BindShellForScripts(*luaMainEnv);
-    luaMainEnv->SetLoader([](const std::string& moduleName) -> engine::Bytes {
-      const auto& table = CheckResource::LuaFileData();
-      auto it = table.find(moduleName + ".lua");
-      return it == table.end() ? engine::Bytes() : it->second;
-    });
-    lua::AddRapidJson(*luaMainEnv);
+    luaMainEnv = MakeShellScriptEnv();
     luaMainEnv->DoString("require 'PathMain'", "chunk");
   } catch (const std::exception& e) {
     engine::LogError(e.what());
     return false;
   }
   lua::LuaEnv& env = *luaMainEnv;
-  auto bind = [&env]<class Sig, class Field>(const char* global, Field& field, Sig*) {
-    try {
-      lua::LuaFunction<Sig> f = env.GetFunction<Sig>(global);
-      if (f) field = f;
-    } catch (const std::exception& e) {
-      engine::LogError(std::string("entry point ") + global + " left unbound: " + e.what());
-    }
-  };
-  bind("start", startCB, static_cast<void (*)()>(nullptr));
-  bind("update", updateCB, static_cast<void (*)()>(nullptr));
-  bind("fishGoPathEditor", fishGoPath, static_cast<void (*)(engine::Node*, const std::string&)>(nullptr));
+  BindEntryPoint<void()>(env, "start", startCB);
+  BindEntryPoint<void()>(env, "update", updateCB);
+  BindEntryPoint<void(engine::Node*, const std::string&)>(env, "fishGoPathEditor", fishGoPath);
   engine::LogInfo(updateCB ? "False" : "True");
   return true;
 }
