@@ -3,6 +3,7 @@
 #include "lua/LuaEnv.h"
 #include "resources/Resources_lua.h"
 #include "scriptapi/LCC_Agents_lua.h"
+#include "scriptapi/LCC_Anim_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 #include "scriptapi/LCC_lua.h"
 #include "scriptapi/Services_lua.h"
@@ -22,6 +23,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindSoundForScripts(env);
   BindEntityAIForScripts(env);
   BindWebViewForScripts(env);
+  BindAnimationForScripts(env);
 }
 
 }  // namespace shoal
