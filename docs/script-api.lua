@@ -42,6 +42,12 @@ Application = {}
 function Application.Quit(exitCode) end
 -- end: Application
 
+-- begin: Asset
+--- A loaded asset (texture, sprite, clip, text, template).
+---@class Asset : Object
+Asset = {}
+-- end: Asset
+
 -- begin: AssetCache
 ---@enum AssetCache
 AssetCache = {
@@ -626,6 +632,85 @@ function LCC.SetVibrateSwitch(swit) end
 --- Vibrates once when allowed
 function LCC.StartVibrate() end
 
+--- A texture from the PNG or JPEG image in the file
+---@param filePath string
+---@return Texture2D
+function LCC.LoadTextureFromFile(filePath) end
+
+--- Writes the texture as PNG, replacing the file
+---@param path string
+---@param texture Texture2D
+---@overload fun(texture: Texture2D): string
+function LCC.SaveTexture(path, texture) end
+
+--- Creates the directory with missing parents
+---@param path string
+function LCC.CreateDirectory(path) end
+
+--- Whether the touch on the virtual joystick lies over no other user-interface element
+---@return boolean
+function LCC.touchUI() end
+
+--- Ray cast up to length against the layer mask; true on a hit, which comes back as a second result
+---@param ray Ray
+---@param hit RaycastHit
+---@param length integer
+---@param layer integer
+---@return boolean
+---@return RaycastHit
+function LCC.RayFunction(ray, hit, length, layer) end
+
+--- Tweens a number; setter receives every value
+---@param setter function
+---@param startV number
+---@param toV number
+---@param duration number
+---@return Tween
+function LCC.GlissaTo(setter, startV, toV, duration) end
+
+--- The first child's node
+---@param go SceneObject
+---@return Node
+function LCC.GetTransfromChild(go) end
+
+--- World position
+---@param tran Node
+---@param x number
+---@param y number
+---@param z number
+function LCC.SetPosition(tran, x, y, z) end
+
+---@param tran Node
+---@param x number
+---@param y number
+---@param z number
+function LCC.SetLocalPosition(tran, x, y, z) end
+
+--- World rotation, Euler degrees
+---@param tran Node
+---@param x number
+---@param y number
+---@param z number
+function LCC.SetEularAngles(tran, x, y, z) end
+
+---@param tran Node
+---@param x number
+---@param y number
+---@param z number
+function LCC.SetLocalEularAngles(tran, x, y, z) end
+
+--- Anchored position in 3D
+---@param tran RectNode
+---@param x number
+---@param y number
+---@param z number
+function LCC.SetAnchordPosition(tran, x, y, z) end
+
+--- The point on the canvas's plane under pos's screen point, seen from the main camera
+---@param pos Vector3
+---@return Vector3
+function LCC.GetScreenToWroldPoint(pos) end
+
 --- When tran carries an EntityAI, its destination becomes tar's world position; otherwise nothing
 ---@param tran Node
 ---@param tar Node
@@ -1048,6 +1133,23 @@ function Ray.New(origin, direction) end
 function Ray:GetPoint(distance) end
 -- end: Ray
 
+-- begin: RaycastHit
+--- A hit of a ray or sphere cast. Read its objects in the frame of the cast.
+---@class RaycastHit
+---@field point Vector3
+---@field normal Vector3
+---@field distance number
+---@field collider engine::Collider (read-only)
+---@field transform Node (read-only)
+---@field gameObject SceneObject (read-only)
+---@overload fun(): RaycastHit
+RaycastHit = {}
+
+--- An empty hit, to pass to a cast that fills it.
+---@return RaycastHit
+function RaycastHit.New() end
+-- end: RaycastHit
+
 -- begin: Rect
 --- A rectangle: position of the minimum corner and size.
 ---@class Rect
@@ -1366,6 +1468,20 @@ function SoundManager:SetMusicVomlue(value) end
 function SoundManager:SetEffectVolume(value) end
 -- end: SoundManager
 
+-- begin: Sprite
+--- A rectangle of a texture with a pivot.
+---@class Sprite : Asset
+---@field texture Texture2D (read-only)
+---@field rect Rect (read-only)
+---@field pivot Vector2 (read-only)
+Sprite = {}
+
+--- A sprite covering the whole texture, pivot at its centre.
+---@param texture Texture2D
+---@return Sprite
+function Sprite.Create(texture) end
+-- end: Sprite
+
 -- begin: Text
 --- A text label.
 ---@class Text : Graphic
@@ -1374,6 +1490,31 @@ function SoundManager:SetEffectVolume(value) end
 ---@field richText boolean
 Text = {}
 -- end: Text
+
+-- begin: Texture2D
+--- An image in memory, 32-bit colour. Pixel (0, 0) is the top-left one.
+---@class Texture2D : Asset
+---@field width integer (read-only)
+---@field height integer (read-only)
+---@overload fun(width: integer, height: integer): Texture2D
+Texture2D = {}
+
+--- A new transparent texture.
+---@param width integer
+---@param height integer
+---@return Texture2D
+function Texture2D.New(width, height) end
+
+---@param x integer
+---@param y integer
+---@return Color
+function Texture2D:GetPixel(x, y) end
+
+---@param x integer
+---@param y integer
+---@param color Color
+function Texture2D:SetPixel(x, y, color) end
+-- end: Texture2D
 
 -- begin: Time
 --- Frame timing of the running app (seconds).

@@ -1,0 +1,127 @@
+#include "app/EditorRunOptions.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include "editors/PathEditor.h"
+#include "engine/core/App.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+
+namespace fs = std::filesystem;
+
+namespace shoal::app {
+
+namespace {
+
+double Number(const std::string& text, const std::string& spec) {
+  size_t used = 0;
+  double v = 0;
+  try {
+    v = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (text.empty() || used != text.size() || !std::isfinite(v))
+    throw std::invalid_argument("--drag " + spec + ": \"" + text + "\" is not a number");
+  return v;
+}
+
+// "X,Y@T"
+void Point(const std::string& part, const std::string& spec, float& x, float& y, double& t) {
+  size_t comma = part.find(','), at = part.find('@');
+  if (comma == std::string::npos || at == std::string::npos || at < comma)
+    throw std::invalid_argument("--drag " + spec +
+                                ": expected X1,Y1@T1:X2,Y2@T2, e.g. 100,200@0.5:300,260@1");
+  x = static_cast<float>(Number(part.substr(0, comma), spec));
+  y = static_cast<float>(Number(part.substr(comma + 1, at - comma - 1), spec));
+  t = Number(part.substr(at + 1), spec);
+  if (t < 0) throw std::invalid_argument("--drag " + spec + ": times are seconds, 0 or more");
+}
+
+}  // namespace
+
+PointerDrag ParseDrag(const std::string& spec) {
+  size_t colon = spec.find(':');
+  if (colon == std::string::npos)
+    throw std::invalid_argument("--drag " + spec +
+                                ": expected X1,Y1@T1:X2,Y2@T2, e.g. 100,200@0.5:300,260@1");
+  PointerDrag d;
+  Point(spec.substr(0, colon), spec, d.fromX, d.fromY, d.start);
+  Point(spec.substr(colon + 1), spec, d.toX, d.toY, d.end);
+  if (d.end < d.start) throw std::invalid_argument("--drag " + spec + ": it ends before it starts");
+  return d;
+}
+
+void AddEditorRunOptions(CLI::App& run, EditorRunOptions& o) {
+  run.add_flag(
+      "--path-editor", o.pathEditor,
+      "Start the path-editing scene (" + std::string(kPathEditorSceneFile) +
+          " in the package, unless --scene names another):\n"
+          "its start-up PathMian checks resources without the consent gate and runs the script PathMain");
+  run.add_option("--project", o.project,
+                 "The designers' project folder: the collider editor searches Assets/Texture/StageMonster/\n"
+                 "below it, the path exports write below its Assets/ folder");
+  run.add_option(
+         "--drag", o.dragSpecs,
+         "X1,Y1@T1:X2,Y2@T2: press the pointer at screen pixel (X1,Y1) (origin lower left) at game time\n"
+         "T1, move it in a straight line, release it at (X2,Y2) at T2. The same point twice is a press\n"
+         "without moving. Repeatable")
+      ->take_all();
+}
+
+void CheckEditorRunOptions(const EditorRunOptions& o, std::string& scene, const std::string& defaultScene) {
+  std::error_code ec;
+  if (!o.project.empty() && !fs::is_directory(o.project, ec))
+    throw std::invalid_argument("--project " + o.project.string() + ": no such folder");
+  for (const std::string& spec : o.dragSpecs) ParseDrag(spec);
+  if (o.pathEditor && scene == defaultScene) scene = kPathEditorSceneFile;
+}
+
+void StartEditorRun(engine::App& app, const EditorRunOptions& o) {
+  engine::App::Scope scope(app);
+  if (!o.project.empty()) {
+    EditorFolders& folders = EditorFolders::Current();
+    folders.projectPath = fs::absolute(o.project);
+    folders.dataPath = folders.projectPath / "Assets";
+  }
+  if (o.dragSpecs.empty()) return;
+  struct Schedule {
+    std::vector<PointerDrag> drags;
+    std::vector<int> state;  // 0 waiting, 1 down, 2 done
+  };
+  auto s = std::make_shared<Schedule>();
+  for (const std::string& spec : o.dragSpecs) s->drags.push_back(ParseDrag(spec));
+  std::sort(s->drags.begin(), s->drags.end(), [](auto& a, auto& b) { return a.start < b.start; });
+  s->state.assign(s->drags.size(), 0);
+  engine::App* a = &app;
+  app.AddHook(engine::FramePhase::FrameStart, [a, s] {
+    const double now = a->time().time;
+    engine::Input& input = engine::Input::Current();
+    for (size_t i = 0; i < s->drags.size(); ++i) {
+      const PointerDrag& d = s->drags[i];
+      int& state = s->state[i];
+      if (state == 0 && d.start <= now + 1e-9) {
+        engine::LogInfo(fmt::format("[run] pointer down at {},{}", d.fromX, d.fromY));
+        input.QueuePointerDown({d.fromX, d.fromY});
+        state = 1;
+        continue;  // the release comes in a later frame, so the press is seen held at least once
+      }
+      if (state != 1) continue;
+      if (d.end <= now + 1e-9) {
+        engine::LogInfo(fmt::format("[run] pointer up at {},{}", d.toX, d.toY));
+        input.QueuePointerUp({d.toX, d.toY});
+        state = 2;
+      } else {
+        float f = static_cast<float>((now - d.start) / (d.end - d.start));
+        input.QueuePointerMove({d.fromX + (d.toX - d.fromX) * f, d.fromY + (d.toY - d.fromY) * f});
+      }
+    }
+  });
+}
+
+}  // namespace shoal::app
