@@ -4,7 +4,40 @@
 #include "app/ExportPathsCommand.h"
 #include "app/RunCommand.h"
 
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
 namespace shoal::app {
+
+namespace {
+
+CLI::Validator NumberCheck(bool allowZero) {
+  const std::string what = allowZero ? "a number of 0 or more" : "a number above 0";
+  return CLI::Validator(
+      [allowZero, what](std::string& text) -> std::string {
+        size_t used = 0;
+        double v = 0;
+        try {
+          v = std::stod(text, &used);
+        } catch (const std::exception&) {
+          used = 0;
+        }
+        if (used == 0 || used != text.size() || !std::isfinite(v) || v < 0 || (!allowZero && v == 0))
+          return "\"" + text + "\" is not " + what;
+        return {};
+      },
+      allowZero ? "NUMBER >= 0" : "NUMBER > 0");
+}
+
+}  // namespace
+
+CLI::Validator NonNegativeNumber() {
+  return NumberCheck(true);
+}
+CLI::Validator PositiveNumber() {
+  return NumberCheck(false);
+}
 
 // Each job adds its subcommand here (the functions live beside the job's code).
 void RegisterCommands(CLI::App& cli, int& exitCode) {

@@ -6,6 +6,11 @@ namespace shoal::app {
 // Adds every subcommand; the callback of the command that runs stores its exit status in `exitCode`.
 void RegisterCommands(CLI::App& cli, int& exitCode);
 
+// Option checks whose messages read as sentences ("--frames: -1 is not a number of 0 or more")
+// rather than CLI11's ranges that run to the largest double.
+CLI::Validator NonNegativeNumber();
+CLI::Validator PositiveNumber();
+
 }  // namespace shoal::app
 
 // The subcommands of the content tools, each in a file of its own beside this one over its library

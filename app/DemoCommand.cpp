@@ -192,11 +192,11 @@ void AddDemoCommand(CLI::App& cli, int& exitCode) {
       ->check(CLI::ExistingDirectory);
   cmd->add_option("--seconds", o->seconds, "How long the shell runs, in seconds")
       ->capture_default_str()
-      ->check(CLI::PositiveNumber);
+      ->check(shoal::app::PositiveNumber());
   cmd->add_option("--rate", o->rate,
                   "Content server speed in bytes per second, so the downloads can be watched (0: unlimited)")
       ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
+      ->check(shoal::app::NonNegativeNumber());
   cmd->add_flag("--keep", o->keep, "Keep the temporary folder (content set, package, data directory)");
   cmd->callback([o, &exitCode] {
     if (o->content.empty() != o->package.empty()) {

@@ -19,6 +19,7 @@
 #include "app/Commands.h"
 #include "app/EditorRunOptions.h"
 #include "app/RunDisplay.h"
+#include "app/SignalQuit.h"
 #include "core/AppConstants.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/sdl/SdlAudioDevice.h"
@@ -119,9 +120,11 @@ void ReadScripts(const fs::path& dir, std::unordered_map<std::string, engine::By
 class LoadingDisplay {
  public:
   explicit LoadingDisplay(bool enabled) : m_Enabled(enabled) {}
+  // The start-up component, once the scene has one.
+  Main* main() const { return m_Main.get(); }
   void Frame(engine::Scene& scene) {
-    if (!m_Enabled) return;
     if (!m_Main) m_Main = FindMain(scene);
+    if (!m_Enabled) return;
     Main* main = m_Main.get();
     if (!main) return;
     bool consent = main->xieyiObj && main->xieyiObj->activeInHierarchy() &&
@@ -216,6 +219,10 @@ int Run(RunOptions o) {
   } catch (const std::runtime_error& e) {
     throw UsageError(e.what());
   }
+  if (hostConfig && hostConfig->callLog.has_parent_path() &&
+      !fs::is_directory(hostConfig->callLog.parent_path(), ec))
+    throw UsageError("--host " + o.host.string() + ": the folder of the call log " +
+                     hostConfig->callLog.string() + " does not exist");
 
   {
     engine::PackageFiles package(o.package);
@@ -282,6 +289,16 @@ int Run(RunOptions o) {
   });
   LoadingDisplay display(!o.quiet);
   app.AddHook(engine::FramePhase::FrameEnd, [&] { display.Frame(app.scene()); });
+  SignalQuit signals(app);
+  // On a device a start whose scripts fail keeps the loading screen up; here the run ends, through
+  // the quit path, and says so in its exit status.
+  app.AddHook(engine::FramePhase::FrameEnd, [&] {
+    Main* main = display.main();
+    if (main && main->stage() == Main::Stage::ScriptsFailed && !app.quitRequested()) {
+      engine::LogError("[run] the scripts did not start (main failed to load): quitting");
+      app.Quit(1);
+    }
+  });
 
   StartEditorRun(app, o.editors);
   LoadStartupScene(app, o.scene);
@@ -322,9 +339,8 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
   run->add_option(
       "--settings", o->settings,
       "Settings file (JSON, docs/settings.md) replacing the build's server hosts and identifiers");
-  run->add_option("--frames", o->frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
-  run->add_option("--seconds", o->seconds, "Stop after S seconds of game time")
-      ->check(CLI::NonNegativeNumber);
+  run->add_option("--frames", o->frames, "Stop after N frames")->check(NonNegativeNumber());
+  run->add_option("--seconds", o->seconds, "Stop after S seconds of game time")->check(NonNegativeNumber());
   run->add_flag("--fixed-clock", o->fixedClock,
                 "Manual clock: every frame advances 1/60 s at once, without sleeping (reproducible runs)");
   run->add_option("--press", o->pressSpecs,

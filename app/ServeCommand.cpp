@@ -108,7 +108,7 @@ void AddServeCommand(CLI::App& cli, int& exitCode) {
   cmd->add_option("--delay", opts->delay, "PATH=SECONDS: answer requests of PATH after a delay");
   cmd->add_option("--stall", opts->stall, "PATH=BYTES: send BYTES bytes of PATH, then stop sending");
   cmd->add_option("--rate", opts->rate, "Send bodies at about this many bytes per second (0: unlimited)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(shoal::app::NonNegativeNumber());
   cmd->add_option("--corrupt", opts->corrupt, "PATH: flip bytes of PATH's body (same length, wrong digest)");
   cmd->callback([opts, &exitCode] { exitCode = (RunServe(*opts)); });
 }

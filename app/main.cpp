@@ -7,8 +7,9 @@
 #include "shoal/BuildSettings.h"
 
 int main(int argc, char** argv) {
-  CLI::App cli{"shoal: the native client shell of a Lua-scripted fish-shooting game.\n"
-               "Runs the shell, builds and serves content sets, and runs a reference game server."};
+  CLI::App cli{
+      "shoal: the native client shell of a Lua-scripted fish-shooting game.\n"
+      "Runs the shell, builds and serves content sets, and runs a reference game server."};
   cli.set_version_flag("--version", std::string("shoal ") + SHOAL_BUILD_VERSION);
   cli.require_subcommand(1);
   int exitCode = 0;
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return cli.exit(e);
+    // --help and --version end well; every option error is a usage error, status 2 (docs/run.md).
+    return cli.exit(e) == 0 ? 0 : 2;
   }
   return exitCode;
 }

@@ -4,12 +4,14 @@
 
 #include <cctype>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
 #include "core/VelaBridge.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "engine/io/Bytes.h"
 #include "engine/io/Json.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/Preferences.h"
@@ -57,6 +59,29 @@ void Fail(const std::string& what) {
   throw std::runtime_error(what);
 }
 
+// The port of an http(s) address ("8080" of "http://host:8080/path"); nothing when it names none.
+std::optional<std::string_view> PortOf(std::string_view url) {
+  size_t start = url.find("://") + 3;
+  std::string_view authority = url.substr(start, url.find_first_of("/?#", start) - start);
+  size_t close = authority.rfind(']');  // [v6]:port
+  size_t colon = authority.rfind(':');
+  if (colon == std::string_view::npos || (close != std::string_view::npos && colon < close))
+    return std::nullopt;
+  return authority.substr(colon + 1);
+}
+
+// A port, when named, must be 1 to 65535 in digits.
+bool HasBadPort(std::string_view url) {
+  auto named = PortOf(url);
+  if (!named) return false;
+  std::string_view port = *named;
+  if (port.empty() || port.size() > 5) return true;
+  for (char c : port)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return true;
+  int n = std::stoi(std::string(port));
+  return n < 1 || n > 65535;
+}
+
 }  // namespace
 
 AppSettings AppSettings::Built() {
@@ -86,7 +111,12 @@ void AppSettings::Validate() const {
     if (!IsHttpUrl(*value) || HasSpaceOrControl(*value))
       Fail(std::string(name) + " must be an http:// or https:// address without blanks, got \"" + *value +
            "\"");
+    if (HasBadPort(*value))
+      Fail(std::string(name) + " has a port that is not a number from 1 to 65535, got \"" + *value + "\"");
   }
+  if (PortOf(hotUpdateLocalHost))
+    Fail("hotUpdateLocalHost must not name a port (\":8094\" is added to it), got \"" + hotUpdateLocalHost +
+         "\"");
   for (auto [name, value] :
        {std::pair{"hotUpdateHost", &hotUpdateHost}, {"hotUpdateLocalHost", &hotUpdateLocalHost}}) {
     if (value->back() == '/') Fail(std::string(name) + " must not end with a slash, got \"" + *value + "\"");
@@ -99,12 +129,10 @@ void AppSettings::Validate() const {
 
 AppSettings AppSettings::ReadFile(const std::filesystem::path& file, const AppSettings& base) {
   const std::string where = "settings file " + file.string();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) Fail(where + ": cannot be read");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) Fail(where + ": read error");
-  return Parse(buffer.str(), where, base);
+  std::string why;
+  engine::Bytes text = engine::ReadFileBytes(file, &why, engine::JsonLimits{}.maxBytes);
+  if (!text) Fail(where + ": cannot be read (" + why + ")");
+  return Parse(text->view(), where, base);
 }
 
 AppSettings AppSettings::Parse(std::string_view text, const std::string& where, const AppSettings& base) {

@@ -5,6 +5,7 @@
 #include "core/VelaBridge.h"
 #include "editors/EditorComponents.h"
 #include "engine/core/App.h"
+#include "engine/io/Json.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/PackageFiles.h"
 #include "engine/scene/SceneFormat.h"
@@ -47,9 +48,12 @@ std::vector<engine::SceneObject*> LoadStartupScene(engine::App& app, const std::
   engine::App::Scope scope(app);
   RegisterShellComponents(app.Get<engine::ComponentRegistry>());
   engine::PackageFiles& package = engine::AndroidHost::Of(app).assets();
-  engine::Bytes bytes = package.ReadAll(file);
+  std::string readError;
+  // A scene is a JSON document: one larger than a document may be is refused before it is read.
+  engine::Bytes bytes = package.ReadAll(file, &readError, engine::JsonLimits{}.maxBytes);
   if (!bytes) {
-    std::string why = package.error().empty() ? "" : " (" + package.error() + ")";
+    if (!package.error().empty()) readError = package.error();
+    std::string why = readError.empty() ? "" : " (" + readError + ")";
     throw std::runtime_error("the application package " + package.root().string() +
                              " holds no start-up scene " + file + why);
   }

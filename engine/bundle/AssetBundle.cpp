@@ -189,11 +189,19 @@ Bytes AssetBundle::ReadEntry(const EntryInfo& entry, std::string* error) {
   zip_stat_init(&st);
   zip_stat_index(za, entry.index, 0, &st);
   std::vector<uint8_t> data;
-  // The declared size is outside input: grow as data really arrives rather than trusting it.
+  auto tooLarge = [&]() -> Bytes {
+    if (error) *error = fmt::format("entry '{}' is larger than {} bytes", entry.entryName, kMaxReadBytes);
+    zip_fclose(f);
+    return nullptr;
+  };
+  if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxReadBytes) return tooLarge();
+  // The declared size is outside input: grow as data really arrives rather than trusting it, and
+  // stop a small archive that inflates to gigabytes at the same limit.
   constexpr size_t kChunk = 1 << 16;
   if (st.valid & ZIP_STAT_SIZE) data.reserve(std::min<zip_uint64_t>(st.size, 64u << 20));
   size_t got = 0;
   for (;;) {
+    if (got > kMaxReadBytes) return tooLarge();
     data.resize(got + kChunk);
     zip_int64_t n = zip_fread(f, data.data() + got, kChunk);
     if (n < 0) {

@@ -1,12 +1,13 @@
 #include "engine/io/Bytes.h"
 
-#include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace engine {
 
@@ -48,8 +49,12 @@ class MappedBuffer final : public ByteBuffer {
 
 }  // namespace
 
-Bytes MakeBytes(std::vector<uint8_t> bytes) { return std::make_shared<VectorBuffer>(std::move(bytes)); }
-Bytes MakeBytes(std::string bytes) { return std::make_shared<StringBuffer>(std::move(bytes)); }
+Bytes MakeBytes(std::vector<uint8_t> bytes) {
+  return std::make_shared<VectorBuffer>(std::move(bytes));
+}
+Bytes MakeBytes(std::string bytes) {
+  return std::make_shared<StringBuffer>(std::move(bytes));
+}
 
 Bytes CopyBytes(const void* data, size_t size) {
   std::vector<uint8_t> v(size);
@@ -76,10 +81,49 @@ Bytes MapFile(const std::filesystem::path& path) {
   return std::make_shared<MappedBuffer>(addr, size);
 }
 
-Bytes ReadFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+Bytes ReadFileBytes(const std::filesystem::path& path, std::string* error, size_t maxBytes) {
+  auto fail = [&](std::string why) -> Bytes {
+    if (error) *error = std::move(why);
+    return nullptr;
+  };
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    return fail(std::strerror(e));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return fail("is a folder");
+  }
+  // The size on disk is checked before anything is read (a sparse file may claim gigabytes), and
+  // again while reading, for files that grow or report no size (pipes, /proc).
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    return fail("larger than " + std::to_string(maxBytes) + " bytes (" + std::to_string(st.st_size) +
+                " bytes)");
+  }
+  std::string s;
+  if (S_ISREG(st.st_mode)) s.reserve(static_cast<size_t>(st.st_size));
+  char chunk[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      ::close(fd);
+      return fail(std::strerror(e));
+    }
+    if (n == 0) break;
+    if (s.size() + static_cast<size_t>(n) > maxBytes) {
+      ::close(fd);
+      return fail("larger than " + std::to_string(maxBytes) + " bytes");
+    }
+    s.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
   return MakeBytes(std::move(s));
 }
 

@@ -28,7 +28,11 @@ Bytes MakeBytes(std::string bytes);
 Bytes CopyBytes(const void* data, size_t size);
 // Maps a regular file read-only (empty files give an empty buffer). Null when it cannot be opened.
 Bytes MapFile(const std::filesystem::path& path);
-// Reads a whole file into memory. Null when it cannot be opened.
-Bytes ReadFileBytes(const std::filesystem::path& path);
+// The most a whole-file read takes into memory unless the caller says otherwise.
+constexpr size_t kMaxReadBytes = size_t{256} << 20;
+// Reads a whole file into memory. Null when it cannot be opened or read, or is larger than
+// `maxBytes` (refused before reading); the reason (without the file's name) goes to `error`.
+Bytes ReadFileBytes(const std::filesystem::path& path, std::string* error = nullptr,
+                    size_t maxBytes = kMaxReadBytes);
 
 }  // namespace engine

@@ -1,5 +1,8 @@
 #include "engine/io/File.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -34,6 +37,31 @@ void SyncFolder(const fs::path& folder) {
 }
 
 }  // namespace
+
+bool IsInterruptedWriteName(std::string_view name) {
+  constexpr std::string_view kMark = ".tmp";
+  if (name.size() < 1 + 1 + kMark.size() + 8 || name.front() != '.') return false;
+  std::string_view tail = name.substr(name.size() - 8);
+  if (!std::all_of(tail.begin(), tail.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c)) && !std::isupper(static_cast<unsigned char>(c));
+      }))
+    return false;
+  return name.substr(name.size() - 8 - kMark.size(), kMark.size()) == kMark;
+}
+
+size_t RemoveInterruptedWrites(const fs::path& root) {
+  size_t removed = 0;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+    if (!IsInterruptedWriteName(it->path().filename().string())) continue;
+    std::error_code removeError;
+    if (fs::remove(it->path(), removeError)) ++removed;
+  }
+  return removed;
+}
 
 bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* error) {
   if (path.empty() || !path.has_filename())

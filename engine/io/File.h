@@ -19,6 +19,13 @@ namespace engine {
 [[nodiscard]] bool WriteFileAtomic(const std::filesystem::path& path, const Bytes& bytes,
                                    std::string* error = nullptr);
 
+// Removes, below `root`, the temporary files that WriteFileAtomic leaves when the process dies
+// between the write and the rename (".<name>.tmp<8 hex digits>"). Symbolic links are not followed.
+// Returns how many were removed; folders that cannot be read are skipped.
+size_t RemoveInterruptedWrites(const std::filesystem::path& root);
+// True for a name WriteFileAtomic gives its temporary files.
+bool IsInterruptedWriteName(std::string_view fileName);
+
 // Joins `root` and a relative name that came from outside. Refuses (empty result, reason in
 // `error`) a name that is empty, absolute, has a ".." part, a backslash, a drive letter or a NUL,
 // or that resolves outside `root` through a symbolic link. "." parts

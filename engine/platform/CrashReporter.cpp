@@ -37,6 +37,12 @@ struct HandlerState {
   std::terminate_handler previousTerminate = nullptr;
   std::atomic<bool> reporting{false};
   bool installed = false;
+  // The handlers run on a stack of their own, so a stack overflow (SIGSEGV on the guard page, with no
+  // stack left to run a handler on) is reported like any other crash. Set for the thread that
+  // enables the handler: the main thread, whose scripts and document walks are what can recurse.
+  alignas(16) char altStack[128 * 1024] = {};
+  stack_t previousAltStack = {};
+  bool altStackSet = false;
 };
 HandlerState g_Crash;  // NOLINT: process-wide by nature of signal handlers
 
@@ -203,6 +209,15 @@ DesktopCrashReporter::~DesktopCrashReporter() {
     std::set_terminate(g_Crash.previousTerminate);
     g_Crash.installed = false;
   }
+  if (g_Crash.altStackSet) {
+    stack_t current{};
+    // Only this thread's own stack is ours to put back, and only while it is not in use.
+    if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == g_Crash.altStack &&
+        !(current.ss_flags & SS_ONSTACK)) {
+      sigaltstack(&g_Crash.previousAltStack, nullptr);
+      g_Crash.altStackSet = false;
+    }
+  }
 }
 
 void DesktopCrashReporter::Init(std::string_view appId) {
@@ -225,9 +240,15 @@ void DesktopCrashReporter::EnableExceptionHandler() {
   // backtrace() loads libgcc on first use, which allocates: do it now, outside any handler.
   void* warm[4];
   backtrace(warm, 4);
+  if (!g_Crash.altStackSet) {
+    stack_t ss{};
+    ss.ss_sp = g_Crash.altStack;
+    ss.ss_size = sizeof(g_Crash.altStack);
+    g_Crash.altStackSet = sigaltstack(&ss, &g_Crash.previousAltStack) == 0;
+  }
   struct sigaction sa {};
   sa.sa_sigaction = OnSignal;
-  sa.sa_flags = SA_SIGINFO | SA_RESETHAND;
+  sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
   sigemptyset(&sa.sa_mask);
   for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &g_Crash.previous[i]);
   g_Crash.previousTerminate = std::set_terminate(OnTerminate);

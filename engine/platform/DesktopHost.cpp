@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/io/Bytes.h"
 #include "engine/io/Json.h"
 #include "engine/platform/Paths.h"
 
@@ -135,12 +136,11 @@ DesktopHostConfig DesktopHostConfig::Parse(std::string_view json, const std::fil
 }
 
 DesktopHostConfig DesktopHostConfig::Load(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) Bad("cannot read " + file.string());
-  std::stringstream ss;
-  ss << in.rdbuf();
+  std::string why;
+  Bytes text = ReadFileBytes(file, &why, JsonLimits{}.maxBytes);
+  if (!text) Bad("cannot read " + file.string() + ": " + why);
   try {
-    return Parse(ss.str(), file.parent_path());
+    return Parse(text->view(), file.parent_path());
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(file.string() + ": " + e.what());
   }
@@ -148,9 +148,12 @@ DesktopHostConfig DesktopHostConfig::Load(const std::filesystem::path& file) {
 
 DesktopHost::DesktopHost(App& app, DesktopHostConfig config) : AndroidHost(app), m_Config(std::move(config)) {
   if (!m_Config.callLog.empty()) {
+    // A folder that is not there is a typo more often than a wish: say so rather than make it.
     std::error_code ec;
-    if (m_Config.callLog.has_parent_path())
-      std::filesystem::create_directories(m_Config.callLog.parent_path(), ec);
+    if (m_Config.callLog.has_parent_path() &&
+        !std::filesystem::is_directory(m_Config.callLog.parent_path(), ec))
+      throw std::runtime_error("host file: the folder of the call log " + m_Config.callLog.string() +
+                               " does not exist");
     m_LogFile.open(m_Config.callLog, std::ios::app | std::ios::binary);
     if (!m_LogFile)
       throw std::runtime_error("host file: cannot open the call log " + m_Config.callLog.string());

@@ -1,7 +1,9 @@
 #include "engine/platform/PackageFiles.h"
 
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <system_error>
@@ -17,7 +19,8 @@ struct PackageFiles::Zip {
   std::string prefix;                                   // "assets/" or ""
   std::unordered_map<std::string, zip_uint64_t> index;  // relative name -> entry
   std::unordered_map<std::string, zip_uint64_t> sizes;
-  std::mutex lock;  // libzip archives are not safe to share
+  std::unordered_map<std::string, uint32_t> crcs;  // entries whose directory gives a CRC-32
+  std::mutex lock;                                 // libzip archives are not safe to share
   ~Zip() {
     if (archive) zip_discard(archive);
   }
@@ -79,6 +82,7 @@ PackageFiles::PackageFiles(std::filesystem::path root) : m_Root(std::move(root))
     if (!rel) continue;  // an entry that would climb out is not part of the package
     m_Zip->index.emplace(*rel, static_cast<zip_uint64_t>(k));
     m_Zip->sizes.emplace(*rel, (st.valid & ZIP_STAT_SIZE) ? st.size : 0);
+    if (st.valid & ZIP_STAT_CRC) m_Zip->crcs.emplace(*rel, st.crc);
   }
 }
 
@@ -105,23 +109,42 @@ int64_t PackageFiles::Size(std::string_view path) const {
   return ec ? 0 : static_cast<int64_t>(size);
 }
 
-Bytes PackageFiles::ReadAll(std::string_view path) const {
+Bytes PackageFiles::ReadAll(std::string_view path, std::string* error, size_t maxBytes) const {
+  auto fail = [&](std::string why) -> Bytes {
+    if (error) *error = std::move(why);
+    return nullptr;
+  };
   auto rel = Normalize(path);
-  if (!rel) return nullptr;
+  if (!rel) return fail("not a path inside the package");
   if (!m_Zip) {
     std::error_code ec;
-    if (m_Root.empty() || !std::filesystem::is_regular_file(m_Root / *rel, ec)) return nullptr;
-    return ReadFileBytes(m_Root / *rel);
+    if (m_Root.empty() || !std::filesystem::is_regular_file(m_Root / *rel, ec)) return fail("no such file");
+    return ReadFileBytes(m_Root / *rel, error, maxBytes);
   }
   auto it = m_Zip->index.find(*rel);
-  if (it == m_Zip->index.end()) return nullptr;
+  if (it == m_Zip->index.end()) return fail("no such file");
+  const zip_uint64_t declared = m_Zip->sizes[*rel];
+  if (declared > maxBytes)
+    return fail("larger than " + std::to_string(maxBytes) + " bytes (" + std::to_string(declared) +
+                " bytes)");
   std::lock_guard<std::mutex> guard(m_Zip->lock);
   zip_file_t* f = zip_fopen_index(m_Zip->archive, it->second, 0);
-  if (!f) return nullptr;
-  std::vector<uint8_t> data(m_Zip->sizes[*rel]);
+  if (!f) return fail(std::string("cannot open the archive entry: ") + zip_strerror(m_Zip->archive));
+  std::vector<uint8_t> data(declared);
   zip_int64_t got = data.empty() ? 0 : zip_fread(f, data.data(), data.size());
   zip_fclose(f);
-  if (got < 0 || static_cast<size_t>(got) != data.size()) return nullptr;  // damaged entry
+  if (got < 0 || static_cast<size_t>(got) != data.size()) return fail("damaged archive entry");
+  // libzip checks the CRC only when a read runs into the end of the entry, which one read of the
+  // exact size never does; a stored entry with altered bytes would pass. Check it here.
+  if (auto crc = m_Zip->crcs.find(*rel); crc != m_Zip->crcs.end()) {
+    uLong actual = crc32(0L, Z_NULL, 0);
+    for (size_t at = 0; at < data.size();) {
+      uInt n = static_cast<uInt>(std::min<size_t>(data.size() - at, 1u << 30));
+      actual = crc32(actual, data.data() + at, n);
+      at += n;
+    }
+    if (static_cast<uint32_t>(actual) != crc->second) return fail("damaged archive entry (CRC mismatch)");
+  }
   return MakeBytes(std::move(data));
 }
 

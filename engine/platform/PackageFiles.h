@@ -25,8 +25,10 @@ class PackageFiles {
   bool Exists(std::string_view path) const;
   // Bytes of the file, 0 when it cannot be opened.
   int64_t Size(std::string_view path) const;
-  // The whole file, or null when it cannot be opened.
-  Bytes ReadAll(std::string_view path) const;
+  // The whole file, or null when it cannot be opened, is larger than `maxBytes` (refused before
+  // reading) or, in an archive, is damaged (its bytes do not match the entry's CRC-32). The reason
+  // goes to `error`.
+  Bytes ReadAll(std::string_view path, std::string* error = nullptr, size_t maxBytes = kMaxReadBytes) const;
 
   const std::filesystem::path& root() const { return m_Root; }
   bool isArchive() const { return m_Zip != nullptr; }

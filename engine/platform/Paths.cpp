@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "engine/core/App.h"
+#include "engine/core/Log.h"
+#include "engine/io/File.h"
 
 namespace engine {
 
@@ -19,6 +21,10 @@ const std::filesystem::path& Paths::persistentDataPath() {
       throw std::runtime_error("cannot create the data directory " + m_DataDir.string() + ": " +
                                (ec ? ec.message() : "not a directory"));
     m_DataMade = true;
+    // A write cut off by a crash or a kill leaves its temporary file; this start clears them.
+    if (size_t n = RemoveInterruptedWrites(m_DataDir))
+      LogInfo("removed " + std::to_string(n) + " temporary file(s) of interrupted writes from " +
+              m_DataDir.string());
   }
   return m_DataDir;
 }

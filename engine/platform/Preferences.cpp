@@ -18,6 +18,35 @@ struct Stmt {
     if (s) sqlite3_finalize(s);
   }
 };
+
+constexpr const char* kUpsert =
+    "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
+    "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
+
+// The statements the store runs compile only against a table of our layout (the upsert needs `key`
+// to be unique). On a mismatch returns an error with the reason in `err` (sqlite3_malloc'd).
+int CheckLayout(sqlite3* db, char** err) {
+  for (const char* sql : {kUpsert, "SELECT type, value FROM prefs WHERE key = ?1"}) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK) {
+      *err = sqlite3_mprintf("table prefs is not of the expected layout: %s", sqlite3_errmsg(db));
+      return rc;
+    }
+  }
+  return SQLITE_OK;
+}
+
+bool HasTable(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  bool found = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'",
+                                  -1, &st, nullptr) == SQLITE_OK &&
+               sqlite3_step(st) == SQLITE_ROW;
+  sqlite3_finalize(st);
+  return found;
+}
+
 }  // namespace
 
 Preferences::Preferences(App& app) {
@@ -43,7 +72,16 @@ void Preferences::Open(const std::filesystem::path& file) {
         "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);";
     char* err = nullptr;
     if (rc == SQLITE_OK) sqlite3_busy_timeout(m_Db, 2000);
+    // SQLite opens a file it may not write read-only without a word, and keeps a table of another
+    // layout under the same name: both would fail at the first write. Find out before anything
+    // (the switch to WAL included) touches the file.
+    if (rc == SQLITE_OK && sqlite3_db_readonly(m_Db, "main") == 1) {
+      rc = SQLITE_READONLY;
+      err = sqlite3_mprintf("the file is read-only");
+    }
+    if (rc == SQLITE_OK && HasTable(m_Db)) rc = CheckLayout(m_Db, &err);
     if (rc == SQLITE_OK) rc = sqlite3_exec(m_Db, setup, nullptr, nullptr, &err);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(m_Db, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, &err);
     if (rc == SQLITE_OK) {
       m_File = file;
       m_Persistent = true;
@@ -97,9 +135,7 @@ void Preferences::Begin() {
 
 void Preferences::Put(std::string_view key, Type type, const void* value) {
   Begin();
-  Stmt st{
-      Prepare("INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
-              "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value")};
+  Stmt st{Prepare(kUpsert)};
   sqlite3_bind_text(st.s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   sqlite3_bind_int(st.s, 2, type);
   switch (type) {

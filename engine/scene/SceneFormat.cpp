@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/core/App.h"
+#include "engine/io/Bytes.h"
 #include "engine/io/Json.h"
 #include "engine/platform/Paths.h"
 #include "engine/scene/Node.h"
@@ -509,18 +510,18 @@ std::vector<SceneObject*> SceneFormat::LoadScene(App& app, std::string_view json
 
 std::vector<SceneObject*> SceneFormat::LoadSceneFile(App& app, const std::filesystem::path& file,
                                                      LoadSceneMode mode) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw SceneFormatError(file.string() + ": cannot be read");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return LoadScene(app, ss.str(), file.string(), mode);
+  std::string why;
+  Bytes text = ReadFileBytes(file, &why, JsonLimits{}.maxBytes);
+  if (!text) throw SceneFormatError(file.string() + ": cannot be read (" + why + ")");
+  return LoadScene(app, text->view(), file.string(), mode);
 }
 
 std::vector<SceneObject*> SceneFormat::LoadScenePackaged(App& app, std::string_view relativePath,
                                                          LoadSceneMode mode) {
-  Bytes text = app.Get<Paths>().package().ReadAll(relativePath);
+  std::string why;
+  Bytes text = app.Get<Paths>().package().ReadAll(relativePath, &why, JsonLimits{}.maxBytes);
   std::string source = "package:" + std::string(relativePath);
-  if (!text) throw SceneFormatError(source + ": no such packaged file");
+  if (!text) throw SceneFormatError(source + ": " + (why == "no such file" ? "no such packaged file" : why));
   return LoadScene(app, text->view(), source, mode);
 }
 

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <zip.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
@@ -142,6 +143,8 @@ TEST_F(RunCommandTest, BadInputIsRefusedBeforeAnythingRuns) {
   WriteFile(tmp / "bad-settings.json", R"({"crashAppId":"xyz"})");
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   WriteFile(tmp / "deep.json", "{\"a\":" + deep + "}");
+  WriteFile(tmp / "lost-log.json", R"({"callLog":"nowhere/calls.jsonl"})");
+  WriteFile(tmp / "bad-port.json", R"({"hotUpdateHost":"http://127.0.0.1:99999"})");
   struct Case {
     std::vector<std::string> args;
     const char* message;
@@ -163,6 +166,17 @@ TEST_F(RunCommandTest, BadInputIsRefusedBeforeAnythingRuns) {
       {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--host",
         (tmp / "deep.json").string()},
        "nested deeper than 128 levels"},
+      {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--host",
+        (tmp / "lost-log.json").string()},
+       "the folder of the call log"},
+      {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--settings",
+        (tmp / "bad-port.json").string()},
+       "hotUpdateHost has a port that is not a number from 1 to 65535"},
+      // Option errors: status 2 like every usage error, with ranges a person can read.
+      {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--seconds", "-2"},
+       "--seconds: \"-2\" is not a number of 0 or more"},
+      {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--no-such-option"},
+       "--no-such-option"},
       {{"run", "--package", tmp.path().string()}, "holds no start-up scene"},
       {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--scripts",
         (tmp / "none").string()},
@@ -179,6 +193,48 @@ TEST_F(RunCommandTest, BadInputIsRefusedBeforeAnythingRuns) {
     EXPECT_EQ(r.code, 2) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(tmp / "data-bad")) << c.message;  // nothing written
+  }
+  EXPECT_FALSE(fs::exists(tmp / "nowhere"));  // the call log's folder was not made either
+}
+
+// A `main` that does not load ends the run through the quit path, and the status says it failed.
+TEST_F(RunCommandTest, ScriptsThatDoNotLoadEndTheRunWithStatusOne) {
+  fs::create_directories(tmp / "scripts");
+  WriteFile(tmp / "scripts/main.lua", "this is not lua (");
+  std::vector<std::string> args = DemoArgs();
+  args[2] = (tmp / "scripts").string();
+  args.push_back("--press");
+  args.push_back("Canvas/Xieyi/OK@0.25");
+  Result r = Run(args);
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("main failed to load"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("ln_socket Main OnApplicationQuit"), std::string::npos) << r.out;
+}
+
+// SIGTERM (and SIGINT) in a real-clock run: the frame ends, the quit calls run, the preferences are
+// committed, and the status is 128 + the signal.
+TEST_F(RunCommandTest, SigtermEndsARealClockRunThroughTheQuitPath) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    fs::remove_all(tmp / "data");
+    std::vector<std::string> args = DemoArgs();
+    args.resize(args.size() - 3);  // the real clock, no frame limit
+    args.insert(args.begin(), SHOAL_EXE);
+    args.push_back("--press");
+    args.push_back("Canvas/Xieyi/OK@0.2");
+    shoal::test::ChildProcess child(args);
+    ASSERT_TRUE(child.ReadUntil("demo start, Main.Instance is set")) << child.output;
+    child.Signal(sig);
+    EXPECT_EQ(child.Wait(), 128 + sig) << child.output;
+    EXPECT_NE(child.output.find(sig == SIGTERM ? "[run] SIGTERM: quitting" : "[run] SIGINT: quitting"),
+              std::string::npos);
+    EXPECT_NE(child.output.find("ln_socket Main OnApplicationQuit"), std::string::npos) << child.output;
+    // The consent given in this run is in the store the next run reads.
+    Result again = Run({"run", "--scripts", std::string(SHOAL_SOURCE_DIR) + "/demo/scripts", "--package",
+                        std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--data-dir", (tmp / "data").string(),
+                        "--fixed-clock", "--frames", "5"});
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_NE(again.out.find("ln_private already agree!"), std::string::npos) << again.out;
   }
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
 
+#include "engine/core/App.h"
 #include "engine/io/File.h"
+#include "engine/platform/Paths.h"
 #include "tests/support/TempDir.h"
 
 using namespace engine;
@@ -55,6 +58,39 @@ TEST(WriteFileAtomic, FailedWriteKeepsOldFile) {
   EXPECT_NE(error.find("keep.bin"), std::string::npos) << error;
   EXPECT_EQ(ReadFile(target), "old contents");
   EXPECT_EQ(CountEntries(tmp.path()), 1u);
+}
+
+// A writer killed between the write and the rename (here by the file-size limit's signal) leaves its
+// temporary file; the next start of an app on that data folder removes it, and only it.
+TEST(WriteFileAtomic, TemporaryFileOfAKilledWriteIsRemovedOnTheNextStart) {
+  TempDir tmp;
+  const fs::path data = tmp / "data";
+  ASSERT_TRUE(WriteFileAtomic(data / "sub/keep.bin", std::string_view("old contents")));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit none{0, 0}, small{4096, 4096};
+    setrlimit(RLIMIT_CORE, &none);
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::signal(SIGXFSZ, SIG_DFL);
+    (void)WriteFileAtomic(data / "sub/keep.bin", std::string(64 * 1024, 'x'));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(CountEntries(data / "sub"), 2u);  // the target and the orphan
+  for (const char* lookAlike : {".notes.tmp", "x.tmp0badcafe", ".y.tmp0BADCAFE", ".z.tmp0badcaf"})
+    shoal::test::WriteFile(data / lookAlike, "mine");
+
+  AppOptions o;
+  o.manualClock = true;
+  o.dataDir = data;
+  App app(o);
+  (void)app.Get<Paths>().persistentDataPath();
+  EXPECT_EQ(CountEntries(data / "sub"), 1u);
+  EXPECT_EQ(ReadFile(data / "sub/keep.bin"), "old contents");
+  EXPECT_EQ(CountEntries(data), 5u);  // sub/ and the four look-alikes
 }
 
 TEST(WriteFileAtomic, RefusesWhatCannotBeWritten) {

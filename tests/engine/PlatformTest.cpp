@@ -1,6 +1,7 @@
 // Paths and packaged files, preferences on SQLite, the desktop Android host and the crash reporter.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -16,6 +17,7 @@
 #include "engine/platform/Paths.h"
 #include "engine/platform/Preferences.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneFormat.h"
 #include "engine/scene/SceneObject.h"
 #include "tests/support/AppFixture.h"
 
@@ -78,6 +80,53 @@ TEST(PackageFilesTest, FolderAndArchivesReadTheSameFiles) {
       EXPECT_EQ(p.Size(bad), 0);
       EXPECT_FALSE(p.ReadAll(bad));
     }
+  }
+}
+
+// A stored (uncompressed) entry whose bytes were altered in place is refused by its CRC, and a file
+// over the size limit is refused from its size alone: an 8 GiB sparse file is never read.
+TEST(PackageFilesTest, AlteredEntriesAndOversizedFilesAreRefused) {
+  TempDir tmp;
+  const std::string payload = "original bytes of the start-up scene";
+  int err = 0;
+  zip_t* z = zip_open((tmp / "game.apk").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(z, nullptr);
+  zip_int64_t at =
+      zip_file_add(z, "assets/datas/a.txt", zip_source_buffer(z, payload.data(), payload.size(), 0), 0);
+  ASSERT_GE(at, 0);
+  ASSERT_EQ(zip_set_file_compression(z, static_cast<zip_uint64_t>(at), ZIP_CM_STORE, 0), 0);
+  ASSERT_EQ(zip_close(z), 0);
+  std::string bytes = ReadFile(tmp / "game.apk");
+  size_t where = bytes.find("original");
+  ASSERT_NE(where, std::string::npos);
+  bytes.replace(where, 8, "ORIGINAL");
+  WriteFile(tmp / "game.apk", bytes);
+
+  PackageFiles apk(tmp / "game.apk");
+  std::string error;
+  EXPECT_FALSE(apk.ReadAll("datas/a.txt", &error));
+  EXPECT_NE(error.find("CRC mismatch"), std::string::npos) << error;
+
+  WriteFile(tmp / "pkg/small.txt", "12345");
+  WriteFile(tmp / "pkg/startup.scene.json", "");
+  std::filesystem::resize_file(tmp / "pkg/startup.scene.json", uint64_t{8} << 30);  // sparse: takes no disk
+  PackageFiles folder(tmp / "pkg");
+  EXPECT_FALSE(folder.ReadAll("small.txt", &error, 4));
+  EXPECT_EQ(error, "larger than 4 bytes (5 bytes)");
+  ASSERT_TRUE(folder.ReadAll("small.txt", &error, 5));
+  EXPECT_FALSE(folder.ReadAll("startup.scene.json", &error));
+  EXPECT_EQ(error, "larger than 268435456 bytes (8589934592 bytes)");
+
+  AppOptions o;
+  o.manualClock = true;
+  o.dataDir = tmp / "data";
+  o.packagePath = tmp / "pkg";
+  App app(o);
+  try {
+    SceneFormat::LoadScenePackaged(app, "startup.scene.json");
+    ADD_FAILURE() << "an 8 GiB scene was accepted";
+  } catch (const SceneFormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("larger than 67108864 bytes"), std::string::npos) << e.what();
   }
 }
 
@@ -183,24 +232,85 @@ TEST(PreferencesTest, SavedValuesSurviveACrash) {
   EXPECT_FALSE(p.HasKey("after-save"));
 }
 
-TEST(PreferencesTest, DamagedStoreIsKeptAndTheRunUsesMemory) {
-  TempDir tmp;
-  AppOptions o;
-  o.manualClock = true;
-  o.dataDir = tmp / "data";
-  App app(o);
-  auto log = std::make_shared<MemoryLogSink>();
-  app.log().AddSink(log);
-  WriteFile(tmp / "prefs.db", std::string(4096, 'x'));
-  {
-    Preferences p(tmp / "prefs.db");
-    EXPECT_FALSE(p.persistent());
-    p.SetInt("a", 1);
-    EXPECT_EQ(p.GetInt("a"), 1);
-    p.Save();
+// Runs `body` in a child process as the unprivileged user "nobody" (file modes bind it, as they do
+// not bind root); returns the child's exit status, or -1 when it died otherwise.
+int AsNobody(const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    _exit(body());
   }
-  EXPECT_EQ(ReadFile(tmp / "prefs.db"), std::string(4096, 'x'));
-  EXPECT_TRUE(log->Contains("cannot be used"));
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A damaged store, a store of another program's layout and a store the user may not write are all
+// left as they are on disk; the run keeps its preferences in memory and says why.
+TEST(PreferencesTest, UnusableStoreIsKeptAndTheRunUsesMemory) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* reason;
+  } cases[] = {
+      {"damaged", [](const std::filesystem::path& f) { WriteFile(f, std::string(4096, 'x')); },
+       "cannot be used"},
+      {"foreign layout",
+       [](const std::filesystem::path& f) {
+         sqlite3* db = nullptr;
+         sqlite3_open(f.c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE prefs(name TEXT, v); INSERT INTO prefs VALUES('theirs', 1);", nullptr,
+                      nullptr, nullptr);
+         sqlite3_close(db);
+       },
+       "not of the expected layout"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    AppOptions o;
+    o.manualClock = true;
+    o.dataDir = tmp / "data";
+    App app(o);
+    auto log = std::make_shared<MemoryLogSink>();
+    app.log().AddSink(log);
+    c.make(tmp / "prefs.db");
+    const std::string before = ReadFile(tmp / "prefs.db");
+    {
+      Preferences p(tmp / "prefs.db");
+      EXPECT_FALSE(p.persistent());
+      p.SetInt("a", 1);
+      EXPECT_EQ(p.GetInt("a"), 1);
+      p.Save();
+    }
+    EXPECT_TRUE(ReadFile(tmp / "prefs.db") == before);  // untouched (binary: no dump on failure)
+    EXPECT_TRUE(log->Contains("cannot be used")) << c.what;
+    EXPECT_TRUE(log->Contains(c.reason)) << c.what;
+  }
+
+  // Read-only: a store made by an earlier run, no longer writable by this user.
+  TempDir tmp;
+  std::filesystem::permissions(tmp.path(), std::filesystem::perms::all);
+  { Preferences(tmp / "prefs.db").SetInt("kept", 5); }
+  std::filesystem::permissions(tmp / "prefs.db", std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::others_read);
+  const std::string before = ReadFile(tmp / "prefs.db");
+  int rc = AsNobody([&] {
+    auto log = std::make_shared<MemoryLogSink>();
+    AppOptions o;
+    o.manualClock = true;
+    App app(o);
+    app.log().AddSink(log);
+    Preferences p(tmp / "prefs.db");
+    if (p.persistent()) return 1;
+    if (!log->Contains("cannot be used")) return 2;
+    p.SetInt("a", 1);
+    p.Save();
+    return p.GetInt("a") == 1 ? 0 : 3;
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(ReadFile(tmp / "prefs.db") == before);
 }
 
 // ---------------------------------------------------------------- desktop host
@@ -342,13 +452,24 @@ TEST(HostFileTest, BadDocumentsAreRefusedWithTheReason) {
 
 // ---------------------------------------------------------------- crash reporter
 
-TEST(CrashReporterTest, FatalSignalAndUncaughtExceptionWriteAReport) {
+// Recurses until the stack runs out; the frame's array keeps the compiler from making it a loop.
+volatile bool g_KeepRecursing = true;
+[[gnu::noinline]] int Overflow(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return g_KeepRecursing ? Overflow(depth + 1) + frame[0] : 0;
+}
+
+TEST(CrashReporterTest, FatalSignalStackOverflowAndUncaughtExceptionWriteAReport) {
   struct Case {
+    const char* what;
     const char* kind;
     const char* cause;
-  } cases[] = {{"signal", "SIGSEGV"}, {"exception", "std::runtime_error"}};
+  } cases[] = {{"signal", "signal", "SIGSEGV"},
+               {"overflow", "signal", "SIGSEGV"},
+               {"exception", "exception", "std::runtime_error"}};
   for (auto& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(c.what);
     TempDir tmp;
     pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -363,7 +484,8 @@ TEST(CrashReporterTest, FatalSignalAndUncaughtExceptionWriteAReport) {
         r.Init("0a1b2c3d4e");
         r.EnableExceptionHandler();
         r.SetUserId("7");
-        if (std::string(c.kind) == "signal") raise(SIGSEGV);
+        if (std::string(c.what) == "signal") raise(SIGSEGV);
+        if (std::string(c.what) == "overflow") _exit(Overflow(0));
         // Uncaught on a thread of its own, as a worker's failure would be.
         std::thread([] { throw std::runtime_error("boom in the frame"); }).join();
       }();
