@@ -16,6 +16,8 @@ void BindScene(LuaEnv& env);
 void BindRuntime(LuaEnv& env);
 void BindUi(LuaEnv& env);
 void BindTween(LuaEnv& env);
+void BindAssets(LuaEnv& env);
+void BindPhysics(LuaEnv& env);
 
 // The app current on this thread; a script error when there is none.
 engine::App& ScriptApp();
