@@ -1182,7 +1182,7 @@ function Ray:GetPoint(distance) end
 -- end: Ray
 
 -- begin: RaycastHit
---- A hit of a ray or sphere cast.
+--- A hit of a ray or sphere cast. Read its objects in the frame of the cast.
 ---@class RaycastHit
 ---@field point Vector3
 ---@field normal Vector3

@@ -88,15 +88,7 @@ SceneCallback<> Completion(const char* op, lua::LuaFunction<void()> fn) {
 }  // namespace
 
 void BindVelaUtilsForScripts(lua::LuaEnv& env) {
-  env.Class<engine::RaycastHit>("RaycastHit")
-      .Doc("A hit of a ray or sphere cast.")
-      .Field("point", &engine::RaycastHit::point, "World point of the hit.")
-      .Field("normal", &engine::RaycastHit::normal, "Surface normal at the hit.")
-      .Field("distance", &engine::RaycastHit::distance, "Distance from the ray's origin.")
-      .Property("collider", [](const engine::RaycastHit& h) { return h.collider; })
-      .Property("transform", [](const engine::RaycastHit& h) { return h.transform(); })
-      .Property("gameObject", [](const engine::RaycastHit& h) { return h.gameObject(); });
-
+  // RaycastHit is bound with the engine's types (lua/bindings/PhysicsBindings.cpp).
   env.StaticTable("LayerMask")
       .Doc("Names of the 32 layers: 0 Default, 1 TransparentFX, 2 Ignore Raycast, 4 Water, 5 UI, 8 Ground.")
       .Function(
