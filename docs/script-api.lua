@@ -400,6 +400,18 @@ function InputFieldEvent:RemoveAllListeners() end
 function InputFieldEvent:Invoke(arg1) end
 -- end: InputFieldEvent
 
+-- begin: JoyMonoBehavior
+--- The joystick's direction arrow and idle hint. The stick starts deactivated: switch it with TouchInput.SetControlActivated.
+---@class JoyMonoBehavior : Component
+---@field DirRect RectNode
+---@field ShowArea RectNode (read-only)
+JoyMonoBehavior = {}
+
+--- Fingers on the screen now.
+---@return integer
+function JoyMonoBehavior.GetTouchCount() end
+-- end: JoyMonoBehavior
+
 -- begin: JoystickEvent
 --- Listeners of a joystick event.
 ---@class JoystickEvent

@@ -19,6 +19,7 @@ void RegisterSceneComponents(engine::ComponentRegistry& r) {
       .Field("pressDurationTime", &ButtonTriggerListener::pressDurationTime)
       .Field("responseOnceByPress", &ButtonTriggerListener::responseOnceByPress)
       .Field("doubleClickIntervalTime", &ButtonTriggerListener::doubleClickIntervalTime);
+  r.Register<JoyMonoBehavior>("JoyMonoBehavior").Field("DirRect", &JoyMonoBehavior::DirRect);
   r.Register<UIBtnScaleEffect>("UIBtnScaleEffect").Field("_downScale", &UIBtnScaleEffect::_downScale);
 
   r.Register<PageView>("PageView")

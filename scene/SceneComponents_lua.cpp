@@ -41,6 +41,15 @@ void BindSceneComponentsForScripts(lua::LuaEnv& env) {
       .Property("onClick", lua::EventOf(&ButtonTriggerListener::onClick))
       .Property("onDoubleClick", lua::EventOf(&ButtonTriggerListener::onDoubleClick))
       .Property("onPress", lua::EventOf(&ButtonTriggerListener::onPress));
+  env.Class<JoyMonoBehavior>("JoyMonoBehavior")
+      .Base<engine::Component>()
+      .Doc(
+          "The joystick's direction arrow and idle hint. The stick starts deactivated: switch it with "
+          "TouchInput.SetControlActivated.")
+      .Field("DirRect", &JoyMonoBehavior::DirRect, "The direction arrow.")
+      .Property(
+          "ShowArea", [](JoyMonoBehavior& j) { return j.ShowArea.get(); }, "The hint area.")
+      .Static("GetTouchCount", &JoyMonoBehavior::GetTouchCount, "", "Fingers on the screen now.");
   env.Class<UIBtnScaleEffect>("UIBtnScaleEffect")
       .Base<engine::Component>()
       .Doc("Shrinks the button to _downScale while it is held.")

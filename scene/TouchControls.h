@@ -7,7 +7,38 @@
 #include "engine/ui/Event.h"
 #include "engine/ui/EventSystem.h"
 
+namespace engine {
+class VirtualJoystick;
+}
+
 namespace shoal {
+
+// The on-screen feedback of the virtual joystick on the same object: a direction arrow `DirRect`
+// that turns with the stick, and the hint area "TactileControlsCanvas/ShowArea", shown while the
+// stick is idle and parked off the canvas while it is used. The stick starts deactivated; scripts
+// switch it on (TouchInput.SetControlActivated).
+class JoyMonoBehavior final : public engine::Component {
+ public:
+  const char* TypeName() const override { return "JoyMonoBehavior"; }
+
+  engine::Ref<engine::RectNode> DirRect;
+  engine::Ref<engine::RectNode> ShowArea;
+  bool lastActivated = false;
+
+  // The joystick of the newest JoyMonoBehavior of the current app (null when none or gone).
+  static engine::VirtualJoystick* Joystick();
+  // Fingers on the screen now.
+  static int GetTouchCount();
+
+  void Awake() override;
+  void Update() override;
+  // Turns the arrow to the stick's direction `d`; a zero direction hides it.
+  void OnMove(engine::Vector2 d);
+  void ShowHint(bool show);
+
+ private:
+  void ShowArrow(bool show);
+};
 
 // Click, double click and long press of a user-interface element. A single click is reported
 // `doubleClickIntervalTime` after it happened; two or more clicks within that time from the first

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/input/Input.h"
+#include "engine/input/VirtualJoystick.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
@@ -109,6 +110,78 @@ TEST_F(TriggerTest, ScaleEffectShrinksWhileHeld) {
   Up();
   app->RunFrames(1);
   EXPECT_EQ(button->node()->localScale(), engine::Vector3(1));
+}
+
+// A joystick 200 units wide at the screen's centre with its arrow, and the hint area of the canvas
+// "TactileControlsCanvas".
+class JoyTest : public test::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    engine::SceneObject* hud = app->scene().CreateObject("TactileControlsCanvas", nullptr, true);
+    hud->AddComponent<engine::Canvas>();
+    engine::SceneObject* area = app->scene().CreateObject("ShowArea", hud->node(), true);
+    hint = area->rectNode();
+    area->AddComponent<engine::Image>()->color = engine::Color(1, 1, 1, 0.2f);
+    engine::SceneObject* joy = app->scene().CreateObject("Joystick", hud->node(), true);
+    joy->SetActive(false);
+    joy->rectNode()->sizeDelta = {200, 200};
+    joy->AddComponent<engine::Image>();
+    stick = joy->AddComponent<engine::VirtualJoystick>();
+    arrow = app->scene().CreateObject("arrow", joy->node(), true)->rectNode();
+    feedback = joy->AddComponent<JoyMonoBehavior>();
+    feedback->DirRect = arrow;
+    joy->SetActive(true);
+  }
+  engine::Vector2 centre() { return stick->rectNode()->worldRect().center(); }
+  float ArrowZ() { return arrow->localEulerAngles().z; }
+  engine::Input& input() { return app->Get<engine::Input>(); }
+
+  engine::RectNode* hint = nullptr;
+  engine::RectNode* arrow = nullptr;
+  engine::VirtualJoystick* stick = nullptr;
+  JoyMonoBehavior* feedback = nullptr;
+};
+
+TEST_F(JoyTest, AStickScriptsNeverActivateKeepsTheHintHiddenAndTheStickInvisible) {
+  EXPECT_EQ(JoyMonoBehavior::Joystick(), stick);
+  EXPECT_EQ(hint->gameObject()->GetComponent<engine::Image>()->color, engine::Color(1, 1, 1, 1));
+  EXPECT_FALSE(stick->activated());
+  app->RunFrames(3);
+  EXPECT_EQ(hint->anchoredPosition3D().y, 9999);
+  EXPECT_FALSE(stick->visible());
+  EXPECT_FALSE(arrow->gameObject()->activeSelf());
+}
+
+TEST_F(JoyTest, TheArrowTurnsWithTheStickAndTheHintShowsWhileIdle) {
+  app->RunFrames(1);
+  stick->SetActivated(true);
+  app->RunFrames(1);
+  EXPECT_EQ(hint->anchoredPosition3D().y, 340);
+  struct Case {
+    engine::Vector2 offset;
+    float z;
+  } cases[] = {{{60, 0}, 270}, {{-60, 0}, 90}, {{0, -60}, 180}, {{0, 60}, 0}, {{50, 50}, 315}};
+  input().QueuePointerDown(centre() + cases[0].offset, 1);
+  for (const Case& c : cases) {
+    input().QueuePointerMove(centre() + c.offset, 1);
+    app->RunFrames(1);
+    EXPECT_TRUE(arrow->gameObject()->activeSelf());
+    EXPECT_NEAR(ArrowZ(), c.z, 1e-3) << c.offset.x << "," << c.offset.y;
+    EXPECT_EQ(hint->anchoredPosition3D().y, 9999);  // hidden while the stick is used
+  }
+  input().QueuePointerDown(centre() + engine::Vector2(400, 0), 2);
+  app->RunFrames(1);
+  EXPECT_EQ(JoyMonoBehavior::GetTouchCount(), 2);
+  input().QueuePointerUp(centre(), 1);
+  app->RunFrames(1);
+  EXPECT_FALSE(arrow->gameObject()->activeSelf());
+  EXPECT_EQ(hint->anchoredPosition3D().y, 340);
+  // Switched off by scripts: the hint parks and the stick is hidden.
+  stick->SetActivated(false);
+  app->RunFrames(1);
+  EXPECT_EQ(hint->anchoredPosition3D().y, 9999);
+  EXPECT_FALSE(stick->visible());
 }
 
 }  // namespace
