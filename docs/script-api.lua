@@ -83,6 +83,12 @@ function AssetLoader:UnloadTask() end
 function AssetLoader:Unload() end
 -- end: AssetLoader
 
+-- begin: BoxCollider
+---@class BoxCollider : Collider
+---@field size Vector3
+BoxCollider = {}
+-- end: BoxCollider
+
 -- begin: Button
 --- A push button.
 ---@class Button : Selectable
@@ -192,6 +198,27 @@ function Camera:ViewportPointToRay(position) end
 ---@return Ray
 function Camera:ScreenPointToRay(position) end
 -- end: Camera
+
+-- begin: CapsuleCollider
+---@class CapsuleCollider : Collider
+---@field radius number
+---@field height number
+---@field direction integer
+CapsuleCollider = {}
+-- end: CapsuleCollider
+
+-- begin: Collider
+--- A collision shape on a scene object.
+---@class Collider : Component
+---@field isTrigger boolean
+---@field center Vector3
+---@field attachedRigidbody Rigidbody (read-only)
+Collider = {}
+
+---@param position Vector3
+---@return Vector3
+function Collider:ClosestPoint(position) end
+-- end: Collider
 
 -- begin: Color
 --- An RGBA colour, channels 0..1.
@@ -782,15 +809,25 @@ function LCC.ScanNavMesh(x, y, z, nodeSize, width, depth) end
 ---@class LayerMask
 LayerMask = {}
 
---- The layer with this name, or -1.
----@param name string
+--- -1 when no layer has the name.
+---@param layerName string
 ---@return integer
-function LayerMask.NameToLayer(name) end
+---@overload fun(name: string): integer
+function LayerMask.NameToLayer(layerName) end
 
---- The layer's name; "" when it has none.
+--- "" when unnamed.
 ---@param layer integer
 ---@return string
+---@overload fun(layer: integer): string
 function LayerMask.LayerToName(layer) end
+
+--- The mask of the named layers (1 to 4 names); unknown names add nothing.
+---@param layerName string
+---@return integer
+---@overload fun(arg1: string, arg2: string): integer
+---@overload fun(arg1: string, arg2: string, arg3: string): integer
+---@overload fun(arg1: string, arg2: string, arg3: string, arg4: string): integer
+function LayerMask.GetMask(layerName) end
 
 --- Names a layer 0..31 ("" clears the name).
 ---@param layer integer
@@ -1056,6 +1093,68 @@ PathMian = {}
 function PathMian:fishGoPathF(obj, json) end
 -- end: PathMian
 
+-- begin: Physics
+--- Casts and overlaps against the colliders as the last physics step placed them (and those enabled since). Masks default to every layer but "Ignore Raycast"; distances to no limit.
+---@class Physics
+---@field queriesHitTriggers boolean
+Physics = {}
+
+--- True when something was hit; the hit follows.
+---@param origin Vector3
+---@param direction Vector3
+---@param maxDistance number?
+---@param layerMask integer?
+---@param hitInfo RaycastHit
+---@return boolean
+---@return RaycastHit
+function Physics.Raycast(origin, direction, maxDistance, layerMask, hitInfo) end
+
+--- Every hit, nearest first.
+---@param origin Vector3
+---@param direction Vector3
+---@param maxDistance number?
+---@param layerMask integer?
+---@return RaycastHit[]
+function Physics.RaycastAll(origin, direction, maxDistance, layerMask) end
+
+--- Every collider the swept sphere touches, nearest first.
+---@param origin Vector3
+---@param radius number
+---@param direction Vector3
+---@param maxDistance number?
+---@param layerMask integer?
+---@return RaycastHit[]
+function Physics.SphereCastAll(origin, radius, direction, maxDistance, layerMask) end
+
+--- The colliders touching the sphere.
+---@param position Vector3
+---@param radius number
+---@param layerMask integer?
+---@return Collider[]
+function Physics.OverlapSphere(position, radius, layerMask) end
+
+--- The colliders touching the box.
+---@param center Vector3
+---@param halfExtents Vector3
+---@param orientation Quaternion?
+---@param layerMask integer?
+---@return Collider[]
+function Physics.OverlapBox(center, halfExtents, orientation, layerMask) end
+
+---@param layer1 integer
+---@param layer2 integer
+---@param ignore boolean?
+function Physics.IgnoreLayerCollision(layer1, layer2, ignore) end
+
+---@param layer1 integer
+---@param layer2 integer
+---@return boolean
+function Physics.GetIgnoreLayerCollision(layer1, layer2) end
+
+--- Brings every collider up to date now.
+function Physics.SyncTransforms() end
+-- end: Physics
+
 -- begin: PoolCache
 --- Pools of inactive scene objects by name, handed out oldest first and taken back up to a cap.
 ---@class PoolCache : Component
@@ -1199,7 +1298,8 @@ function Ray:GetPoint(distance) end
 ---@field point Vector3
 ---@field normal Vector3
 ---@field distance number
----@field collider engine::Collider (read-only)
+---@field collider Collider (read-only)
+---@field rigidbody Rigidbody (read-only)
 ---@field transform Node (read-only)
 ---@field gameObject SceneObject (read-only)
 ---@overload fun(): RaycastHit
@@ -1379,6 +1479,22 @@ function ResourceManager:LoadTexture(url) end
 function ResourceManager:LoadPhotoTexture(path, img, isLocal) end
 -- end: ResourceManager
 
+-- begin: Rigidbody
+--- A body moved by its velocity (and gravity) at every physics step, unless kinematic.
+---@class Rigidbody : Component
+---@field mass number
+---@field isKinematic boolean
+---@field useGravity boolean
+---@field velocity Vector3
+Rigidbody = {}
+
+---@param force Vector3
+function Rigidbody:AddForce(force) end
+
+---@param position Vector3
+function Rigidbody:MovePosition(position) end
+-- end: Rigidbody
+
 -- begin: RuntimePlatform
 ---@enum RuntimePlatform
 RuntimePlatform = {
@@ -1527,6 +1643,12 @@ function SoundManager:SetMusicVomlue(value) end
 ---@param value number
 function SoundManager:SetEffectVolume(value) end
 -- end: SoundManager
+
+-- begin: SphereCollider
+---@class SphereCollider : Collider
+---@field radius number
+SphereCollider = {}
+-- end: SphereCollider
 
 -- begin: Sprite
 --- A rectangle of a texture with a pivot.

@@ -141,6 +141,12 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("center", &Collider::center)
       .Field("isTrigger", &Collider::isTrigger)
       .Field("radius", &SphereCollider::radius);
+  r.Register<CapsuleCollider>("CapsuleCollider")
+      .Field("center", &Collider::center)
+      .Field("isTrigger", &Collider::isTrigger)
+      .Field("radius", &CapsuleCollider::radius)
+      .Field("height", &CapsuleCollider::height)
+      .Field("direction", &CapsuleCollider::direction);
   r.Register<Rigidbody>("Rigidbody")
       .Field("mass", &Rigidbody::mass)
       .Field("isKinematic", &Rigidbody::isKinematic)

@@ -1,7 +1,8 @@
 #pragma once
 // Bindings of the engine types scripts use: objects, scene objects, components, nodes, rect nodes,
 // vectors, quaternions, colours, rectangles, time, log, application information and the
-// user-interface widgets, tween handles, rays and cameras.
+// user-interface widgets, tween handles, rays and cameras,
+// colliders, physics queries and layer masks.
 namespace engine {
 class App;
 }
