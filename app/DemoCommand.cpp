@@ -97,8 +97,7 @@ int FindOrPackContent(const DemoOptions& o, const fs::path& work, const GameServ
   package = o.package;
   const fs::path built = ExeDir().parent_path();
   std::error_code ec;
-  // The build's set stands in only when no source was named: a named one is packed.
-  if (content.empty() && package.empty() && o.source.empty() && defaultPort &&
+  if (content.empty() && package.empty() && defaultPort &&
       fs::is_regular_file(built / "demo-content/version.json", ec) &&
       fs::is_directory(built / "demo-package", ec)) {
     content = built / "demo-content";
