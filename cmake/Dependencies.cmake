@@ -20,6 +20,7 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # The web view's real backend (engine/web/webkit).
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 
 if(SHOAL_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/io/Bytes.h"
 #include "engine/io/Json.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/Preferences.h"
 #include "shoal/BuildSettings.h"
@@ -35,6 +36,8 @@ constexpr SettingKey kKeys[] = {
     {"manifestPublicKey", &AppSettings::manifestPublicKey},
     {"ipLookupUrl", &AppSettings::ipLookupUrl},
     {"intranetAddress", &AppSettings::intranetAddress},
+    {"layerNames", &AppSettings::layerNames},
+    {"ignoredLayerCollisions", &AppSettings::ignoredLayerCollisions},
 };
 
 bool IsHex(std::string_view s) {
@@ -125,6 +128,13 @@ void AppSettings::Validate() const {
     Fail("crashAppId must be 10 hexadecimal characters, got \"" + crashAppId + "\"");
   if (!manifestPublicKey.empty() && (manifestPublicKey.size() != 64 || !IsHex(manifestPublicKey)))
     Fail("manifestPublicKey must be empty or 64 hexadecimal characters (an Ed25519 public key)");
+  try {
+    engine::ParseIgnoredLayerCollisions(ignoredLayerCollisions, engine::ParseLayerNames(layerNames));
+  } catch (const std::invalid_argument& e) {
+    Fail(std::string(e.what()).starts_with("layer names")
+             ? std::string("layerNames: ") + e.what()
+             : std::string("ignoredLayerCollisions: ") + e.what());
+  }
 }
 
 AppSettings AppSettings::ReadFile(const std::filesystem::path& file, const AppSettings& base) {
@@ -179,6 +189,7 @@ AppConstants::Statics& AppConstants::statics() {
 void AppConstants::ApplySettings(const AppSettings& settings) {
   settings.Validate();
   statics().Use(settings);
+  engine::Physics::world().ApplyLayerSettings(settings.layerNames, settings.ignoredLayerCollisions);
 }
 
 void AppConstants::ReadDefaultCfg() {

@@ -23,6 +23,10 @@ struct AppSettings {
   std::string manifestPublicKey;   // Ed25519 public key (hex) of version.json.sig; empty: no check
   std::string ipLookupUrl;         // public-IP lookup page
   std::string intranetAddress;     // known intranet address
+  // Physics layers (settings file only; empty by default): "8:Ground, 9:Fish" names user layers;
+  // "Ground:Fish, 8:8" lists pairs of layers that never collide (every other pair does).
+  std::string layerNames;
+  std::string ignoredLayerCollisions;
 
   // The values of shoal/BuildSettings.h.
   static AppSettings Built();

@@ -34,6 +34,12 @@ Application = {}
 function Application.Quit(exitCode) end
 -- end: Application
 
+-- begin: Asset
+--- A loaded asset (texture, sprite, clip, text, template).
+---@class Asset : Object
+Asset = {}
+-- end: Asset
+
 -- begin: AssetCache
 ---@enum AssetCache
 AssetCache = {
@@ -77,6 +83,12 @@ function AssetLoader:UnloadTask() end
 function AssetLoader:Unload() end
 -- end: AssetLoader
 
+-- begin: BoxCollider
+---@class BoxCollider : Collider
+---@field size Vector3
+BoxCollider = {}
+-- end: BoxCollider
+
 -- begin: Button
 --- A push button.
 ---@class Button : Selectable
@@ -103,6 +115,38 @@ function ButtonClickedEvent:RemoveAllListeners() end
 --- Runs the listeners now.
 function ButtonClickedEvent:Invoke() end
 -- end: ButtonClickedEvent
+
+-- begin: ButtonTriggerEvent
+--- Click, double-click or long-press listeners of a ButtonTriggerListener.
+---@class ButtonTriggerEvent
+---@field listenerCount integer (read-only)
+ButtonTriggerEvent = {}
+
+--- Returns an id for RemoveListener. A listener that raises an error is logged; the others still run.
+---@param func function
+---@return integer
+function ButtonTriggerEvent:AddListener(func) end
+
+---@param id integer
+function ButtonTriggerEvent:RemoveListener(id) end
+
+function ButtonTriggerEvent:RemoveAllListeners() end
+
+--- Runs the listeners now.
+function ButtonTriggerEvent:Invoke() end
+-- end: ButtonTriggerEvent
+
+-- begin: ButtonTriggerListener
+--- Click, double click (clicks within doubleClickIntervalTime) and long press of an element.
+---@class ButtonTriggerListener : Component
+---@field pressDurationTime number
+---@field responseOnceByPress boolean
+---@field doubleClickIntervalTime number
+---@field onClick ButtonTriggerEvent (read-only)
+---@field onDoubleClick ButtonTriggerEvent (read-only)
+---@field onPress ButtonTriggerEvent (read-only)
+ButtonTriggerListener = {}
+-- end: ButtonTriggerListener
 
 -- begin: Camera
 --- A view along its object's forward axis. Viewport points run 0..1 across the camera's screen rectangle, z being the distance in front of the camera; screen points are pixels from the lower-left corner.
@@ -154,6 +198,27 @@ function Camera:ViewportPointToRay(position) end
 ---@return Ray
 function Camera:ScreenPointToRay(position) end
 -- end: Camera
+
+-- begin: CapsuleCollider
+---@class CapsuleCollider : Collider
+---@field radius number
+---@field height number
+---@field direction integer
+CapsuleCollider = {}
+-- end: CapsuleCollider
+
+-- begin: Collider
+--- A collision shape on a scene object.
+---@class Collider : Component
+---@field isTrigger boolean
+---@field center Vector3
+---@field attachedRigidbody Rigidbody (read-only)
+Collider = {}
+
+---@param position Vector3
+---@return Vector3
+function Collider:ClosestPoint(position) end
+-- end: Collider
 
 -- begin: Color
 --- An RGBA colour, channels 0..1.
@@ -252,6 +317,21 @@ function EntityAI:SetDestination(pos) end
 function EntityAI:SetTraversableGraphs(layerName) end
 -- end: EntityAI
 
+-- begin: FPSDisplay
+--- Shows the smoothed frame time and rate.
+---@class FPSDisplay : Component
+---@field text string (read-only)
+FPSDisplay = {}
+-- end: FPSDisplay
+
+-- begin: GameCameraCtrl
+--- Follows Target at the offset of the first frame.
+---@class GameCameraCtrl : Component
+---@field frozeX boolean
+---@field Target Node
+GameCameraCtrl = {}
+-- end: GameCameraCtrl
+
 -- begin: Graphic
 --- A drawn user-interface element.
 ---@class Graphic : Component
@@ -346,6 +426,18 @@ function InputFieldEvent:RemoveAllListeners() end
 ---@param arg1 string
 function InputFieldEvent:Invoke(arg1) end
 -- end: InputFieldEvent
+
+-- begin: JoyMonoBehavior
+--- The joystick's direction arrow and idle hint. The stick starts deactivated: switch it with TouchInput.SetControlActivated.
+---@class JoyMonoBehavior : Component
+---@field DirRect RectNode
+---@field ShowArea RectNode (read-only)
+JoyMonoBehavior = {}
+
+--- Fingers on the screen now.
+---@return integer
+function JoyMonoBehavior.GetTouchCount() end
+-- end: JoyMonoBehavior
 
 -- begin: JoystickEvent
 --- Listeners of a joystick event.
@@ -618,6 +710,85 @@ function LCC.SetVibrateSwitch(swit) end
 --- Vibrates once when allowed
 function LCC.StartVibrate() end
 
+--- A texture from the PNG or JPEG image in the file
+---@param filePath string
+---@return Texture2D
+function LCC.LoadTextureFromFile(filePath) end
+
+--- Writes the texture as PNG, replacing the file
+---@param path string
+---@param texture Texture2D
+---@overload fun(texture: Texture2D): string
+function LCC.SaveTexture(path, texture) end
+
+--- Creates the directory with missing parents
+---@param path string
+function LCC.CreateDirectory(path) end
+
+--- Whether the touch on the virtual joystick lies over no other user-interface element
+---@return boolean
+function LCC.touchUI() end
+
+--- Ray cast up to length against the layer mask; true on a hit, which comes back as a second result
+---@param ray Ray
+---@param hit RaycastHit
+---@param length integer
+---@param layer integer
+---@return boolean
+---@return RaycastHit
+function LCC.RayFunction(ray, hit, length, layer) end
+
+--- Tweens a number; setter receives every value
+---@param setter function
+---@param startV number
+---@param toV number
+---@param duration number
+---@return Tween
+function LCC.GlissaTo(setter, startV, toV, duration) end
+
+--- The first child's node
+---@param go SceneObject
+---@return Node
+function LCC.GetTransfromChild(go) end
+
+--- World position
+---@param tran Node
+---@param x number
+---@param y number
+---@param z number
+function LCC.SetPosition(tran, x, y, z) end
+
+---@param tran Node
+---@param x number
+---@param y number
+---@param z number
+function LCC.SetLocalPosition(tran, x, y, z) end
+
+--- World rotation, Euler degrees
+---@param tran Node
+---@param x number
+---@param y number
+---@param z number
+function LCC.SetEularAngles(tran, x, y, z) end
+
+---@param tran Node
+---@param x number
+---@param y number
+---@param z number
+function LCC.SetLocalEularAngles(tran, x, y, z) end
+
+--- Anchored position in 3D
+---@param tran RectNode
+---@param x number
+---@param y number
+---@param z number
+function LCC.SetAnchordPosition(tran, x, y, z) end
+
+--- The point on the canvas's plane under pos's screen point, seen from the main camera
+---@param pos Vector3
+---@return Vector3
+function LCC.GetScreenToWroldPoint(pos) end
+
 --- When tran carries an EntityAI, its destination becomes tar's world position; otherwise nothing
 ---@param tran Node
 ---@param tar Node
@@ -632,6 +803,37 @@ function LCC.SetAITarget(tran, tar) end
 ---@param depth integer
 function LCC.ScanNavMesh(x, y, z, nodeSize, width, depth) end
 -- end: LCC
+
+-- begin: LayerMask
+--- Names of the 32 layers: 0 Default, 1 TransparentFX, 2 Ignore Raycast, 4 Water, 5 UI, 8 Ground.
+---@class LayerMask
+LayerMask = {}
+
+--- -1 when no layer has the name.
+---@param layerName string
+---@return integer
+---@overload fun(name: string): integer
+function LayerMask.NameToLayer(layerName) end
+
+--- "" when unnamed.
+---@param layer integer
+---@return string
+---@overload fun(layer: integer): string
+function LayerMask.LayerToName(layer) end
+
+--- The mask of the named layers (1 to 4 names); unknown names add nothing.
+---@param layerName string
+---@return integer
+---@overload fun(arg1: string, arg2: string): integer
+---@overload fun(arg1: string, arg2: string, arg3: string): integer
+---@overload fun(arg1: string, arg2: string, arg3: string, arg4: string): integer
+function LayerMask.GetMask(layerName) end
+
+--- Names a layer 0..31 ("" clears the name).
+---@param layer integer
+---@param name string
+function LayerMask.SetLayerName(layer, name) end
+-- end: LayerMask
 
 -- begin: LoadPriority
 ---@enum LoadPriority
@@ -847,6 +1049,38 @@ function Object.DestroyImmediate(obj) end
 Object.IsNull = nil
 -- end: Object
 
+-- begin: PageView
+--- Pages of a horizontal scroll view: snaps after a swipe, turns on calls, reports the page index.
+---@class PageView : Component
+---@field smooting number
+---@field sensitivity number
+---@field clickSpeed number
+---@field SetPageIndexLua function
+---@field UpPageIndexLua function
+---@field DownPageIndexLua function
+---@field OnPageChanged function
+---@field BeginDragLua function
+---@field EndDragLua function
+---@field currentPageIndex integer (read-only)
+---@field posList number[] (read-only)
+PageView = {}
+
+--- Turns to the page over speed seconds (0: clickSpeed).
+---@param index integer
+---@param speed number
+function PageView:pageTo(index, speed) end
+
+function PageView:upPage() end
+
+function PageView:downPage() end
+
+---@param index integer
+function PageView:SetPageIndex(index) end
+
+--- Computes the page positions again.
+function PageView:RefreshStart() end
+-- end: PageView
+
 -- begin: PathMian
 --- The path-editing scene's start-up: runs the resource check and the PathMain scripts.
 ---@class PathMian : Component
@@ -858,6 +1092,68 @@ PathMian = {}
 ---@param json string
 function PathMian:fishGoPathF(obj, json) end
 -- end: PathMian
+
+-- begin: Physics
+--- Casts and overlaps against the colliders as the last physics step placed them (and those enabled since). Masks default to every layer but "Ignore Raycast"; distances to no limit.
+---@class Physics
+---@field queriesHitTriggers boolean
+Physics = {}
+
+--- True when something was hit; the hit follows.
+---@param origin Vector3
+---@param direction Vector3
+---@param maxDistance number?
+---@param layerMask integer?
+---@param hitInfo RaycastHit
+---@return boolean
+---@return RaycastHit
+function Physics.Raycast(origin, direction, maxDistance, layerMask, hitInfo) end
+
+--- Every hit, nearest first.
+---@param origin Vector3
+---@param direction Vector3
+---@param maxDistance number?
+---@param layerMask integer?
+---@return RaycastHit[]
+function Physics.RaycastAll(origin, direction, maxDistance, layerMask) end
+
+--- Every collider the swept sphere touches, nearest first.
+---@param origin Vector3
+---@param radius number
+---@param direction Vector3
+---@param maxDistance number?
+---@param layerMask integer?
+---@return RaycastHit[]
+function Physics.SphereCastAll(origin, radius, direction, maxDistance, layerMask) end
+
+--- The colliders touching the sphere.
+---@param position Vector3
+---@param radius number
+---@param layerMask integer?
+---@return Collider[]
+function Physics.OverlapSphere(position, radius, layerMask) end
+
+--- The colliders touching the box.
+---@param center Vector3
+---@param halfExtents Vector3
+---@param orientation Quaternion?
+---@param layerMask integer?
+---@return Collider[]
+function Physics.OverlapBox(center, halfExtents, orientation, layerMask) end
+
+---@param layer1 integer
+---@param layer2 integer
+---@param ignore boolean?
+function Physics.IgnoreLayerCollision(layer1, layer2, ignore) end
+
+---@param layer1 integer
+---@param layer2 integer
+---@return boolean
+function Physics.GetIgnoreLayerCollision(layer1, layer2) end
+
+--- Brings every collider up to date now.
+function Physics.SyncTransforms() end
+-- end: Physics
 
 -- begin: PoolCache
 --- Pools of inactive scene objects by name, handed out oldest first and taken back up to a cap.
@@ -901,6 +1197,14 @@ function PoolCache:RealseObj(name, obj) end
 
 function PoolCache:Clear() end
 -- end: PoolCache
+
+-- begin: ProgressBar
+--- Sizes its fill element to value (0..1) of the full width.
+---@class ProgressBar : Component
+---@field value number
+---@field loading RectNode
+ProgressBar = {}
+-- end: ProgressBar
 
 -- begin: Quaternion
 --- A rotation. Euler angles are degrees applied z, then x, then y.
@@ -987,6 +1291,24 @@ function Ray.New(origin, direction) end
 ---@return Vector3
 function Ray:GetPoint(distance) end
 -- end: Ray
+
+-- begin: RaycastHit
+--- A hit of a ray or sphere cast.
+---@class RaycastHit
+---@field point Vector3
+---@field normal Vector3
+---@field distance number
+---@field collider Collider (read-only)
+---@field rigidbody Rigidbody (read-only)
+---@field transform Node (read-only)
+---@field gameObject SceneObject (read-only)
+---@overload fun(): RaycastHit
+RaycastHit = {}
+
+--- An empty hit, to pass to a cast that fills it.
+---@return RaycastHit
+function RaycastHit.New() end
+-- end: RaycastHit
 
 -- begin: Rect
 --- A rectangle: position of the minimum corner and size.
@@ -1157,6 +1479,22 @@ function ResourceManager:LoadTexture(url) end
 function ResourceManager:LoadPhotoTexture(path, img, isLocal) end
 -- end: ResourceManager
 
+-- begin: Rigidbody
+--- A body moved by its velocity (and gravity) at every physics step, unless kinematic.
+---@class Rigidbody : Component
+---@field mass number
+---@field isKinematic boolean
+---@field useGravity boolean
+---@field velocity Vector3
+Rigidbody = {}
+
+---@param force Vector3
+function Rigidbody:AddForce(force) end
+
+---@param position Vector3
+function Rigidbody:MovePosition(position) end
+-- end: Rigidbody
+
 -- begin: RuntimePlatform
 ---@enum RuntimePlatform
 RuntimePlatform = {
@@ -1306,6 +1644,26 @@ function SoundManager:SetMusicVomlue(value) end
 function SoundManager:SetEffectVolume(value) end
 -- end: SoundManager
 
+-- begin: SphereCollider
+---@class SphereCollider : Collider
+---@field radius number
+SphereCollider = {}
+-- end: SphereCollider
+
+-- begin: Sprite
+--- A rectangle of a texture with a pivot.
+---@class Sprite : Asset
+---@field texture Texture2D (read-only)
+---@field rect Rect (read-only)
+---@field pivot Vector2 (read-only)
+Sprite = {}
+
+--- A sprite covering the whole texture, pivot at its centre.
+---@param texture Texture2D
+---@return Sprite
+function Sprite.Create(texture) end
+-- end: Sprite
+
 -- begin: Text
 --- A text label.
 ---@class Text : Graphic
@@ -1314,6 +1672,31 @@ function SoundManager:SetEffectVolume(value) end
 ---@field richText boolean
 Text = {}
 -- end: Text
+
+-- begin: Texture2D
+--- An image in memory, 32-bit colour. Pixel (0, 0) is the top-left one.
+---@class Texture2D : Asset
+---@field width integer (read-only)
+---@field height integer (read-only)
+---@overload fun(width: integer, height: integer): Texture2D
+Texture2D = {}
+
+--- A new transparent texture.
+---@param width integer
+---@param height integer
+---@return Texture2D
+function Texture2D.New(width, height) end
+
+---@param x integer
+---@param y integer
+---@return Color
+function Texture2D:GetPixel(x, y) end
+
+---@param x integer
+---@param y integer
+---@param color Color
+function Texture2D:SetPixel(x, y, color) end
+-- end: Texture2D
 
 -- begin: Time
 --- Frame timing of the running app (seconds).
@@ -1470,6 +1853,48 @@ function Tween:SetDelay(seconds) end
 ---@return Tween
 function Tween:SetLoops(loops, loopType) end
 -- end: Tween
+
+-- begin: UIBtnScaleEffect
+--- Shrinks the button to _downScale while it is held.
+---@class UIBtnScaleEffect : Component
+---@field _downScale number
+UIBtnScaleEffect = {}
+-- end: UIBtnScaleEffect
+
+-- begin: UICompatibility
+--- The gesture layer's user-interface compatibility switch.
+---@class UICompatibility : Component
+UICompatibility = {}
+
+---@param value boolean
+function UICompatibility.SetCompatibility(value) end
+
+---@return boolean
+function UICompatibility.GetCompatibility() end
+-- end: UICompatibility
+
+-- begin: UIbottomMove
+--- A bottom tab bar: the selected tab shows its image instead of its button.
+---@class UIbottomMove : Component
+---@field state integer
+UIbottomMove = {}
+
+function UIbottomMove:Move() end
+
+function UIbottomMove:OnShow() end
+-- end: UIbottomMove
+
+-- begin: UItestVW
+--- Slides a row of items with two arrow buttons, at most once per half second.
+---@class UItestVW : Component
+---@field dis Vector3
+---@field dis02 Vector3
+UItestVW = {}
+
+function UItestVW:moveItemLeft() end
+
+function UItestVW:moveItemRight() end
+-- end: UItestVW
 
 -- begin: Vector2
 --- A 2-component float vector.
@@ -1667,6 +2092,405 @@ function Vector4.Dot(a, b) end
 function Vector4.Lerp(a, b, t) end
 -- end: Vector4
 
+-- begin: VelaUtils
+--- Scene helpers: objects by id, scene object or node; vectors as three numbers in and three results out.
+---@class VelaUtils
+VelaUtils = {}
+
+--- The object's instance id; registers it (adding a VelaUtilBehaviour) the first time.
+---@param obj SceneObject
+---@return integer
+function VelaUtils.GetGameObjectID(obj) end
+
+--- Forgets the id; the object itself is left alone.
+---@param id integer
+function VelaUtils.DisposeGameObject(id) end
+
+--- Moves by (x, y, z): type 1 along the world axes, else the node's own. An id that is not registered does nothing.
+---@param id integer
+---@param x number
+---@param y number
+---@param z number
+---@param type integer
+---@overload fun(obj: SceneObject, x: number, y: number, z: number, type: integer)
+---@overload fun(trans: Node, x: number, y: number, z: number, type: integer)
+function VelaUtils.Translate(id, x, y, z, type) end
+
+--- Turns the forward axis to the world point. An id that is not registered does nothing.
+---@param id integer
+---@param x number
+---@param y number
+---@param z number
+---@overload fun(obj: SceneObject, x: number, y: number, z: number)
+---@overload fun(trans: Node, x: number, y: number, z: number)
+function VelaUtils.LookAt(id, x, y, z) end
+
+--- Rotates by Euler angles about the own axes. An id that is not registered does nothing.
+---@param id integer
+---@param x number
+---@param y number
+---@param z number
+---@overload fun(obj: SceneObject, x: number, y: number, z: number)
+---@overload fun(trans: Node, x: number, y: number, z: number)
+function VelaUtils.Rotate(id, x, y, z) end
+
+--- Sets the local position. An id that is not registered does nothing.
+---@param id integer
+---@param x number
+---@param y number
+---@param z number
+---@overload fun(obj: SceneObject, x: number, y: number, z: number)
+---@overload fun(trans: Node, x: number, y: number, z: number)
+function VelaUtils.SetLocalPosition(id, x, y, z) end
+
+--- Sets the world position. An id that is not registered does nothing.
+---@param id integer
+---@param x number
+---@param y number
+---@param z number
+---@overload fun(obj: SceneObject, x: number, y: number, z: number)
+---@overload fun(trans: Node, x: number, y: number, z: number)
+function VelaUtils.SetPosition(id, x, y, z) end
+
+--- Sets the world Euler angles. An id that is not registered does nothing.
+---@param id integer
+---@param x number
+---@param y number
+---@param z number
+---@overload fun(obj: SceneObject, x: number, y: number, z: number)
+---@overload fun(trans: Node, x: number, y: number, z: number)
+function VelaUtils.SetEularAngles(id, x, y, z) end
+
+--- Sets the local Euler angles. An id that is not registered does nothing.
+---@param id integer
+---@param x number
+---@param y number
+---@param z number
+---@overload fun(obj: SceneObject, x: number, y: number, z: number)
+---@overload fun(trans: Node, x: number, y: number, z: number)
+function VelaUtils.SetLocalEularAngles(id, x, y, z) end
+
+--- Sets the rect node's anchored 3D position. An id that is not registered does nothing.
+---@param id integer
+---@param x number
+---@param y number
+---@param z number
+---@overload fun(obj: SceneObject, x: number, y: number, z: number)
+---@overload fun(trans: RectNode, x: number, y: number, z: number)
+function VelaUtils.SetAnchordPosition(id, x, y, z) end
+
+--- World position. Zeros for an id that is not registered.
+---@param id integer
+---@return number
+---@return number
+---@return number
+---@overload fun(obj: SceneObject): number, number, number
+---@overload fun(trans: Node): number, number, number
+function VelaUtils.GetPosition(id) end
+
+--- Local position. Zeros for an id that is not registered.
+---@param id integer
+---@return number
+---@return number
+---@return number
+---@overload fun(obj: SceneObject): number, number, number
+---@overload fun(trans: Node): number, number, number
+function VelaUtils.GetLocalPosition(id) end
+
+--- World Euler angles. Zeros for an id that is not registered.
+---@param id integer
+---@return number
+---@return number
+---@return number
+---@overload fun(obj: SceneObject): number, number, number
+---@overload fun(trans: Node): number, number, number
+function VelaUtils.GetEulerAngles(id) end
+
+--- Local Euler angles. Zeros for an id that is not registered.
+---@param id integer
+---@return number
+---@return number
+---@return number
+---@overload fun(obj: SceneObject): number, number, number
+---@overload fun(trans: Node): number, number, number
+function VelaUtils.GetLocalEulerAngles(id) end
+
+--- The forward (local z) axis in world coordinates. Zeros for an id that is not registered.
+---@param id integer
+---@return number
+---@return number
+---@return number
+---@overload fun(obj: SceneObject): number, number, number
+---@overload fun(trans: Node): number, number, number
+function VelaUtils.GetForward(id) end
+
+--- World position and rotation (quaternion x, y, z, w) in one step.
+---@param trans Node
+---@param x1 number
+---@param x2 number
+---@param x3 number
+---@param q1 number
+---@param q2 number
+---@param q3 number
+---@param q4 number
+function VelaUtils.SetPositionAndRotation(trans, x1, x2, x3, q1, q2, q3, q4) end
+
+--- Adds z to the local Euler z angle.
+---@param trans Node
+---@param z number
+function VelaUtils.AddlocalEulerAngles(trans, z) end
+
+---@param trans Node
+---@param x number
+---@param y number
+---@param z number
+function VelaUtils.SetlocalScale(trans, x, y, z) end
+
+--- trans2 takes the world position of trans1.
+---@param trans1 Node
+---@param trans2 Node
+function VelaUtils.SetPos(trans1, trans2) end
+
+--- Local position (0, 0, 0).
+---@param trans Node
+function VelaUtils.SetPosZero(trans) end
+
+--- Local position (0, 9999, 0), out of sight.
+---@param trans Node
+function VelaUtils.SetPos9999(trans) end
+
+--- Distance between the world positions.
+---@param trans1 Node
+---@param trans2 Node
+---@return number
+function VelaUtils.GetDistance(trans1, trans2) end
+
+---@param x1 number
+---@param y1 number
+---@param z1 number
+---@param x2 number
+---@param y2 number
+---@param z2 number
+---@return number
+function VelaUtils.Distance(x1, y1, z1, x2, y2, z2) end
+
+--- Unit vector; zeros for a vector too short to normalise.
+---@param x number
+---@param y number
+---@param z number
+---@return number
+---@return number
+---@return number
+function VelaUtils.GetNormalized(x, y, z) end
+
+--- The direction reflected off the plane with that normal.
+---@param x1 number
+---@param y1 number
+---@param z1 number
+---@param x2 number
+---@param y2 number
+---@param z2 number
+---@return number
+---@return number
+---@return number
+function VelaUtils.Reflect(x1, y1, z1, x2, y2, z2) end
+
+--- Angle in degrees between the world right axis and (x - x1, y - y1, z - z1).
+---@param x number
+---@param y number
+---@param z number
+---@param x1 number
+---@param y1 number
+---@param z1 number
+---@return number
+function VelaUtils.Vector3_Angle(x, y, z, x1, y1, z1) end
+
+--- The rotation for these Euler angles as quaternion x, y, z, w.
+---@param x number
+---@param y number
+---@param z number
+---@return number
+---@return number
+---@return number
+---@return number
+function VelaUtils.GetEurle(x, y, z) end
+
+--- The main camera's viewport point (0..1 across the view; z: distance in front).
+---@param x number
+---@param y number
+---@param z number
+---@return number
+---@return number
+---@return number
+function VelaUtils.WorldToViewportPoint(x, y, z) end
+
+--- The mask of the named layers; a name no layer has adds nothing.
+---@param layername string
+---@return integer
+---@overload fun(layername1: string, layername2: string): integer
+---@overload fun(layername1: string, layername2: string, layername3: string): integer
+---@overload fun(layername1: string, layername2: string, layername3: string, layername4: string): integer
+function VelaUtils.GetMask(layername) end
+
+--- Every hit along the ray up to maxDistance on the layers of the mask.
+---@param ox number
+---@param oy number
+---@param oz number
+---@param dx number
+---@param dy number
+---@param dz number
+---@param maxDistance number
+---@param layer integer
+---@return RaycastHit[]
+function VelaUtils.RaycastAll(ox, oy, oz, dx, dy, dz, maxDistance, layer) end
+
+--- The first hit against the default layers: true and the hit, or false and an empty hit.
+---@param ox number
+---@param oy number
+---@param oz number
+---@param dx number
+---@param dy number
+---@param dz number
+---@param maxDis number
+---@return boolean
+---@return RaycastHit
+function VelaUtils.Raycast(ox, oy, oz, dx, dy, dz, maxDis) end
+
+--- The main camera's ray through the screen point.
+---@param x number
+---@param y number
+---@param z number
+---@return Ray
+function VelaUtils.ScreenPointToRay(x, y, z) end
+
+--- A red line from the origin along the direction for duration seconds, in the development drawing (gizmos) only.
+---@param ox number
+---@param oy number
+---@param oz number
+---@param dx number
+---@param dy number
+---@param dz number
+---@param duration number
+function VelaUtils.DrawRay(ox, oy, oz, dx, dy, dz, duration) end
+
+--- The point on the layer "Ground" under the pointer (zeros when none); trans plays no part.
+---@param trans Node
+---@return number
+---@return number
+---@return number
+function VelaUtils.Press(trans) end
+
+--- Places the user-interface element over trans's position + (0, y, 0).
+---@param trans Node
+---@param Text Node
+---@param y number
+function VelaUtils.SetDesPos(trans, Text, y) end
+
+--- Places the speech bubble over trans's position + (x, y, z).
+---@param trans Node
+---@param qipao Node
+---@param x number
+---@param y number
+---@param z number
+function VelaUtils.SetQipaoDesPos(trans, qipao, x, y, z) end
+
+--- The floating label "+<gold>" over trans1, in the layer trans2, from the pool for 1.5 s.
+---@param trans1 Node
+---@param trans2 Node
+---@param y number
+---@param _gold number
+function VelaUtils.ShowText(trans1, trans2, y, _gold) end
+
+--- Moves to the world point over delay seconds with the ease code; then calls func (may be nil).
+---@param trans Node
+---@param x number
+---@param y number
+---@param z number
+---@param delay number
+---@param func function
+---@param ease integer
+function VelaUtils.DoMove(trans, x, y, z, delay, func, ease) end
+
+--- DoMove with ease 11 (in-quart) and no completion call.
+---@param trans Node
+---@param x number
+---@param y number
+---@param z number
+---@param delay number
+function VelaUtils.DoMoveInQuart(trans, x, y, z, delay) end
+
+--- Steps back 0.3 along z, stops the node's tweens, then moves to the point at constant speed and calls func.
+---@param x number
+---@param y number
+---@param z number
+---@param speed number
+---@param trans Node
+---@param func function
+function VelaUtils.PosIn4(x, y, z, speed, trans, func) end
+
+--- Distance to the point divided by speed.
+---@param x number
+---@param y number
+---@param z number
+---@param trans Node
+---@param speed number
+---@return number
+function VelaUtils.gettime(x, y, z, trans, speed) end
+
+--- Tweens the local rotation to the Euler angles; mode 0 fast, 1 beyond 360, 2 world add, 3 local add. Returns the tween.
+---@param obj SceneObject
+---@param x number
+---@param y number
+---@param z number
+---@param duration number
+---@param mode integer
+---@return Tween
+---@overload fun(trans: Node, x: number, y: number, z: number, duration: number, mode: integer): Tween
+function VelaUtils.DOLocalRotate(obj, x, y, z, duration, mode) end
+
+--- Sets the sprite's tint (0..1).
+---@param sprite engine::SpriteRenderer
+---@param r number
+---@param g number
+---@param b number
+---@param a number
+function VelaUtils.SetSpriteColor(sprite, r, g, b, a) end
+
+--- Red, then three 0.3 s fades from red to white; the sprite ends white.
+---@param sprite engine::SpriteRenderer
+function VelaUtils.HurtColor(sprite) end
+
+--- x > -2.8 and 2 < z < 16.5.
+---@param trans Node
+---@return boolean
+function VelaUtils.PosIn1(trans) end
+
+--- x < 2.8 and 2 < z < 16.5.
+---@param trans Node
+---@return boolean
+function VelaUtils.PosIn2(trans) end
+
+--- The same test as PosIn2.
+---@param trans Node
+---@return boolean
+function VelaUtils.PosIn3(trans) end
+
+--- -3.6 < x < 3.6.
+---@param trans Node
+---@return boolean
+function VelaUtils.WithInRange(trans) end
+
+--- True when z lies between trans1's world z and the main camera's z + 19.9 (either order).
+---@param z number
+---@param trans1 Node
+---@return boolean
+function VelaUtils.compz(z, trans1) end
+
+--- Name of the selected user-interface object; "" when none is.
+---@return string
+function VelaUtils.currentSelectedGameObject() end
+-- end: VelaUtils
+
 -- begin: VibrateManager
 --- The vibration switch (preference "VibrateSwitch") and the device's vibration.
 ---@class VibrateManager : Component
@@ -1716,3 +2540,35 @@ function WebView:Close() end
 ---@param callback function
 function WebView:SetCallback(callback) end
 -- end: WebView
+
+-- begin: bulletcontrol
+--- A bullet: flies forward at speed, bounces off the field's walls (x = +-3.5, the near and far lines), homes on enemytrans while targetId is not 0, and as a piercing bullet (pass) returns to the pool under its name after ExitTime seconds. Contacts with layer-9 objects call the TriggerEnter function of SetDelegate.
+---@class bulletcontrol : Component
+---@field targetId integer
+---@field pass boolean
+---@field reflect Vector3
+---@field TriggerDir integer
+---@field ExitTime number
+---@field enemytrans Node
+---@field speed number
+bulletcontrol = {}
+
+--- Stores the four values and forgets the last wall (TriggerDir = -1).
+---@param targetId integer
+---@param name string
+---@param pass boolean
+---@param enemytrans Node
+function bulletcontrol:SetParmas(targetId, name, pass, enemytrans) end
+
+--- updateDelegate runs first every frame; triggerEnterDelegate gets the layer-9 object touched.
+---@param updateDelegate function
+---@param triggerEnterDelegate function
+function bulletcontrol:SetDelegate(updateDelegate, triggerEnterDelegate) end
+-- end: bulletcontrol
+
+-- begin: follow
+--- Keeps this object just below its follower.
+---@class follow : Component
+---@field follower Node
+follow = {}
+-- end: follow

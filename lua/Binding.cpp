@@ -313,7 +313,7 @@ void PushObject(lua_State* L, engine::Object* object, std::type_index staticType
     throw ScriptError(std::string("type ") + object->TypeName() + " is not bound for scripts");
   }
   auto* box = static_cast<ObjectBox*>(lua_newuserdatauv(L, sizeof(ObjectBox), 0));
-  new (box) ObjectBox{cls, engine::Ref<engine::Object>(object), object->GetInstanceID()};
+  new (box) ObjectBox{cls, engine::Ref<engine::Object>(object), object->GetInstanceID(), nullptr};
   SetBoxMetatable(L, cls);
   lua_pushvalue(L, -1);
   lua_rawsetp(L, -3, key);
@@ -331,6 +331,7 @@ int ReleaseDestroyedObjects(lua_State* L) {
     auto* box = static_cast<ObjectBox*>(lua_touserdata(L, -1));
     if (box && box->cls && !box->ref.get()) {
       box->ref.reset();  // the script's handle stays and reports the object as destroyed
+      box->keep.reset();
       lua_pushvalue(L, -2);
       lua_pushnil(L);
       lua_rawset(L, cache);  // clearing an existing field is allowed during traversal

@@ -151,6 +151,9 @@ struct ObjectBox {
   const ClassInfo* cls;
   engine::Ref<engine::Object> ref;
   int32_t instanceId;
+  // A shared owner, for objects handed to scripts as std::shared_ptr (a texture made for the script):
+  // the object then lives while the script holds its handle.
+  std::shared_ptr<void> keep;
 };
 template <class T>
 struct ValueBox {

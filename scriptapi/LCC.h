@@ -6,6 +6,7 @@
 // The operations are grouped by area; each area's definitions live in LCC_<Area>.cpp and its script
 // bindings in LCC_<Area>_lua.cpp.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,12 +15,18 @@
 
 #include "core/VelaBridge.h"
 #include "engine/core/Object.h"
+#include "engine/scene/Node.h"
 
 namespace engine {
 class Node;
 class PrefabAsset;
 class SceneObject;
 class Sprite;
+class Texture2D;
+class Tween;
+class VirtualJoystick;
+struct Ray;
+struct RaycastHit;
 }  // namespace engine
 
 namespace shoal {
@@ -117,6 +124,39 @@ class LCC {
   static bool GetVibrateSwitch();
   static void SetVibrateSwitch(bool swit);
   static void StartVibrate();
+
+  // ---- files and textures (LCC_Files.cpp) ----
+  // A texture from the image (PNG or JPEG) in the file; std::runtime_error naming the file when it
+  // cannot be read or decoded.
+  static std::shared_ptr<engine::Texture2D> LoadTextureFromFile(const std::string& filePath);
+  // The texture as PNG at `path`, replacing a file there (written atomically).
+  static void SaveTexture(const std::string& path, const engine::Texture2D& texture);
+  // The texture as JPEG in the persistent data directory, named after the local date and time
+  // ("12_24_2026_14_05_09.jpg"); returns the path. A picture saved in the same second gets "_2", ...
+  static std::string SaveTexture(const engine::Texture2D& texture);
+  static void CreateDirectory(const std::string& path);
+
+  // ---- scene helpers (LCC_Scene.cpp) ----
+  // Whether the touch on the virtual joystick's area is free of other user-interface elements. The
+  // joystick is the one set with SetTouchJoystick (JoyMonoBehavior's, the last made), else the
+  // scene's first enabled one; std::runtime_error when there is none.
+  static bool touchUI();
+  static void SetTouchJoystick(engine::VirtualJoystick* joystick);
+  // A ray cast up to `length` against the layer mask `layer`; the hit in `hit`.
+  static bool RayFunction(const engine::Ray& ray, engine::RaycastHit& hit, int32_t length, int32_t layer);
+  // A tween of one number from startV to toV over `duration`, calling `setter` with every value.
+  static std::shared_ptr<engine::Tween> GlissaTo(std::function<void(float)> setter, float startV, float toV,
+                                                 float duration);
+  // The first child of the object's node (logged); std::out_of_range when it has none.
+  static engine::Node* GetTransfromChild(engine::SceneObject* go);
+  static void SetPosition(engine::Node* tran, float x, float y, float z);
+  static void SetLocalPosition(engine::Node* tran, float x, float y, float z);
+  static void SetEularAngles(engine::Node* tran, float x, float y, float z);
+  static void SetLocalEularAngles(engine::Node* tran, float x, float y, float z);
+  static void SetAnchordPosition(engine::RectNode* tran, float x, float y, float z);
+  // The world point on the plane of "Canvas" under the screen point of `pos`, seen from the main
+  // camera.
+  static engine::Vector3 GetScreenToWroldPoint(const engine::Vector3& pos);
 
   // ---- Android side (LCC_Native.cpp) ----
   // Sends a JSON command to the Android side through the native bridge; never throws for Android

@@ -18,6 +18,8 @@ void BindLCC(lua::LuaEnv& env) {
   BindLCC_HotUpdate(lcc);
   BindLCC_Loading(lcc);
   BindLCC_Sound(lcc);
+  BindLCC_Files(lcc);
+  BindLCC_Scene(lcc);
   BindLCC_Agents(lcc);
 }
 

@@ -13,5 +13,7 @@ void BindLCC(lua::LuaEnv& env);
 void BindLCC_Config(lua::StaticTableBuilder& lcc);
 void BindLCC_Native(lua::StaticTableBuilder& lcc);
 void BindLCC_Sound(lua::StaticTableBuilder& lcc);
+void BindLCC_Files(lua::StaticTableBuilder& lcc);
+void BindLCC_Scene(lua::StaticTableBuilder& lcc);
 
 }  // namespace shoal

@@ -2,6 +2,7 @@
 
 #include "lua/LuaEnv.h"
 #include "resources/Resources_lua.h"
+#include "scene/Scene_lua.h"
 #include "scriptapi/LCC_Agents_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 #include "scriptapi/LCC_lua.h"
@@ -18,6 +19,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindPathEditorForScripts(env);
   BindToolFuncHelperForScripts(env);
   BindResourcesForScripts(env);
+  BindSceneForScripts(env);
   BindPoolCacheForScripts(env);
   BindSoundForScripts(env);
   BindEntityAIForScripts(env);

@@ -15,6 +15,7 @@
 #include "hotupdate/CheckResource.h"
 #include "resources/ResourceManager.h"
 #include "scene/MeshEffects.h"
+#include "scene/SceneComponents.h"
 #include "scriptapi/ServiceComponents.h"
 #include "startup/LuaEntity.h"
 #include "startup/LuaUIEventListener.h"
@@ -35,6 +36,7 @@ void RegisterShellComponents(engine::ComponentRegistry& registry) {
   registry.Register<VelaBridge>("VelaBridge");
   registry.Register<LuaEntity>("LuaEntity");
   registry.Register<LuaUIEventListener>("LuaUIEventListener");
+  RegisterSceneComponents(registry);
   RegisterServiceComponents(registry);
   RegisterMeshEffects(registry);
   registry.Register<PathMian>("PathMian").Field("text_Debug", &PathMian::text_Debug);

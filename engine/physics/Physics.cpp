@@ -1,137 +1,38 @@
+// The collision world on Bullet: one collision object per live collider, synchronised once per
+// step, found in pairs by the dynamic AABB tree and tested by Bullet's narrowphase; queries take
+// their candidates from the same tree.
 #include "engine/physics/Physics.h"
+
+#include <btBulletCollisionCommon.h>
+#include <glm/gtx/quaternion.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
+#include "engine/physics/ShapeMath.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
 
+void InitBuiltInLayerNames(std::string (&names)[32]);
+
 namespace {
-constexpr float kEps = 1e-6f;
 
-Vector3 SafeNormal(Vector3 v, Vector3 fallback) {
-  float l = glm::length(v);
-  return l > kEps ? v / l : fallback;
+// A pair counts as touching when Bullet's closest distance is at most this (float noise of
+// touching shapes).
+constexpr float kTouch = 1e-5f;
+
+btVector3 Bt(const Vector3& v) {
+  return {v.x, v.y, v.z};
 }
-
-float MaxAbs(Vector3 v) {
-  return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+Vector3 Gl(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
 }
-
-// Slab test of a ray against an oriented box; the entry distance and face normal.
-bool RayBox(const Ray& ray, Vector3 c, const Vector3 axes[3], Vector3 half, float maxDistance, float& t,
-            Vector3& n) {
-  float tmin = -std::numeric_limits<float>::infinity(), tmax = std::numeric_limits<float>::infinity();
-  int axis = -1;
-  float sign = 1;
-  Vector3 rel = ray.origin - c;
-  for (int j = 0; j < 3; ++j) {
-    float o = glm::dot(rel, axes[j]), d = glm::dot(ray.direction, axes[j]);
-    if (std::fabs(d) < kEps) {
-      if (std::fabs(o) > half[j]) return false;
-      continue;
-    }
-    float t1 = (-half[j] - o) / d, t2 = (half[j] - o) / d;
-    float s = -1;  // entering through the negative face
-    if (t1 > t2) {
-      std::swap(t1, t2);
-      s = 1;
-    }
-    if (t1 > tmin) {
-      tmin = t1;
-      axis = j;
-      sign = s;
-    }
-    tmax = std::min(tmax, t2);
-    if (tmin > tmax) return false;
-  }
-  // From inside (or with the box behind) there is no entry.
-  if (axis < 0 || tmin < 0 || tmin > maxDistance) return false;
-  t = tmin;
-  n = axes[axis] * sign;
-  return true;
-}
-
-bool RaySphere(const Ray& ray, Vector3 c, float r, float maxDistance, float& t) {
-  Vector3 m = ray.origin - c;
-  float b = glm::dot(m, ray.direction), cc = glm::dot(m, m) - r * r;
-  if (cc <= 0) return false;  // starts inside
-  if (b > 0) return false;
-  float disc = b * b - cc;
-  if (disc < 0) return false;
-  t = -b - std::sqrt(disc);
-  return t >= 0 && t <= maxDistance;
-}
-
-Vector3 ClosestOnBox(Vector3 p, Vector3 c, const Vector3 axes[3], Vector3 half) {
-  Vector3 out = c, rel = p - c;
-  for (int j = 0; j < 3; ++j) out += axes[j] * std::clamp(glm::dot(rel, axes[j]), -half[j], half[j]);
-  return out;
-}
-
-Vector3 ClosestPoint(const Collider* c, Vector3 p) {
-  if (auto* s = dynamic_cast<const SphereCollider*>(c)) {
-    Vector3 sc = s->worldCenter();
-    Vector3 d = p - sc;
-    float l = glm::length(d), r = s->worldRadius();
-    return l <= r ? p : sc + d / l * r;
-  }
-  auto* b = static_cast<const BoxCollider*>(c);
-  Vector3 bc, axes[3], half;
-  b->Oriented(bc, axes, half);
-  return ClosestOnBox(p, bc, axes, half);
-}
-
-bool BoxBox(const BoxCollider* a, const BoxCollider* b) {
-  Vector3 ca, A[3], ea, cb, B[3], eb;
-  a->Oriented(ca, A, ea);
-  b->Oriented(cb, B, eb);
-  float R[3][3], AbsR[3][3];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      R[i][j] = glm::dot(A[i], B[j]);
-      AbsR[i][j] = std::fabs(R[i][j]) + kEps;
-    }
-  Vector3 d = cb - ca;
-  float t[3] = {glm::dot(d, A[0]), glm::dot(d, A[1]), glm::dot(d, A[2])};
-  for (int i = 0; i < 3; ++i) {
-    float rb = eb[0] * AbsR[i][0] + eb[1] * AbsR[i][1] + eb[2] * AbsR[i][2];
-    if (std::fabs(t[i]) > ea[i] + rb) return false;
-  }
-  for (int j = 0; j < 3; ++j) {
-    float ra = ea[0] * AbsR[0][j] + ea[1] * AbsR[1][j] + ea[2] * AbsR[2][j];
-    if (std::fabs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]) > ra + eb[j]) return false;
-  }
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-      float ra = ea[i1] * AbsR[i2][j] + ea[i2] * AbsR[i1][j];
-      float rb = eb[j1] * AbsR[i][j2] + eb[j2] * AbsR[i][j1];
-      if (std::fabs(t[i2] * R[i1][j] - t[i1] * R[i2][j]) > ra + rb) return false;
-    }
-  return true;
-}
-
-bool Overlap(const Collider* a, const Collider* b) {
-  auto* sa = dynamic_cast<const SphereCollider*>(a);
-  auto* sb = dynamic_cast<const SphereCollider*>(b);
-  if (sa && sb) {
-    float r = sa->worldRadius() + sb->worldRadius();
-    Vector3 d = sa->worldCenter() - sb->worldCenter();
-    return glm::dot(d, d) <= r * r;
-  }
-  if (sa || sb) {
-    const SphereCollider* s = sa ? sa : sb;
-    const Collider* box = sa ? b : a;
-    Vector3 p = ClosestPoint(box, s->worldCenter());
-    Vector3 d = p - s->worldCenter();
-    return glm::dot(d, d) <= s->worldRadius() * s->worldRadius();
-  }
-  return BoxBox(static_cast<const BoxCollider*>(a), static_cast<const BoxCollider*>(b));
+btQuaternion Bt(const Quaternion& q) {
+  return {q.x, q.y, q.z, q.w};
 }
 
 bool IsLive(const Collider* c) {
@@ -142,6 +43,15 @@ uint64_t PairKey(const Collider* a, const Collider* b) {
   uint32_t x = static_cast<uint32_t>(a->GetInstanceID()), y = static_cast<uint32_t>(b->GetInstanceID());
   if (x > y) std::swap(x, y);
   return (uint64_t(x) << 32) | y;
+}
+
+// Whether a pair reports at all, and as a trigger or a collision.
+bool Eligible(const Collider* a, const Collider* b, bool& trigger) {
+  Rigidbody* ba = a->attachedRigidbody();
+  Rigidbody* bb = b->attachedRigidbody();
+  if (ba && ba == bb) return false;  // parts of one body
+  trigger = a->isTrigger || b->isTrigger;
+  return trigger ? (ba || bb) : ((ba && !ba->isKinematic) || (bb && !bb->isKinematic));
 }
 
 enum class Phase { Enter, Stay, Exit };
@@ -177,7 +87,7 @@ void SendTrigger(Collider* self, Collider* other, Phase phase) {
   }
 }
 
-void SendCollision(Collider* self, Collider* other, Phase phase) {
+void SendCollision(Collider* self, Collider* other, Phase phase, std::vector<ContactPoint> contacts) {
   Collision col;
   col.collider = other;
   col.rigidbody = other->attachedRigidbody();
@@ -186,9 +96,7 @@ void SendCollision(Collider* self, Collider* other, Phase phase) {
   Rigidbody* mine = self->attachedRigidbody();
   col.relativeVelocity =
       (col.rigidbody ? col.rigidbody->velocity : Vector3(0)) - (mine ? mine->velocity : Vector3(0));
-  Vector3 p = ClosestPoint(other, self->worldCenter());
-  col.contacts.push_back({p, SafeNormal(self->worldCenter() - p,
-                                        SafeNormal(self->worldCenter() - other->worldCenter(), {0, 1, 0}))});
+  col.contacts = std::move(contacts);
   for (auto& r : Listeners(self)) {
     Component* c = r.get();
     if (!c || !c->isActiveAndEnabled()) continue;
@@ -206,98 +114,76 @@ void SendCollision(Collider* self, Collider* other, Phase phase) {
   }
 }
 
-void Send(Collider* a, Collider* b, bool trigger, Phase phase) {
+// Both sides of a pair; `contacts` as seen by a.
+void Send(Collider* a, Collider* b, bool trigger, Phase phase, const std::vector<ContactPoint>& contacts) {
   Ref<Collider> ra(a), rb(b);
   if (trigger) {
     SendTrigger(a, b, phase);
     if (ra && rb) SendTrigger(b, a, phase);
-  } else {
-    SendCollision(a, b, phase);
-    if (ra && rb) SendCollision(b, a, phase);
+    return;
+  }
+  SendCollision(a, b, phase, contacts);
+  if (ra && rb) {
+    std::vector<ContactPoint> flipped;
+    for (auto& p : contacts) flipped.push_back({p.point, -p.normal});
+    SendCollision(b, a, phase, std::move(flipped));
   }
 }
+
+// Shape dimensions, to rebuild a shape only when they change.
+struct ShapeKey {
+  int kind = -1;  // 0 box, 1 sphere, 2 capsule
+  Vector3 dims{0, 0, 0};
+  bool operator==(const ShapeKey&) const = default;
+};
+
 }  // namespace
 
-// ---------------------------------------------------------------- shapes
+struct PhysicsWorld::Proxy {
+  Ref<Collider> collider;
+  const Collider* raw = nullptr;  // identity only
+  btCollisionObject object;
+  std::unique_ptr<btCollisionShape> shape;
+  ShapeKey key;
+  shape::Snapshot snap;  // the shape as of the last synchronisation: what queries test
+  int layer = -1;
+  bool inWorld = false;
+  bool pending = true;
+};
 
-Rigidbody* RaycastHit::rigidbody() const {
-  return collider ? collider->attachedRigidbody() : nullptr;
-}
-Node* RaycastHit::transform() const {
-  return collider ? collider->node() : nullptr;
-}
-SceneObject* RaycastHit::gameObject() const {
-  return collider ? collider->gameObject() : nullptr;
-}
+namespace {
 
-bool Bounds::Intersects(const Bounds& o) const {
-  Vector3 a0 = min(), a1 = max(), b0 = o.min(), b1 = o.max();
-  return a0.x <= b1.x && b0.x <= a1.x && a0.y <= b1.y && b0.y <= a1.y && a0.z <= b1.z && b0.z <= a1.z;
-}
+// Skips the narrowphase of pairs that report nothing (the layer matrix is the broadphase's filter).
+class Dispatcher final : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  bool needsCollision(const btCollisionObject* o0, const btCollisionObject* o1) override {
+    auto* p0 = static_cast<PhysicsWorld::Proxy*>(o0->getUserPointer());
+    auto* p1 = static_cast<PhysicsWorld::Proxy*>(o1->getUserPointer());
+    if (!p0 || !p1) return true;  // a query's own object
+    const Collider* a = p0->collider.get();
+    const Collider* b = p1->collider.get();
+    bool trigger;
+    return IsLive(a) && IsLive(b) && Eligible(a, b, trigger);
+  }
+};
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+  btDefaultCollisionConfiguration config;
+  Dispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world{&dispatcher, &broadphase, &config};
+  std::vector<std::unique_ptr<Proxy>> proxies;
+  std::unordered_map<const Collider*, Proxy*> index;
+  bool pending = false;
+};
+
+// ---------------------------------------------------------------- components
 
 void Collider::OnEnable() {
   app().Get<PhysicsWorld>().Add(this);
-}
-void Collider::OnDisable() {}
-
-Rigidbody* Collider::attachedRigidbody() const {
-  for (Node* n = node(); n; n = n->parent())
-    if (auto* b = n->gameObject()->GetComponent<Rigidbody>()) return b->enabled() ? b : nullptr;
-  return nullptr;
-}
-
-Vector3 Collider::worldCenter() const {
-  return node()->TransformPoint(center);
-}
-
-void BoxCollider::Oriented(Vector3& c, Vector3 axes[3], Vector3& half) const {
-  Node* n = node();
-  c = n->TransformPoint(center);
-  Quaternion q = n->rotation();
-  axes[0] = q * Vector3(1, 0, 0);
-  axes[1] = q * Vector3(0, 1, 0);
-  axes[2] = q * Vector3(0, 0, 1);
-  half = glm::abs(size * n->lossyScale()) * 0.5f;
-}
-
-Bounds BoxCollider::bounds() const {
-  Vector3 c, axes[3], half;
-  Oriented(c, axes, half);
-  Vector3 e(0);
-  for (int j = 0; j < 3; ++j) e += glm::abs(axes[j]) * half[j];
-  return {c, e};
-}
-
-bool BoxCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
-  Vector3 c, axes[3], half, n;
-  Oriented(c, axes, half);
-  float t;
-  if (!RayBox(ray, c, axes, half, maxDistance, t, n)) return false;
-  hit.distance = t;
-  hit.point = ray.GetPoint(t);
-  hit.normal = n;
-  hit.collider = const_cast<BoxCollider*>(this);
-  return true;
-}
-
-float SphereCollider::worldRadius() const {
-  return std::fabs(radius) * MaxAbs(node()->lossyScale());
-}
-
-Bounds SphereCollider::bounds() const {
-  float r = worldRadius();
-  return {worldCenter(), Vector3(r)};
-}
-
-bool SphereCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
-  Vector3 c = worldCenter();
-  float t;
-  if (!RaySphere(ray, c, worldRadius(), maxDistance, t)) return false;
-  hit.distance = t;
-  hit.point = ray.GetPoint(t);
-  hit.normal = SafeNormal(hit.point - c, -ray.direction);
-  hit.collider = const_cast<SphereCollider*>(this);
-  return true;
 }
 
 void Rigidbody::OnEnable() {
@@ -310,28 +196,41 @@ void Rigidbody::MovePosition(const Vector3& p) {
 
 // ---------------------------------------------------------------- world
 
-PhysicsWorld::PhysicsWorld(App& app) : m_App(app) {
+PhysicsWorld::PhysicsWorld(App& app) : m_App(app), m_Impl(std::make_unique<Impl>()) {
+  InitBuiltInLayerNames(m_LayerNames);
   m_Hook = app.AddHook(FramePhase::PhysicsStep, [this] { Step(float(m_App.time().fixedDeltaTime)); });
 }
 
 PhysicsWorld::~PhysicsWorld() {
   m_App.RemoveHook(m_Hook);
+  for (auto& p : m_Impl->proxies)
+    if (p->inWorld) m_Impl->world.removeCollisionObject(&p->object);
 }
 
 void PhysicsWorld::Add(Collider* c) {
-  for (auto& r : m_Colliders)
-    if (r.get() == c) return;
-  m_Colliders.emplace_back(c);
-}
-
-void PhysicsWorld::Remove(Collider* c) {
-  std::erase_if(m_Colliders, [c](const Ref<Collider>& r) { return r.get() == c; });
+  auto it = m_Impl->index.find(c);
+  Proxy* p = it != m_Impl->index.end() && it->second->collider.get() == c ? it->second : nullptr;
+  if (!p) {
+    auto made = std::make_unique<Proxy>();
+    made->collider = Ref<Collider>(c);
+    made->raw = c;
+    made->object.setUserPointer(made.get());
+    p = made.get();
+    m_Impl->proxies.push_back(std::move(made));
+    m_Impl->index[c] = p;
+  }
+  p->pending = true;
+  m_Impl->pending = true;
 }
 
 void PhysicsWorld::AddBody(Rigidbody* b) {
   for (auto& r : m_Bodies)
     if (r.get() == b) return;
   m_Bodies.emplace_back(b);
+}
+
+int PhysicsWorld::colliderCount() const {
+  return m_Impl->world.getNumCollisionObjects();
 }
 
 void PhysicsWorld::IgnoreLayerCollision(int l1, int l2, bool ignore) {
@@ -345,6 +244,14 @@ void PhysicsWorld::IgnoreLayerCollision(int l1, int l2, bool ignore) {
   };
   set(l1, l2);
   set(l2, l1);
+  // The broadphase filters by layer: objects of the two layers come back with new masks.
+  for (auto& p : m_Impl->proxies)
+    if (p->inWorld && (p->layer == l1 || p->layer == l2)) {
+      m_Impl->world.removeCollisionObject(&p->object);
+      p->inWorld = false;
+      p->pending = true;
+      m_Impl->pending = true;
+    }
 }
 
 bool PhysicsWorld::GetIgnoreLayerCollision(int l1, int l2) const {
@@ -352,51 +259,142 @@ bool PhysicsWorld::GetIgnoreLayerCollision(int l1, int l2) const {
   return (m_IgnoreMatrix[l1] >> l2) & 1u;
 }
 
-std::vector<Collider*> PhysicsWorld::Live() const {
-  std::vector<Collider*> out;
-  for (auto& r : m_Colliders)
-    if (Collider* c = r.get(); IsLive(c)) out.push_back(c);
-  return out;
+uint32_t PhysicsWorld::CollisionMask(int layer) const {
+  return layer >= 0 && layer < 32 ? ~m_IgnoreMatrix[layer] : 0;
 }
 
-void PhysicsWorld::Step(float dt) {
-  App::Scope scope(m_App);
-  std::erase_if(m_Bodies, [](const Ref<Rigidbody>& r) { return !r; });
-  std::erase_if(m_Colliders, [](const Ref<Collider>& r) { return !r; });
-  for (auto& r : m_Bodies) {
-    Rigidbody* b = r.get();
-    b->m_StepTime = dt;
-    if (!b->isActiveAndEnabled() || b->isKinematic) continue;
-    if (b->useGravity) b->velocity += gravity * dt;
-    if (b->velocity != Vector3(0)) b->node()->SetPosition(b->node()->position() + b->velocity * dt);
-  }
-
-  // Broad phase: sweep along x over the bounds.
-  struct Entry {
-    Collider* c;
-    Bounds b;
-  };
-  std::vector<Entry> entries;
-  for (Collider* c : Live()) entries.push_back({c, c->bounds()});
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.b.min().x < b.b.min().x; });
-  std::map<uint64_t, Pair> now;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    for (size_t j = i + 1; j < entries.size() && entries[j].b.min().x <= entries[i].b.max().x; ++j) {
-      Collider* a = entries[i].c;
-      Collider* b = entries[j].c;
-      if (!entries[i].b.Intersects(entries[j].b)) continue;
-      if (GetIgnoreLayerCollision(a->gameObject()->layer, b->gameObject()->layer)) continue;
-      Rigidbody* ba = a->attachedRigidbody();
-      Rigidbody* bb = b->attachedRigidbody();
-      if (ba && ba == bb) continue;  // parts of one body
-      bool trigger = a->isTrigger || b->isTrigger;
-      bool eligible = trigger ? (ba || bb) : ((ba && !ba->isKinematic) || (bb && !bb->isKinematic));
-      if (!eligible || !Overlap(a, b)) continue;
-      // Keep a stable order (by id) so Enter and Exit name the sides alike.
-      if (a->GetInstanceID() > b->GetInstanceID()) std::swap(a, b);
-      now.emplace(PairKey(a, b), Pair{a, b, trigger});
+void PhysicsWorld::Sync(Proxy& p) {
+  Collider* c = p.collider.get();
+  p.snap = c->TakeSnapshot();
+  const shape::Snapshot& sn = p.snap;
+  // Shape: rebuilt only when its world dimensions change.
+  ShapeKey key;
+  Vector3 origin = sn.c;
+  Quaternion rotation(1, 0, 0, 0);
+  switch (sn.kind) {
+    case shape::Snapshot::Box:
+      key = {0, sn.half};
+      rotation = glm::quat_cast(glm::mat3(sn.axes[0], sn.axes[1], sn.axes[2]));
+      break;
+    case shape::Snapshot::Sphere:
+      key = {1, Vector3(sn.r, 0, 0)};
+      break;
+    case shape::Snapshot::Capsule: {
+      Vector3 axis = sn.b - sn.a;
+      float length = glm::length(axis);
+      key = {2, Vector3(sn.r, length, 0)};
+      if (length > shape::kEps) rotation = glm::rotation(Vector3(0, 1, 0), axis / length);
+      break;
     }
+  }
+  if (!(key == p.key) || !p.shape) {
+    std::unique_ptr<btCollisionShape> shape;
+    switch (key.kind) {
+      case 0: {
+        auto box = std::make_unique<btBoxShape>(Bt(glm::max(key.dims, Vector3(shape::kEps))));
+        box->setMargin(0);  // exact corners: contacts are detected, not resolved
+        shape = std::move(box);
+        break;
+      }
+      case 1:
+        shape = std::make_unique<btSphereShape>(std::max(key.dims.x, shape::kEps));
+        break;
+      default:  // along its y axis, turned onto the segment
+        shape = std::make_unique<btCapsuleShape>(std::max(key.dims.x, shape::kEps), key.dims.y);
+    }
+    if (p.inWorld) {
+      // Drop the pair algorithms made for the old shape.
+      m_Impl->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(p.object.getBroadphaseHandle(),
+                                                                        &m_Impl->dispatcher);
+    }
+    p.object.setCollisionShape(shape.get());
+    p.shape = std::move(shape);
+    p.key = key;
+  }
+  p.object.setWorldTransform(btTransform(Bt(rotation), Bt(origin)));
+  int layer = c->gameObject()->layer;
+  if (p.inWorld && layer != p.layer) {
+    m_Impl->world.removeCollisionObject(&p.object);
+    p.inWorld = false;
+  }
+  p.layer = layer;
+  if (!p.inWorld) {
+    int group = int(LayerMask::GetMask(layer));
+    m_Impl->world.addCollisionObject(&p.object, group, int(CollisionMask(layer)));
+    p.inWorld = true;
+  } else {
+    m_Impl->world.updateSingleAabb(&p.object);
+  }
+  p.pending = false;
+}
+
+void PhysicsWorld::Prepare() {
+  if (!m_Impl->pending) return;
+  m_Impl->pending = false;
+  for (auto& p : m_Impl->proxies)
+    if (p->pending && IsLive(p->collider.get())) Sync(*p);
+}
+
+void PhysicsWorld::SyncTransforms() {
+  auto& list = m_Impl->proxies;
+  for (size_t i = 0; i < list.size();) {
+    Proxy& p = *list[i];
+    Collider* c = p.collider.get();
+    if (!c) {
+      if (p.inWorld) m_Impl->world.removeCollisionObject(&p.object);
+      auto it = m_Impl->index.find(p.raw);
+      if (it != m_Impl->index.end() && it->second == &p) m_Impl->index.erase(it);
+      list[i] = std::move(list.back());
+      list.pop_back();
+      continue;
+    }
+    if (!c->isActiveAndEnabled()) {
+      if (p.inWorld) {
+        m_Impl->world.removeCollisionObject(&p.object);
+        p.inWorld = false;
+      }
+      p.pending = true;  // comes back wherever it is when enabled again
+    } else {
+      Sync(p);
+    }
+    ++i;
+  }
+  m_Impl->pending = false;
+}
+
+void PhysicsWorld::Detect() {
+  btDispatcher& d = m_Impl->dispatcher;
+  // Only this step's points count: kept points of curved shapes that slid apart would still read as
+  // touching for a while.
+  for (int i = 0, n = d.getNumManifolds(); i < n; ++i) d.getManifoldByIndexInternal(i)->clearManifold();
+  m_Impl->world.performDiscreteCollisionDetection();
+  std::map<uint64_t, Pair> now;
+  for (int i = 0, n = d.getNumManifolds(); i < n; ++i) {
+    btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+    if (m->getNumContacts() == 0) continue;
+    auto* p0 = static_cast<Proxy*>(m->getBody0()->getUserPointer());
+    auto* p1 = static_cast<Proxy*>(m->getBody1()->getUserPointer());
+    if (!p0 || !p1) continue;
+    Collider* a = p0->collider.get();
+    Collider* b = p1->collider.get();
+    bool trigger;
+    // A manifold outlives a pair that stopped qualifying; check again.
+    if (!IsLive(a) || !IsLive(b) || !Eligible(a, b, trigger)) continue;
+    // A stable order (by id) so Enter and Exit name the sides alike.
+    bool swapped = a->GetInstanceID() > b->GetInstanceID();
+    if (swapped) std::swap(a, b);
+    // As seen by a: the deepest point, on b, with the normal from b towards a (Bullet's normal
+    // points from body 1 to body 0).
+    int deepest = -1;
+    for (int k = 0; k < m->getNumContacts(); ++k)
+      if (m->getContactPoint(k).getDistance() <= kTouch &&
+          (deepest < 0 || m->getContactPoint(k).getDistance() < m->getContactPoint(deepest).getDistance()))
+        deepest = k;
+    if (deepest < 0) continue;
+    const btManifoldPoint& pt = m->getContactPoint(deepest);
+    ContactPoint contact = swapped ? ContactPoint{Gl(pt.getPositionWorldOnA()), -Gl(pt.m_normalWorldOnB)}
+                                   : ContactPoint{Gl(pt.getPositionWorldOnB()), Gl(pt.m_normalWorldOnB)};
+    now.emplace(PairKey(a, b), Pair{a, b, trigger, {contact}});
   }
   std::map<uint64_t, Pair> previous;
   previous.swap(m_Pairs);
@@ -407,28 +405,115 @@ void PhysicsWorld::Step(float dt) {
     if (!IsLive(a) || !IsLive(b)) continue;  // a callback before this one removed it
     auto old = previous.find(key);
     bool stay = old != previous.end() && old->second.trigger == p.trigger;
-    if (old != previous.end() && !stay) Send(a, b, old->second.trigger, Phase::Exit);
-    Send(a, b, p.trigger, stay ? Phase::Stay : Phase::Enter);
+    if (old != previous.end() && !stay) Send(a, b, old->second.trigger, Phase::Exit, {});
+    Send(a, b, p.trigger, stay ? Phase::Stay : Phase::Enter, p.contacts);
   }
   for (auto& [key, p] : previous) {
     if (now.count(key)) continue;
     // Contacts of colliders that were disabled, deactivated or destroyed end without a call.
     Collider* a = p.a.get();
     Collider* b = p.b.get();
-    if (IsLive(a) && IsLive(b)) Send(a, b, p.trigger, Phase::Exit);
+    if (IsLive(a) && IsLive(b)) Send(a, b, p.trigger, Phase::Exit, {});
   }
 }
 
-bool PhysicsWorld::Raycast(const Ray& ray, float maxDistance, int32_t layerMask, RaycastHit& hit) const {
+void PhysicsWorld::Step(float dt) {
+  App::Scope scope(m_App);
+  std::erase_if(m_Bodies, [](const Ref<Rigidbody>& r) { return !r; });
+  for (auto& r : m_Bodies) {
+    Rigidbody* b = r.get();
+    b->m_StepTime = dt;
+    if (!b->isActiveAndEnabled() || b->isKinematic) continue;
+    if (b->useGravity) b->velocity += gravity * dt;
+    if (b->velocity != Vector3(0)) b->node()->SetPosition(b->node()->position() + b->velocity * dt);
+  }
+  SyncTransforms();
+  Detect();
+}
+
+// ---------------------------------------------------------------- queries
+
+bool PhysicsWorld::Accepts(const Collider* c, int32_t layerMask) const {
+  if (!IsLive(c)) return false;
+  if (!((uint32_t(layerMask) >> c->gameObject()->layer) & 1u)) return false;
+  return !c->isTrigger || queriesHitTriggers;
+}
+
+namespace {
+
+struct RayCandidates final : btBroadphaseRayCallback {
+  std::vector<PhysicsWorld::Proxy*> found;
+  RayCandidates(const btVector3& from, const btVector3& to) {
+    btVector3 dir = to - from;
+    for (int i = 0; i < 3; ++i)
+      m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(1e30) : btScalar(1) / dir[i];
+    m_signs[0] = m_rayDirectionInverse[0] < 0;
+    m_signs[1] = m_rayDirectionInverse[1] < 0;
+    m_signs[2] = m_rayDirectionInverse[2] < 0;
+    m_lambda_max = dir.dot(to - from);
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (auto* p = static_cast<PhysicsWorld::Proxy*>(object->getUserPointer())) found.push_back(p);
+    return true;
+  }
+};
+
+RaycastHit Hit(const shape::ShapeHit& h, Collider* c) {
+  RaycastHit out;
+  out.distance = h.distance;
+  out.point = h.point;
+  out.normal = h.normal;
+  out.collider = c;
+  return out;
+}
+
+// The part of the ray inside the box [lo, hi] (grown by `grow`): false when it misses.
+bool ClipToBox(const Ray& ray, Vector3 lo, Vector3 hi, float maxDistance, float& tEnd) {
+  float t0 = 0, t1 = maxDistance;
+  for (int j = 0; j < 3; ++j) {
+    float o = ray.origin[j], d = ray.direction[j];
+    if (std::fabs(d) < shape::kEps) {
+      if (o < lo[j] || o > hi[j]) return false;
+      continue;
+    }
+    float a = (lo[j] - o) / d, b = (hi[j] - o) / d;
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    if (t0 > t1) return false;
+  }
+  tEnd = t1;
+  return true;
+}
+
+}  // namespace
+
+std::vector<PhysicsWorld::Proxy*> PhysicsWorld::Candidates(const Ray& ray, float maxDistance, float radius) {
+  Prepare();
+  if (m_Impl->world.getNumCollisionObjects() == 0 || !(maxDistance >= 0)) return {};
+  // The tree's ray test needs a finite ray: end it where it leaves the world's bounds.
+  btVector3 lo, hi;
+  m_Impl->broadphase.getBroadphaseAabb(lo, hi);
+  float r = std::max(radius, 0.0f);
+  float end;
+  if (!ClipToBox(ray, Gl(lo) - Vector3(r + 1), Gl(hi) + Vector3(r + 1), maxDistance, end)) return {};
+  btVector3 from = Bt(ray.origin), to = Bt(ray.GetPoint(end));
+  RayCandidates cb(from, to);
+  m_Impl->broadphase.rayTest(from, to, cb, btVector3(-r, -r, -r), btVector3(r, r, r));
+  return std::move(cb.found);
+}
+
+bool PhysicsWorld::Raycast(const Ray& ray, float maxDistance, int32_t layerMask, RaycastHit& hit) {
   bool found = false;
   RaycastHit best;
   best.distance = maxDistance;
-  for (Collider* c : Live()) {
-    if (!((uint32_t(layerMask) >> c->gameObject()->layer) & 1u)) continue;
-    if (c->isTrigger && !queriesHitTriggers) continue;
-    RaycastHit h;
-    if (c->Raycast(ray, best.distance, h) && (!found || h.distance < best.distance)) {
-      best = h;
+  for (Proxy* p : Candidates(ray, maxDistance, 0)) {
+    Collider* c = p->collider.get();
+    if (!Accepts(c, layerMask)) continue;
+    shape::ShapeHit h;
+    if (shape::RaycastShape(p->snap, ray, best.distance, h) && (!found || h.distance < best.distance)) {
+      best = Hit(h, c);
       found = true;
     }
   }
@@ -436,13 +521,13 @@ bool PhysicsWorld::Raycast(const Ray& ray, float maxDistance, int32_t layerMask,
   return found;
 }
 
-std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistance, int32_t layerMask) const {
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistance, int32_t layerMask) {
   std::vector<RaycastHit> out;
-  for (Collider* c : Live()) {
-    if (!((uint32_t(layerMask) >> c->gameObject()->layer) & 1u)) continue;
-    if (c->isTrigger && !queriesHitTriggers) continue;
-    RaycastHit h;
-    if (c->Raycast(ray, maxDistance, h)) out.push_back(h);
+  for (Proxy* p : Candidates(ray, maxDistance, 0)) {
+    Collider* c = p->collider.get();
+    if (!Accepts(c, layerMask)) continue;
+    shape::ShapeHit h;
+    if (shape::RaycastShape(p->snap, ray, maxDistance, h)) out.push_back(Hit(h, c));
   }
   std::sort(out.begin(), out.end(),
             [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
@@ -450,45 +535,99 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistan
 }
 
 bool PhysicsWorld::SphereCast(const Ray& ray, float radius, float maxDistance, int32_t layerMask,
-                              RaycastHit& hit) const {
+                              RaycastHit& hit) {
   bool found = false;
   RaycastHit best;
   best.distance = maxDistance;
-  for (Collider* c : Live()) {
-    if (!((uint32_t(layerMask) >> c->gameObject()->layer) & 1u)) continue;
-    if (c->isTrigger && !queriesHitTriggers) continue;
-    float t;
-    bool ok;
-    if (auto* s = dynamic_cast<SphereCollider*>(c)) {
-      ok = RaySphere(ray, s->worldCenter(), s->worldRadius() + radius, best.distance, t);
-    } else {
-      // The box grown by the radius: exact on faces, slightly generous at edges and corners.
-      Vector3 bc, axes[3], half, n;
-      static_cast<BoxCollider*>(c)->Oriented(bc, axes, half);
-      ok = RayBox(ray, bc, axes, half + Vector3(radius), best.distance, t, n);
+  for (Proxy* p : Candidates(ray, maxDistance, radius)) {
+    Collider* c = p->collider.get();
+    if (!Accepts(c, layerMask)) continue;
+    shape::ShapeHit h;
+    if (shape::SphereCastShape(p->snap, ray, radius, best.distance, h) &&
+        (!found || h.distance < best.distance)) {
+      best = Hit(h, c);
+      found = true;
     }
-    if (!ok || (found && t >= best.distance)) continue;
-    Vector3 centre = ray.GetPoint(t);
-    best.distance = t;
-    best.point = ClosestPoint(c, centre);
-    best.normal = SafeNormal(centre - best.point, -ray.direction);
-    best.collider = c;
-    found = true;
   }
   if (found) hit = best;
   return found;
 }
 
-std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& centre, float radius,
-                                                   int32_t layerMask) const {
-  std::vector<Collider*> out;
-  for (Collider* c : Live()) {
-    if (!((uint32_t(layerMask) >> c->gameObject()->layer) & 1u)) continue;
-    Vector3 d = ClosestPoint(c, centre) - centre;
-    if (glm::dot(d, d) <= radius * radius) out.push_back(c);
+std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Ray& ray, float radius, float maxDistance,
+                                                    int32_t layerMask) {
+  std::vector<RaycastHit> out;
+  for (Proxy* p : Candidates(ray, maxDistance, radius)) {
+    Collider* c = p->collider.get();
+    if (!Accepts(c, layerMask)) continue;
+    shape::ShapeHit h;
+    if (shape::SphereCastShape(p->snap, ray, radius, maxDistance, h)) out.push_back(Hit(h, c));
   }
+  std::sort(out.begin(), out.end(),
+            [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
   return out;
 }
+
+namespace {
+
+struct OverlapResults final : btCollisionWorld::ContactResultCallback {
+  const PhysicsWorld* world;
+  int32_t mask;
+  std::function<bool(const Collider*)> accepts;
+  std::vector<Collider*> found;
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    auto* p = static_cast<PhysicsWorld::Proxy*>(object->getUserPointer());
+    return p && accepts(p->collider.get());
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                           const btCollisionObjectWrapper* w1, int, int) override {
+    if (cp.getDistance() > kTouch) return 0;
+    for (const btCollisionObjectWrapper* w : {w0, w1})
+      if (auto* p = static_cast<PhysicsWorld::Proxy*>(w->getCollisionObject()->getUserPointer()))
+        if (Collider* c = p->collider.get(); c && std::find(found.begin(), found.end(), c) == found.end())
+          found.push_back(c);
+    return 0;
+  }
+};
+
+}  // namespace
+
+std::vector<Collider*> PhysicsWorld::Overlap(void* shapePtr, const Vector3& centre,
+                                             const Quaternion& rotation, int32_t layerMask) {
+  Prepare();
+  auto* shape = static_cast<btCollisionShape*>(shapePtr);
+  btCollisionObject query;
+  query.setCollisionShape(shape);
+  query.setWorldTransform(btTransform(Bt(rotation), Bt(centre)));
+  OverlapResults cb;
+  cb.accepts = [this, layerMask](const Collider* c) { return Accepts(c, layerMask); };
+  m_Impl->world.contactTest(&query, cb);
+  return std::move(cb.found);
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& centre, float radius, int32_t layerMask) {
+  btSphereShape s(std::max(radius, shape::kEps));
+  return Overlap(&s, centre, Quaternion(1, 0, 0, 0), layerMask);
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapBox(const Vector3& centre, const Vector3& halfExtents,
+                                                const Quaternion& orientation, int32_t layerMask) {
+  btBoxShape b(Bt(glm::max(glm::abs(halfExtents), Vector3(shape::kEps))));
+  b.setMargin(0);
+  return Overlap(&b, centre, orientation, layerMask);
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapCapsule(const Vector3& p0, const Vector3& p1, float radius,
+                                                    int32_t layerMask) {
+  Vector3 axis = p1 - p0;
+  float length = glm::length(axis);
+  Quaternion q =
+      length > shape::kEps ? glm::rotation(Vector3(0, 1, 0), axis / length) : Quaternion(1, 0, 0, 0);
+  btCapsuleShape c(std::max(radius, shape::kEps), length);
+  return Overlap(&c, (p0 + p1) * 0.5f, q, layerMask);
+}
+
+// ---------------------------------------------------------------- facade
 
 PhysicsWorld& Physics::world() {
   App* app = App::Current();
@@ -500,13 +639,27 @@ bool Physics::Raycast(const Ray& ray, float maxDistance, int32_t layerMask, Rayc
   return world().Raycast(ray, maxDistance, layerMask, hit);
 }
 
+std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, int32_t layerMask) {
+  return world().RaycastAll(ray, maxDistance, layerMask);
+}
+
 bool Physics::SphereCast(const Ray& ray, float radius, RaycastHit& hit, float maxDistance,
                          int32_t layerMask) {
   return world().SphereCast(ray, radius, maxDistance, layerMask, hit);
 }
 
+std::vector<RaycastHit> Physics::SphereCastAll(const Ray& ray, float radius, float maxDistance,
+                                               int32_t layerMask) {
+  return world().SphereCastAll(ray, radius, maxDistance, layerMask);
+}
+
 std::vector<Collider*> Physics::OverlapSphere(const Vector3& centre, float radius, int32_t layerMask) {
   return world().OverlapSphere(centre, radius, layerMask);
+}
+
+std::vector<Collider*> Physics::OverlapBox(const Vector3& centre, const Vector3& halfExtents,
+                                           const Quaternion& orientation, int32_t layerMask) {
+  return world().OverlapBox(centre, halfExtents, orientation, layerMask);
 }
 
 }  // namespace engine

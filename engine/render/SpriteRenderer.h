@@ -5,10 +5,20 @@
 
 #include "engine/core/Color.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Node.h"
 
 namespace engine {
 
 class Sprite;
+class Texture2D;
+
+// What a renderer draws with beyond its sprite: a main texture shown in place of the sprite's (a
+// camera's render target, a shadow) and an offset added to the texture coordinates, in texture
+// units, repeating the texture (a scrolling background).
+struct Material {
+  std::shared_ptr<Texture2D> mainTexture;
+  Vector2 mainTextureOffset{0, 0};
+};
 
 class SpriteRenderer : public Component {
  public:
@@ -22,6 +32,7 @@ class SpriteRenderer : public Component {
   bool flipX = false;
   bool flipY = false;
   float pixelsPerUnit = 100;
+  Material material;
 };
 
 }  // namespace engine

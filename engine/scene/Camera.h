@@ -8,6 +8,7 @@
 // The main camera is the first enabled camera, on an active object tagged "MainCamera", in the order
 // the cameras were enabled.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -18,6 +19,8 @@
 #include "engine/scene/Node.h"
 
 namespace engine {
+
+class Texture2D;
 
 class Camera final : public Component {
  public:
@@ -36,6 +39,8 @@ class Camera final : public Component {
   float depth = 0;        // drawing order: lower first
   int32_t cullingMask = -1;
   Color backgroundColor{0.19215687f, 0.3019608f, 0.4745098f, 0};
+  // A texture the camera renders into instead of the screen (a shadow's picture); null for the screen.
+  std::shared_ptr<Texture2D> targetTexture;
 
   // The screen pixels the camera draws to, and their aspect ratio (width / height).
   Rect pixelRect() const;

@@ -94,6 +94,20 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("horizontal", &ScrollRect::horizontal)
       .Field("vertical", &ScrollRect::vertical);
 
+  r.Register<SpriteRenderer>("SpriteRenderer")
+      .Field("color", &SpriteRenderer::color)
+      .Field("sortingOrder", &SpriteRenderer::sortingOrder)
+      .Field("flipX", &SpriteRenderer::flipX)
+      .Field("flipY", &SpriteRenderer::flipY)
+      .Field("pixelsPerUnit", &SpriteRenderer::pixelsPerUnit)
+      .Property<SpriteRenderer, Vector2>(
+          "mainTextureOffset", [](const SpriteRenderer& s) { return s.material.mainTextureOffset; },
+          [](SpriteRenderer& s, Vector2 v) { s.material.mainTextureOffset = v; })
+      .CopyAlso<SpriteRenderer>([](SpriteRenderer& dst, const SpriteRenderer& src) {
+        dst.sprite = src.sprite;
+        dst.material.mainTexture = src.material.mainTexture;
+      });
+
   r.Register<Camera>("Camera")
       .Field("orthographic", &Camera::orthographic)
       .Field("orthographicSize", &Camera::orthographicSize)
@@ -127,6 +141,12 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("center", &Collider::center)
       .Field("isTrigger", &Collider::isTrigger)
       .Field("radius", &SphereCollider::radius);
+  r.Register<CapsuleCollider>("CapsuleCollider")
+      .Field("center", &Collider::center)
+      .Field("isTrigger", &Collider::isTrigger)
+      .Field("radius", &CapsuleCollider::radius)
+      .Field("height", &CapsuleCollider::height)
+      .Field("direction", &CapsuleCollider::direction);
   r.Register<Rigidbody>("Rigidbody")
       .Field("mass", &Rigidbody::mass)
       .Field("isKinematic", &Rigidbody::isKinematic)

@@ -8,6 +8,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
 
 namespace engine {
 
@@ -115,6 +116,15 @@ void EventSystem::UpdateHover(PointerEventData& d, SceneObject* hit) {
       ExecuteEvent<IPointerEnterHandler>(*it, [&](IPointerEnterHandler& h) { h.OnPointerEnter(d); });
 }
 
+void EventSystem::SelectAt(SceneObject* hit) {
+  for (Node* n = hit ? hit->node() : nullptr; n; n = n->parent())
+    if (auto* s = n->gameObject()->GetComponent<Selectable>(); s && s->IsInteractable()) {
+      m_Selected = n->gameObject();
+      return;
+    }
+  m_Selected = nullptr;
+}
+
 void EventSystem::HandleDown(PointerEventData& d, Vector2 p) {
   d.delta = p - d.position;
   d.position = p;
@@ -125,6 +135,7 @@ void EventSystem::HandleDown(PointerEventData& d, Vector2 p) {
   d.eligibleForClick = true;
   d.dragging = false;
   d.rawPointerPress = hit;
+  SelectAt(hit);
   SceneObject* press = GetEventHandler<IPointerDownHandler>(hit);
   if (press) ExecuteEvent<IPointerDownHandler>(press, [&](IPointerDownHandler& h) { h.OnPointerDown(d); });
   if (!press) press = GetEventHandler<IPointerClickHandler>(hit);
@@ -232,6 +243,7 @@ PressResult EventSystem::Press(SceneObject* object) {
   d.rawPointerPress = object;
   d.pointerCurrentRaycast = object;
   d.pointerEnter = object;
+  SelectAt(object);
   SceneObject* press = GetEventHandler<IPointerDownHandler>(object);
   if (press) ExecuteEvent<IPointerDownHandler>(press, [&](IPointerDownHandler& h) { h.OnPointerDown(d); });
   if (!press) press = GetEventHandler<IPointerClickHandler>(object);

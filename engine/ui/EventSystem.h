@@ -101,6 +101,11 @@ class EventSystem {
   SceneObject* hovered() const;
   bool IsPointerOverGameObject(int pointerId = 0) const;
 
+  // The selected object: a press selects the nearest interactable Selectable at or above the object
+  // pressed, or clears the selection when there is none (a press on empty space deselects).
+  SceneObject* currentSelectedGameObject() const { return m_Selected.get(); }
+  void SetSelectedGameObject(SceneObject* object) { m_Selected = object; }
+
   static EventSystem& Current();
 
  private:
@@ -109,11 +114,13 @@ class EventSystem {
   void HandleMove(PointerEventData& d, Vector2 p);
   void HandleUp(PointerEventData& d, Vector2 p, bool touch);
   void UpdateHover(PointerEventData& d, SceneObject* hit);
+  void SelectAt(SceneObject* hit);
 
   App& m_App;
   App::HookId m_Hook;
   std::unordered_map<int, PointerEventData> m_Pointers;
   std::vector<std::string> m_PressQueue;
+  Ref<SceneObject> m_Selected;
 };
 
 // The first object from `start` upward with an enabled component implementing `Handler`.

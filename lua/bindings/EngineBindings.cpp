@@ -17,6 +17,8 @@ void BindEngineTypes(LuaEnv& env) {
   BindRuntime(env);
   BindUi(env);
   BindTween(env);
+  BindAssets(env);
+  BindPhysics(env);
 }
 
 }  // namespace shoal::lua

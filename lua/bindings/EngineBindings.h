@@ -1,7 +1,8 @@
 #pragma once
 // Bindings of the engine types scripts use: objects, scene objects, components, nodes, rect nodes,
 // vectors, quaternions, colours, rectangles, time, log, application information and the
-// user-interface widgets, tween handles, rays and cameras.
+// user-interface widgets, tween handles, rays and cameras,
+// colliders, physics queries and layer masks.
 namespace engine {
 class App;
 }
@@ -16,6 +17,8 @@ void BindScene(LuaEnv& env);
 void BindRuntime(LuaEnv& env);
 void BindUi(LuaEnv& env);
 void BindTween(LuaEnv& env);
+void BindAssets(LuaEnv& env);
+void BindPhysics(LuaEnv& env);
 
 // The app current on this thread; a script error when there is none.
 engine::App& ScriptApp();

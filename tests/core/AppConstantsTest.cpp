@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/AppConstants.h"
+#include "engine/physics/Physics.h"
 #include "tests/support/AppFixture.h"
 
 using namespace shoal;
@@ -105,6 +106,32 @@ TEST_F(AppConstantsTest, BadSettingsFilesAreRefusedWithTheFault) {
   }
   // Nothing was applied by the failures.
   EXPECT_EQ(AppConstants::settings().publicServerHost, AppSettings::Built().publicServerHost);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppConstantsTest, SettingsFileNamesLayersAndTurnsLayerPairsOff) {
+  AppSettings read =
+      AppSettings::Parse(R"({"layerNames":"8:Ground, 9:Fish","ignoredLayerCollisions":"Fish:Fish"})",
+                         "settings", AppSettings::Built());
+  AppConstants::ApplySettings(read);
+  EXPECT_EQ(engine::LayerMask::NameToLayer("Ground"), 8);
+  EXPECT_TRUE(engine::Physics::GetIgnoreLayerCollision(9, 9));
+  EXPECT_FALSE(engine::Physics::GetIgnoreLayerCollision(8, 9));
+  for (auto [text, fault] :
+       {std::pair{R"({"layerNames":"2:Floor"})", "layerNames: layer names: layer 2 is the built-in"},
+        {R"({"ignoredLayerCollisions":"Sky:1"})",
+         "ignoredLayerCollisions: ignored layer collisions: \"Sky\""},
+        {R"({"layerNames":7})", "\"layerNames\" must be a string"}}) {
+    try {
+      AppSettings::Parse(text, "settings", AppSettings::Built());
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(fault), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace
