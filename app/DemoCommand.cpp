@@ -85,12 +85,13 @@ std::unique_ptr<GameServer> StartGameServer() {
   return nullptr;
 }
 
-int RunDemo(const DemoOptions& o) {
-  TempFolder work(o.keep);
-  std::unique_ptr<GameServer> game = StartGameServer();
-  const bool defaultPort = game->port() == 11121;
-  std::cout << "[demo] game server at " << game->address() << std::endl;
-  fs::path content = o.content, package = o.package;
+// The content set and package to serve: given, made by the build, or packed now into `work`. 0, or
+// the exit status (with the message printed) when none can be had.
+int FindOrPackContent(const DemoOptions& o, const fs::path& work, const GameServer& game, fs::path& content,
+                      fs::path& package) {
+  const bool defaultPort = game.port() == 11121;
+  content = o.content;
+  package = o.package;
   const fs::path built = ExeDir().parent_path();
   std::error_code ec;
   if (content.empty() && package.empty() && defaultPort &&
@@ -100,33 +101,66 @@ int RunDemo(const DemoOptions& o) {
     package = built / "demo-package";
     std::cout << "[demo] using the content set the build made: " << content.string() << std::endl;
   }
-  if (content.empty() || package.empty()) {
-    fs::path source = FindSource(o.source);
-    if (source.empty()) {
-      std::cerr << "shoal demo: cannot find demo/content.json; give the demo folder with --source"
-                << std::endl;
-      return 2;
-    }
-    std::cout << "[demo] packing " << source.string() << std::endl;
-    PackOptions po;
-    po.source = source;
-    po.out = content = work.path() / "content";
-    po.packageDir = package = work.path() / "package";
-    po.packageCopies = false;  // the first start then downloads every file
-    if (!defaultPort) po.servers = std::vector<std::string>{game->address(), game->address()};
-    ProgressBar bar(stdout);
-    po.progress = [&bar](size_t done, size_t total, const std::string& what) { bar.Show(done, total, what); };
-    try {
-      PackResult r = PackContent(po);
-      bar.Finish();
-      std::cout << "[demo] " << r.file.size() << " files, " << r.fileserver.size() << " on demand, "
-                << r.totalBytes << " bytes" << std::endl;
-    } catch (const PackError& e) {
-      bar.Finish();
-      std::cerr << "shoal demo: " << e.what() << std::endl;
-      return 1;
-    }
+  if (!content.empty() && !package.empty()) return 0;
+  fs::path source = FindSource(o.source);
+  if (source.empty()) {
+    std::cerr << "shoal demo: cannot find demo/content.json; give the demo folder with --source" << std::endl;
+    return 2;
   }
+  std::cout << "[demo] packing " << source.string() << std::endl;
+  PackOptions po;
+  po.source = source;
+  po.out = content = work / "content";
+  po.packageDir = package = work / "package";
+  po.packageCopies = false;  // the first start then downloads every file
+  if (!defaultPort) po.servers = std::vector<std::string>{game.address(), game.address()};
+  ProgressBar bar(stdout);
+  po.progress = [&bar](size_t done, size_t total, const std::string& what) { bar.Show(done, total, what); };
+  try {
+    PackResult r = PackContent(po);
+    bar.Finish();
+    std::cout << "[demo] " << r.file.size() << " files, " << r.fileserver.size() << " on demand, "
+              << r.totalBytes << " bytes" << std::endl;
+    return 0;
+  } catch (const PackError& e) {
+    bar.Finish();
+    std::cerr << "shoal demo: " << e.what() << std::endl;
+    return 1;
+  }
+}
+
+// The shell itself, through `shoal run`, pressing the consent button at 0.5 s; its exit status.
+int RunShell(const fs::path& package, const fs::path& data, const fs::path& settings, double seconds) {
+  CLI::App cli("shoal");
+  int shellExit = 0;
+  app::RegisterCommands(cli, shellExit);
+  std::vector<std::string> args = {"run",
+                                   "--package",
+                                   package.string(),
+                                   "--data-dir",
+                                   data.string(),
+                                   "--settings",
+                                   settings.string(),
+                                   "--press",
+                                   "Canvas/Xieyi/OK@0.5",
+                                   "--seconds",
+                                   std::to_string(seconds)};
+  std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
+  try {
+    cli.parse(args);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "shoal demo: cannot start the shell: " << e.what() << std::endl;
+    return 1;
+  }
+  return shellExit;
+}
+
+int RunDemo(const DemoOptions& o) {
+  TempFolder work(o.keep);
+  std::unique_ptr<GameServer> game = StartGameServer();
+  std::cout << "[demo] game server at " << game->address() << std::endl;
+  fs::path content, package;
+  if (int failed = FindOrPackContent(o, work.path(), *game, content, package)) return failed;
 
   ContentServer server(content);
   server.SetRate(o.rate);
@@ -143,29 +177,7 @@ int RunDemo(const DemoOptions& o) {
   const fs::path data = work.path() / "data";
   std::cout << "[demo] fresh data directory " << data.string() << "; the consent button is pressed at 0.5 s"
             << std::endl;
-
-  // The shell itself, through `shoal run`.
-  CLI::App cli("shoal");
-  int shellExit = 0;
-  app::RegisterCommands(cli, shellExit);
-  std::vector<std::string> args = {"run",
-                                   "--package",
-                                   package.string(),
-                                   "--data-dir",
-                                   data.string(),
-                                   "--settings",
-                                   settings.string(),
-                                   "--press",
-                                   "Canvas/Xieyi/OK@0.5",
-                                   "--seconds",
-                                   std::to_string(o.seconds)};
-  std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
-  try {
-    cli.parse(args);
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "shoal demo: cannot start the shell: " << e.what() << std::endl;
-    return 1;
-  }
+  const int shellExit = RunShell(package, data, settings, o.seconds);
   server.Stop();
   game->Stop();
   if (o.keep) std::cout << "[demo] kept " << work.path().string() << std::endl;

@@ -13,6 +13,64 @@ namespace shoal {
 
 namespace {
 
+// The contact description as a table: the other side and the contact points.
+void PushCollision(lua_State* L, const engine::Collision& c) {
+  lua_createtable(L, 0, 6);
+  auto object = [&](const char* name, engine::Object* o, std::type_index type) {
+    if (!o) return;
+    lua::PushObject(L, o, type);
+    lua_setfield(L, -2, name);
+  };
+  object("collider", c.collider, typeid(engine::Component));
+  object("rigidbody", c.rigidbody, typeid(engine::Component));
+  object("gameObject", c.gameObject, typeid(engine::SceneObject));
+  object("transform", c.transform, typeid(engine::Node));
+  lua::StackOf<engine::Vector3>::Push(L, c.relativeVelocity);
+  lua_setfield(L, -2, "relativeVelocity");
+  lua_createtable(L, static_cast<int>(c.contacts.size()), 0);
+  for (size_t i = 0; i < c.contacts.size(); ++i) {
+    lua_createtable(L, 0, 2);
+    lua::StackOf<engine::Vector3>::Push(L, c.contacts[i].point);
+    lua_setfield(L, -2, "point");
+    lua::StackOf<engine::Vector3>::Push(L, c.contacts[i].normal);
+    lua_setfield(L, -2, "normal");
+    lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
+  }
+  lua_setfield(L, -2, "contacts");
+}
+
+// The event description as a table of its plain fields.
+void PushPointerEvent(lua_State* L, const engine::PointerEventData& d) {
+  lua_createtable(L, 0, 8);
+  lua_pushinteger(L, d.pointerId);
+  lua_setfield(L, -2, "pointerId");
+  auto vec = [&](const char* name, engine::Vector2 p) {
+    lua_createtable(L, 0, 2);
+    lua_pushnumber(L, p.x);
+    lua_setfield(L, -2, "x");
+    lua_pushnumber(L, p.y);
+    lua_setfield(L, -2, "y");
+    lua_setfield(L, -2, name);
+  };
+  vec("position", d.position);
+  vec("delta", d.delta);
+  vec("pressPosition", d.pressPosition);
+  lua_pushinteger(L, d.button);
+  lua_setfield(L, -2, "button");
+  lua_pushinteger(L, d.clickCount);
+  lua_setfield(L, -2, "clickCount");
+  lua_pushboolean(L, d.dragging);
+  lua_setfield(L, -2, "dragging");
+  if (engine::SceneObject* o = d.pointerEnter.get()) {
+    lua::PushObject(L, o, typeid(engine::SceneObject));
+    lua_setfield(L, -2, "pointerEnter");
+  }
+  if (engine::SceneObject* o = d.pointerPress.get()) {
+    lua::PushObject(L, o, typeid(engine::SceneObject));
+    lua_setfield(L, -2, "pointerPress");
+  }
+}
+
 void PushAny(lua_State* L, const std::any& v) {
   if (!v.has_value()) return lua_pushnil(L);
   const std::type_info& t = v.type();
@@ -33,66 +91,10 @@ void PushAny(lua_State* L, const std::any& v) {
     return lua::PushObject(L, std::any_cast<engine::Component*>(v), typeid(engine::Component));
   if (t == typeid(engine::Collider*))
     return lua::PushObject(L, std::any_cast<engine::Collider*>(v), typeid(engine::Component));
-  if (t == typeid(const engine::Collision*)) {
-    // The contact description as a table: the other side and the contact points.
-    const engine::Collision& c = *std::any_cast<const engine::Collision*>(v);
-    lua_createtable(L, 0, 6);
-    auto object = [&](const char* name, engine::Object* o, std::type_index type) {
-      if (!o) return;
-      lua::PushObject(L, o, type);
-      lua_setfield(L, -2, name);
-    };
-    object("collider", c.collider, typeid(engine::Component));
-    object("rigidbody", c.rigidbody, typeid(engine::Component));
-    object("gameObject", c.gameObject, typeid(engine::SceneObject));
-    object("transform", c.transform, typeid(engine::Node));
-    lua::StackOf<engine::Vector3>::Push(L, c.relativeVelocity);
-    lua_setfield(L, -2, "relativeVelocity");
-    lua_createtable(L, static_cast<int>(c.contacts.size()), 0);
-    for (size_t i = 0; i < c.contacts.size(); ++i) {
-      lua_createtable(L, 0, 2);
-      lua::StackOf<engine::Vector3>::Push(L, c.contacts[i].point);
-      lua_setfield(L, -2, "point");
-      lua::StackOf<engine::Vector3>::Push(L, c.contacts[i].normal);
-      lua_setfield(L, -2, "normal");
-      lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
-    }
-    lua_setfield(L, -2, "contacts");
-    return;
-  }
-  if (t == typeid(engine::PointerEventData*)) {
-    // The event description as a table of its plain fields.
-    const engine::PointerEventData& d = *std::any_cast<engine::PointerEventData*>(v);
-    lua_createtable(L, 0, 8);
-    lua_pushinteger(L, d.pointerId);
-    lua_setfield(L, -2, "pointerId");
-    auto vec = [&](const char* name, engine::Vector2 p) {
-      lua_createtable(L, 0, 2);
-      lua_pushnumber(L, p.x);
-      lua_setfield(L, -2, "x");
-      lua_pushnumber(L, p.y);
-      lua_setfield(L, -2, "y");
-      lua_setfield(L, -2, name);
-    };
-    vec("position", d.position);
-    vec("delta", d.delta);
-    vec("pressPosition", d.pressPosition);
-    lua_pushinteger(L, d.button);
-    lua_setfield(L, -2, "button");
-    lua_pushinteger(L, d.clickCount);
-    lua_setfield(L, -2, "clickCount");
-    lua_pushboolean(L, d.dragging);
-    lua_setfield(L, -2, "dragging");
-    if (engine::SceneObject* o = d.pointerEnter.get()) {
-      lua::PushObject(L, o, typeid(engine::SceneObject));
-      lua_setfield(L, -2, "pointerEnter");
-    }
-    if (engine::SceneObject* o = d.pointerPress.get()) {
-      lua::PushObject(L, o, typeid(engine::SceneObject));
-      lua_setfield(L, -2, "pointerPress");
-    }
-    return;
-  }
+  if (t == typeid(const engine::Collision*))
+    return PushCollision(L, *std::any_cast<const engine::Collision*>(v));
+  if (t == typeid(engine::PointerEventData*))
+    return PushPointerEvent(L, *std::any_cast<engine::PointerEventData*>(v));
   lua_pushnil(L);  // a value scripts have no form for
 }
 

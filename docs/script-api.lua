@@ -805,20 +805,18 @@ function LCC.ScanNavMesh(x, y, z, nodeSize, width, depth) end
 -- end: LCC
 
 -- begin: LayerMask
---- Names of the 32 layers: 0 Default, 1 TransparentFX, 2 Ignore Raycast, 4 Water, 5 UI, 8 Ground.
+--- Layer numbers, names and masks.
 ---@class LayerMask
 LayerMask = {}
 
 --- -1 when no layer has the name.
 ---@param layerName string
 ---@return integer
----@overload fun(name: string): integer
 function LayerMask.NameToLayer(layerName) end
 
 --- "" when unnamed.
 ---@param layer integer
 ---@return string
----@overload fun(layer: integer): string
 function LayerMask.LayerToName(layer) end
 
 --- The mask of the named layers (1 to 4 names); unknown names add nothing.
@@ -828,11 +826,6 @@ function LayerMask.LayerToName(layer) end
 ---@overload fun(arg1: string, arg2: string, arg3: string): integer
 ---@overload fun(arg1: string, arg2: string, arg3: string, arg4: string): integer
 function LayerMask.GetMask(layerName) end
-
---- Names a layer 0..31 ("" clears the name).
----@param layer integer
----@param name string
-function LayerMask.SetLayerName(layer, name) end
 -- end: LayerMask
 
 -- begin: LoadPriority
@@ -1293,7 +1286,7 @@ function Ray:GetPoint(distance) end
 -- end: Ray
 
 -- begin: RaycastHit
---- A hit of a ray or sphere cast.
+--- A hit of a ray or sphere cast. Read its objects in the frame of the cast.
 ---@class RaycastHit
 ---@field point Vector3
 ---@field normal Vector3
@@ -2355,6 +2348,19 @@ function VelaUtils.RaycastAll(ox, oy, oz, dx, dy, dz, maxDistance, layer) end
 ---@return boolean
 ---@return RaycastHit
 function VelaUtils.Raycast(ox, oy, oz, dx, dy, dz, maxDis) end
+
+--- Every hit of a sphere of radius radus swept along the ray, on the layers of the mask.
+---@param ox number
+---@param oy number
+---@param oz number
+---@param radus number
+---@param dx number
+---@param dy number
+---@param dz number
+---@param maxDistance number
+---@param layer integer
+---@return RaycastHit[]
+function VelaUtils.SphereCastAll(ox, oy, oz, radus, dx, dy, dz, maxDistance, layer) end
 
 --- The main camera's ray through the screen point.
 ---@param x number

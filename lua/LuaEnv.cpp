@@ -110,7 +110,9 @@ LuaEnv::LuaEnv(Options options) : m_Core(std::make_shared<LuaCore>()) {
   lua_setmetatable(L, -2);
   m_Core->registry.objectCache = luaL_ref(L, LUA_REGISTRYINDEX);
 
+  // What else the environment opens is listed in one place, lua/bindings/Libraries.cpp.
   if (options.bindEngineTypes) BindEngineTypes(*this);
+  if (options.builtinModules) AddBuiltinModules(*this);
 
   // The message handler stays in the main stack's first slot for the outermost calls.
   lua_settop(L, 0);

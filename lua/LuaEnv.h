@@ -30,6 +30,8 @@ class LuaEnv {
   struct Options {
     // Binds the engine's types (scene objects, nodes, vectors, time, log, ...); see lua/bindings.
     bool bindEngineTypes = true;
+    // Registers the built-in modules ("rapidjson") for `require`.
+    bool builtinModules = false;
   };
 
   LuaEnv();

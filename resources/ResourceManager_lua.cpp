@@ -55,9 +55,14 @@ engine::Object* AssetOf(const std::shared_ptr<engine::Asset>& a) {
   return a.get();
 }
 
-}  // namespace
+using RM = ResourceManager;
 
-void BindResourcesForScripts(lua::LuaEnv& env) {
+// A script function argument (nil: none).
+std::shared_ptr<ScriptFunction> ScriptFn(const lua::LuaValue& v) {
+  return MakeScriptFunction(v);
+}
+
+void BindLoadEnums(lua::LuaEnv& env) {
   env.Enum<LoadPriority>("LoadPriority", {{"Idle", LoadPriority::Idle},
                                           {"Low", LoadPriority::Low},
                                           {"Normal", LoadPriority::Normal},
@@ -73,7 +78,9 @@ void BindResourcesForScripts(lua::LuaEnv& env) {
                                       {"LongTime", AssetCache::LongTime},
                                       {"Scene", AssetCache::Scene},
                                       {"Persistant", AssetCache::Persistant}});
+}
 
+void BindLoadHandle(lua::LuaEnv& env) {
   env.Class<ScriptHandle>("LoadTaskR")
       .Doc("A handle on a load: one reference, given back with Unload().")
       .Property("path", [](ScriptHandle& s) { return s.h->path(); })
@@ -86,34 +93,25 @@ void BindResourcesForScripts(lua::LuaEnv& env) {
           "The loaded object, or the bytes or text of a download; nil until loaded")
       .Method(
           "Unload", [](ScriptHandle& s) { s.h->Unload(); }, "", "Gives the handle's reference back");
+}
 
-  using RM = ResourceManager;
-  auto fn = [](const lua::LuaValue& v) { return MakeScriptFunction(v); };
-  env.Class<RM>("ResourceManager")
-      .Base<engine::Component>()
-      .Doc("Loads bundles and assets; drives the loading layers every frame.")
-      .Static("GetRealPath", &RM::GetRealPath, "abName",
-              "Appends \".ab\" unless the name is \"datas\" or has it")
-      .Method(
-          "Initialize", [](RM& s, const std::string& manifest) { s.Initialize(manifest); }, "manifestName")
-      .Method("ShowResourceView", &RM::ShowResourceView, "show", "Shows or hides the resource debug view")
-      .Method("IsShowResourceView", &RM::IsShowResourceView)
-      .Method(
-          "LoadAsset",
-          [](RM& s, const std::string& path, std::optional<std::string> name, std::optional<std::string> type,
-             std::optional<AssetCache> cache, std::optional<LoadSource> source) {
-            return AssetOf(s.LoadAsset(path, name.value_or(""), TypeFrom(type),
-                                       cache.value_or(AssetCache::ShortTime),
-                                       source.value_or(LoadSource::Auto)));
-          },
-          "path, name, type, cache, source", "Synchronous asset load; nil when not found")
+// Assets and templates, synchronous and asynchronous.
+void BindAssetLoads(lua::ClassBuilder<RM>& rm) {
+  rm.Method(
+        "LoadAsset",
+        [](RM& s, const std::string& path, std::optional<std::string> name, std::optional<std::string> type,
+           std::optional<AssetCache> cache, std::optional<LoadSource> source) {
+          return AssetOf(s.LoadAsset(path, name.value_or(""), TypeFrom(type),
+                                     cache.value_or(AssetCache::ShortTime),
+                                     source.value_or(LoadSource::Auto)));
+        },
+        "path, name, type, cache, source", "Synchronous asset load; nil when not found")
       .Method(
           "LoadAssetAsync",
-          [fn](RM& s, const std::string& path, std::optional<std::string> name,
-               std::optional<std::string> type, const lua::LuaValue& onFinish, std::optional<float> delay,
-               std::optional<AssetCache> cache, std::optional<LoadSource> source,
-               std::optional<LoadPriority> priority) {
-            return Wrap(s.LoadAssetAsync(path, name.value_or(""), TypeFrom(type), fn(onFinish),
+          [](RM& s, const std::string& path, std::optional<std::string> name, std::optional<std::string> type,
+             const lua::LuaValue& onFinish, std::optional<float> delay, std::optional<AssetCache> cache,
+             std::optional<LoadSource> source, std::optional<LoadPriority> priority) {
+            return Wrap(s.LoadAssetAsync(path, name.value_or(""), TypeFrom(type), ScriptFn(onFinish),
                                          delay.value_or(0), cache.value_or(AssetCache::ShortTime),
                                          source.value_or(LoadSource::Auto),
                                          priority.value_or(LoadPriority::Normal)));
@@ -130,14 +128,13 @@ void BindResourcesForScripts(lua::LuaEnv& env) {
           "path, name, source")
       .Method(
           "LoadSprite",
-          [fn](RM& s, const std::string& path, std::optional<std::string> name,
-               const lua::LuaValue& onFinish) {
-            return Wrap(s.LoadSprite(path, name.value_or(""), fn(onFinish)));
+          [](RM& s, const std::string& path, std::optional<std::string> name, const lua::LuaValue& onFinish) {
+            return Wrap(s.LoadSprite(path, name.value_or(""), ScriptFn(onFinish)));
           },
           "path, name, onFinish")
       .Method(
           "LoadPrefab",
-          [fn](RM& s, const std::string& path, std::vector<std::string> names, const lua::LuaValue& func) {
+          [](RM& s, const std::string& path, std::vector<std::string> names, const lua::LuaValue& func) {
             auto f = lua::LuaFunction<void(std::vector<engine::Object*>)>(func.ref());
             std::vector<engine::Object*> out;
             for (auto& a : s.LoadPrefabs(path, names)) out.push_back(a.get());
@@ -146,10 +143,10 @@ void BindResourcesForScripts(lua::LuaEnv& env) {
           "path, names, func", "Synchronous: func receives the templates, one per name (nil when not found)")
       .Method(
           "LoadPrefab",
-          [fn](RM& s, const std::string& path, std::optional<std::string> name, const lua::LuaValue& onFinish,
-               std::optional<AssetCache> cache, std::optional<LoadSource> source,
-               std::optional<LoadPriority> priority, std::optional<float> delay) {
-            return Wrap(s.LoadPrefab(path, name.value_or(""), fn(onFinish),
+          [](RM& s, const std::string& path, std::optional<std::string> name, const lua::LuaValue& onFinish,
+             std::optional<AssetCache> cache, std::optional<LoadSource> source,
+             std::optional<LoadPriority> priority, std::optional<float> delay) {
+            return Wrap(s.LoadPrefab(path, name.value_or(""), ScriptFn(onFinish),
                                      cache.value_or(AssetCache::ShortTime), source.value_or(LoadSource::Auto),
                                      priority.value_or(LoadPriority::Normal), delay.value_or(0)));
           },
@@ -167,18 +164,22 @@ void BindResourcesForScripts(lua::LuaEnv& env) {
             for (auto& a : s.LoadPrefabs(path, list)) out.push_back(a.get());
             if (!func.ref().empty()) lua::LuaFunction<void(std::vector<engine::Object*>)>(func.ref())(out);
           },
-          "path, nameOrNames, func", "Synchronous: func receives the templates as an array")
-      .Method(
-          "LoadBundle",
-          [](RM& s, const std::string& path, std::optional<LoadSource> source) -> engine::Object* {
-            return s.LoadBundle(path, source.value_or(LoadSource::Auto)).get();
-          },
-          "path, source")
+          "path, nameOrNames, func", "Synchronous: func receives the templates as an array");
+}
+
+// Bundles, downloads, files and textures.
+void BindFileLoads(lua::ClassBuilder<RM>& rm) {
+  rm.Method(
+        "LoadBundle",
+        [](RM& s, const std::string& path, std::optional<LoadSource> source) -> engine::Object* {
+          return s.LoadBundle(path, source.value_or(LoadSource::Auto)).get();
+        },
+        "path, source")
       .Method(
           "LoadBundleAsync",
-          [fn](RM& s, const std::string& path, const lua::LuaValue& onFinish, std::optional<float> delay,
-               std::optional<LoadSource> source, std::optional<LoadPriority> priority) {
-            return Wrap(s.LoadBundleAsync(path, fn(onFinish), delay.value_or(0),
+          [](RM& s, const std::string& path, const lua::LuaValue& onFinish, std::optional<float> delay,
+             std::optional<LoadSource> source, std::optional<LoadPriority> priority) {
+            return Wrap(s.LoadBundleAsync(path, ScriptFn(onFinish), delay.value_or(0),
                                           source.value_or(LoadSource::Auto),
                                           priority.value_or(LoadPriority::Normal)));
           },
@@ -191,13 +192,13 @@ void BindResourcesForScripts(lua::LuaEnv& env) {
           "path, source", "Without a source the bundle is unloaded at once, whatever handles remain")
       .Method(
           "LoadDataAsync",
-          [fn](RM& s, const std::string& path, std::optional<std::string> type, const lua::LuaValue& onFinish,
-               std::optional<float> delay, std::optional<LoadSource> source,
-               std::optional<LoadPriority> priority) {
+          [](RM& s, const std::string& path, std::optional<std::string> type, const lua::LuaValue& onFinish,
+             std::optional<float> delay, std::optional<LoadSource> source,
+             std::optional<LoadPriority> priority) {
             ResourceType t = ResourceType::Bytes;
             if (type && !ParseResourceType(*type, t))
               throw std::runtime_error("unknown resource type \"" + *type + "\"");
-            return Wrap(s.LoadDataAsync(path, t, fn(onFinish), delay.value_or(0),
+            return Wrap(s.LoadDataAsync(path, t, ScriptFn(onFinish), delay.value_or(0),
                                         source.value_or(LoadSource::Auto),
                                         priority.value_or(LoadPriority::Normal)));
           },
@@ -243,31 +244,52 @@ void BindResourcesForScripts(lua::LuaEnv& env) {
           [](RM& s, const std::string& url) -> engine::Object* { return s.LoadTexture(url).get(); }, "url",
           "A sprite over an image file, made once per path")
       .Method("LoadPhotoTexture", &RM::LoadPhotoTexture, "path, img, isLocal");
+}
 
+void BindAssetLoader(lua::LuaEnv& env) {
   env.Class<ScriptAssetLoader>("AssetLoader")
       .Doc("Holds one loaded asset at a time; each Load replaces it once the new one has arrived.")
       .Constructor<>()
       .Method(
           "Load",
-          [fn](ScriptAssetLoader& s, const std::string& path, std::optional<std::string> name,
-               std::optional<std::string> type, const lua::LuaValue& onFinish, std::optional<float> delay,
-               std::optional<AssetCache> cache, std::optional<LoadSource> source,
-               std::optional<LoadPriority> priority) {
-            s.loader->Load(path, name.value_or(""), TypeFrom(type), fn(onFinish), delay.value_or(0),
+          [](ScriptAssetLoader& s, const std::string& path, std::optional<std::string> name,
+             std::optional<std::string> type, const lua::LuaValue& onFinish, std::optional<float> delay,
+             std::optional<AssetCache> cache, std::optional<LoadSource> source,
+             std::optional<LoadPriority> priority) {
+            s.loader->Load(path, name.value_or(""), TypeFrom(type), ScriptFn(onFinish), delay.value_or(0),
                            cache.value_or(AssetCache::ShortTime), source.value_or(LoadSource::Auto),
                            priority.value_or(LoadPriority::Normal));
           },
           "path, name, type, onFinish, delay, cache, source, priority", "onFinish receives the loaded asset")
       .Method(
           "LoadPrefab",
-          [fn](ScriptAssetLoader& s, const std::string& path, const lua::LuaValue& onFinish) {
-            s.loader->LoadPrefab(path, fn(onFinish));
+          [](ScriptAssetLoader& s, const std::string& path, const lua::LuaValue& onFinish) {
+            s.loader->LoadPrefab(path, ScriptFn(onFinish));
           },
           "path, onFinish")
       .Property("asset", [](ScriptAssetLoader& s) -> engine::Object* { return s.loader->asset().get(); })
       .Method("StopLoading", [](ScriptAssetLoader& s) { s.loader->StopLoading(); })
       .Method("UnloadTask", [](ScriptAssetLoader& s) { s.loader->UnloadTask(); })
       .Method("Unload", [](ScriptAssetLoader& s) { s.loader->Unload(); });
+}
+
+}  // namespace
+
+void BindResourcesForScripts(lua::LuaEnv& env) {
+  BindLoadEnums(env);
+  BindLoadHandle(env);
+  auto rm = env.Class<RM>("ResourceManager");
+  rm.Base<engine::Component>()
+      .Doc("Loads bundles and assets; drives the loading layers every frame.")
+      .Static("GetRealPath", &RM::GetRealPath, "abName",
+              "Appends \".ab\" unless the name is \"datas\" or has it")
+      .Method(
+          "Initialize", [](RM& s, const std::string& manifest) { s.Initialize(manifest); }, "manifestName")
+      .Method("ShowResourceView", &RM::ShowResourceView, "show", "Shows or hides the resource debug view")
+      .Method("IsShowResourceView", &RM::IsShowResourceView);
+  BindAssetLoads(rm);
+  BindFileLoads(rm);
+  BindAssetLoader(env);
 
   env.StaticTable("LuaHelper")
       .Doc("Lookups of the shell's managers.")

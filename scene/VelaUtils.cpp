@@ -10,7 +10,6 @@
 #include "engine/render/Gizmos.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Camera.h"
-#include "engine/scene/Layers.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -235,10 +234,9 @@ engine::Vector3 VelaUtils::WorldToViewportPoint(float x, float y, float z) {
 // ---- layers and casts ----
 
 int32_t VelaUtils::GetMask(const std::vector<std::string>& layerNames) {
-  engine::LayerNames& names = engine::LayerNames::Current();
   uint32_t mask = 0;
   for (const std::string& n : layerNames)
-    if (int layer = names.NameToLayer(n); layer >= 0) mask |= 1u << layer;
+    if (int layer = engine::LayerMask::NameToLayer(n); layer >= 0) mask |= 1u << layer;
   return static_cast<int32_t>(mask);
 }
 
@@ -249,11 +247,15 @@ std::vector<engine::RaycastHit> VelaUtils::RaycastAll(float ox, float oy, float 
 
 bool VelaUtils::Raycast(float ox, float oy, float oz, float dx, float dy, float dz, float maxDis,
                         engine::RaycastHit& hitInfo) {
-  // The default layers: everything but "Ignore Raycast".
-  constexpr int32_t kDefaultRaycastLayers = ~(1 << 2);
   hitInfo = {};
-  return engine::Physics::Raycast(engine::Ray({ox, oy, oz}, {dx, dy, dz}), maxDis, kDefaultRaycastLayers,
-                                  hitInfo);
+  return engine::Physics::Raycast(engine::Ray({ox, oy, oz}, {dx, dy, dz}), maxDis,
+                                  engine::LayerMask::kDefaultRaycastLayers, hitInfo);
+}
+
+std::vector<engine::RaycastHit> VelaUtils::SphereCastAll(float ox, float oy, float oz, float radus, float dx,
+                                                         float dy, float dz, float maxDistance,
+                                                         int32_t layer) {
+  return engine::Physics::SphereCastAll(engine::Ray({ox, oy, oz}, {dx, dy, dz}), radus, maxDistance, layer);
 }
 
 engine::Ray VelaUtils::ScreenPointToRay(float x, float y, float z) {

@@ -91,6 +91,8 @@ class VelaUtils {
                                                     float dz, float maxDistance, int32_t layer);
   static bool Raycast(float ox, float oy, float oz, float dx, float dy, float dz, float maxDis,
                       engine::RaycastHit& hitInfo);
+  static std::vector<engine::RaycastHit> SphereCastAll(float ox, float oy, float oz, float radus, float dx,
+                                                       float dy, float dz, float maxDistance, int32_t layer);
   static engine::Ray ScreenPointToRay(float x, float y, float z);
   // A red line along the ray (its direction's length) in the development drawing for `duration` s.
   static void DrawRay(float ox, float oy, float oz, float dx, float dy, float dz, float duration);

@@ -6,7 +6,6 @@
 #include "engine/core/Log.h"
 #include "engine/physics/Ray.h"
 #include "engine/render/SpriteRenderer.h"
-#include "engine/scene/Layers.h"
 #include "engine/scene/SceneObject.h"
 #include "lua/LuaEnv.h"
 #include "scene/Scene_lua.h"
@@ -88,28 +87,6 @@ SceneCallback<> Completion(const char* op, lua::LuaFunction<void()> fn) {
 }  // namespace
 
 void BindVelaUtilsForScripts(lua::LuaEnv& env) {
-  env.Class<engine::RaycastHit>("RaycastHit")
-      .Doc("A hit of a ray or sphere cast.")
-      .Field("point", &engine::RaycastHit::point, "World point of the hit.")
-      .Field("normal", &engine::RaycastHit::normal, "Surface normal at the hit.")
-      .Field("distance", &engine::RaycastHit::distance, "Distance from the ray's origin.")
-      .Property("collider", [](const engine::RaycastHit& h) { return h.collider; })
-      .Property("transform", [](const engine::RaycastHit& h) { return h.transform(); })
-      .Property("gameObject", [](const engine::RaycastHit& h) { return h.gameObject(); });
-
-  env.StaticTable("LayerMask")
-      .Doc("Names of the 32 layers: 0 Default, 1 TransparentFX, 2 Ignore Raycast, 4 Water, 5 UI, 8 Ground.")
-      .Function(
-          "NameToLayer", [](const std::string& n) { return engine::LayerNames::Current().NameToLayer(n); },
-          "name", "The layer with this name, or -1.")
-      .Function(
-          "LayerToName", [](int layer) { return engine::LayerNames::Current().LayerToName(layer); }, "layer",
-          "The layer's name; \"\" when it has none.")
-      .Function(
-          "SetLayerName",
-          [](int layer, const std::string& n) { engine::LayerNames::Current().SetName(layer, n); },
-          "layer, name", "Names a layer 0..31 (\"\" clears the name).");
-
   auto t = env.StaticTable("VelaUtils");
   t.Doc(
       "Scene helpers: objects by id, scene object or node; vectors as three numbers in and three "
@@ -222,6 +199,8 @@ void BindVelaUtilsForScripts(lua::LuaEnv& env) {
           },
           "ox, oy, oz, dx, dy, dz, maxDis",
           "The first hit against the default layers: true and the hit, or false and an empty hit.")
+      .Function("SphereCastAll", &V::SphereCastAll, "ox, oy, oz, radus, dx, dy, dz, maxDistance, layer",
+                "Every hit of a sphere of radius radus swept along the ray, on the layers of the mask.")
       .Function("ScreenPointToRay", &V::ScreenPointToRay, "x, y, z",
                 "The main camera's ray through the screen point.")
       .Function("DrawRay", &V::DrawRay, "ox, oy, oz, dx, dy, dz, duration",

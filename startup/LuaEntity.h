@@ -1,11 +1,10 @@
 #pragma once
 // Forwards a scene object's lifecycle and physics events to script functions that scripts register
 // by event name ("Update", "OnTriggerEnter", ...; exact and case-sensitive).
-#include <map>
 #include <memory>
 #include <string>
 
-#include "core/FunctionWrapper.h"
+#include "core/ScriptEvents.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
@@ -26,7 +25,7 @@ class LuaEntity : public engine::Component {
   void RemoveMonoCallBack(const std::string& typeName);
   void ClearMonoCallBack();
 
-  std::map<std::string, std::shared_ptr<ScriptFunction>> LuaFuncMap;
+  ScriptFunctionMap LuaFuncMap;
 
   void Awake() override { Fire("Awake"); }
   void OnEnable() override { Fire("OnEnable"); }
@@ -45,9 +44,7 @@ class LuaEntity : public engine::Component {
   void OnTriggerExit(engine::Collider* other) override { Fire("OnTriggerExit", std::any(other)); }
 
  private:
-  // Looks the name up and calls the function; a script error is logged, as the engine's dispatch
-  // does for any failing handler.
-  void Fire(const std::string& name, const std::any& arg = {});
+  void Fire(const std::string& name, const std::any& arg = {}) { FireScriptEvent(LuaFuncMap, name, arg); }
 };
 
 }  // namespace shoal

@@ -1,11 +1,10 @@
 #pragma once
 // Forwards the user-interface pointer and drag events of the widget it sits on to script functions
 // registered by event name, each called with the pointer event description.
-#include <map>
 #include <memory>
 #include <string>
 
-#include "core/FunctionWrapper.h"
+#include "core/ScriptEvents.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/EventSystem.h"
 
@@ -31,7 +30,7 @@ class LuaUIEventListener : public engine::Component,
   void RemoveLuaListener(const std::string& typeName);
   void RemoveAllListener();
 
-  std::map<std::string, std::shared_ptr<ScriptFunction>> LuaFuncMap;
+  ScriptFunctionMap LuaFuncMap;
 
   // The event description reaches the script as `engine::PointerEventData*`.
   void OnBeginDrag(engine::PointerEventData& d) override { Fire("OnBeginDrag", d); }
@@ -44,7 +43,9 @@ class LuaUIEventListener : public engine::Component,
   void OnPointerExit(engine::PointerEventData& d) override { Fire("OnPointerExit", d); }
 
  private:
-  void Fire(const std::string& name, engine::PointerEventData& data);
+  void Fire(const std::string& name, engine::PointerEventData& data) {
+    FireScriptEvent(LuaFuncMap, name, std::any(&data));
+  }
 };
 
 }  // namespace shoal

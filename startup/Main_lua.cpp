@@ -3,9 +3,7 @@
 #include <exception>
 
 #include "engine/core/Log.h"
-#include "hotupdate/CheckResource.h"
 #include "lua/LuaEnv.h"
-#include "lua/modules/RapidJson.h"
 #include "startup/Main.h"
 #include "startup/ScriptBindings_lua.h"
 
@@ -13,15 +11,7 @@ namespace shoal {
 
 bool Main::StartScripts() {
   try {
-    luaMainEnv = std::make_unique<lua::LuaEnv>();
-    BindShellForScripts(*luaMainEnv);
-    // The name is looked up exactly as given, followed by ".lua": dots stay dots, case matters.
-    luaMainEnv->SetLoader([](const std::string& moduleName) -> engine::Bytes {
-      const auto& table = CheckResource::LuaFileData();
-      auto it = table.find(moduleName + ".lua");
-      return it == table.end() ? engine::Bytes() : it->second;
-    });
-    lua::AddRapidJson(*luaMainEnv);
+    luaMainEnv = MakeShellScriptEnv();
     luaMainEnv->DoString("require 'main'", "chunk");
   } catch (const std::exception& e) {
     // No entry point is bound, Main.Instance stays empty and the loading screen remains.

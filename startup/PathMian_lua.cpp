@@ -4,9 +4,7 @@
 
 #include "core/ScriptFunction_lua.h"
 #include "engine/core/Log.h"
-#include "hotupdate/CheckResource.h"
 #include "lua/LuaEnv.h"
-#include "lua/modules/RapidJson.h"
 #include "startup/PathMian.h"
 #include "startup/ScriptBindings_lua.h"
 
@@ -14,14 +12,7 @@ namespace shoal {
 
 bool PathMian::StartScripts() {
   try {
-    luaMainEnv = std::make_unique<lua::LuaEnv>();
-    BindShellForScripts(*luaMainEnv);
-    luaMainEnv->SetLoader([](const std::string& moduleName) -> engine::Bytes {
-      const auto& table = CheckResource::LuaFileData();
-      auto it = table.find(moduleName + ".lua");
-      return it == table.end() ? engine::Bytes() : it->second;
-    });
-    lua::AddRapidJson(*luaMainEnv);
+    luaMainEnv = MakeShellScriptEnv();
     luaMainEnv->DoString("require 'PathMain'", "chunk");
   } catch (const std::exception& e) {
     engine::LogError(e.what());

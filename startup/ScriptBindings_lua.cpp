@@ -1,5 +1,6 @@
 #include "startup/ScriptBindings_lua.h"
 
+#include "core/ContentStore.h"
 #include "lua/LuaEnv.h"
 #include "resources/Resources_lua.h"
 #include "scene/Scene_lua.h"
@@ -10,6 +11,19 @@
 #include "scriptapi/WebView_lua.h"
 
 namespace shoal {
+
+std::unique_ptr<lua::LuaEnv> MakeShellScriptEnv() {
+  lua::LuaEnv::Options options;
+  options.builtinModules = true;
+  auto env = std::make_unique<lua::LuaEnv>(options);
+  BindShellForScripts(*env);
+  env->SetLoader([](const std::string& moduleName) -> engine::Bytes {
+    const auto& table = ContentStore::Current().LuaFileData;
+    auto it = table.find(moduleName + ".lua");
+    return it == table.end() ? engine::Bytes() : it->second;
+  });
+  return env;
+}
 
 void BindShellForScripts(lua::LuaEnv& env) {
   // One line per bound class or table.

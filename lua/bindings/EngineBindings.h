@@ -11,7 +11,12 @@ namespace shoal::lua {
 
 class LuaEnv;
 
+// The one list of what an environment opens beyond Lua's standard libraries (Libraries.cpp, after
+// Lua's own linit.c): the bindings of engine types, and the built-in modules ("rapidjson").
 void BindEngineTypes(LuaEnv& env);
+void AddBuiltinModules(LuaEnv& env);
+
+// Each library's opener.
 void BindMath(LuaEnv& env);
 void BindScene(LuaEnv& env);
 void BindRuntime(LuaEnv& env);

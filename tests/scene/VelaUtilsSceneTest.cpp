@@ -178,7 +178,10 @@ TEST_F(VelaSceneTest, HurtColorFlashesRedThreeTimesAndEndsWhite) {
   app->RunFrames(1);  // the second repetition starts again from red
   EXPECT_EQ(sprite->color.r, 1);
   EXPECT_LT(sprite->color.g, 0.5f);
-  VelaUtils::HurtColor(sprite);  // again: the first flash is stopped, not completed
+  // Scripts pass the renderer they get by type name.
+  env->SetGlobal("fish", sprite->gameObject());
+  ASSERT_EQ(Run("VelaUtils.HurtColor(fish:GetComponent('SpriteRenderer'))"),
+            "");  // again: stopped, not completed
   EXPECT_EQ(engine::tween::Manager().Count(sprite), 1);
   app->RunSeconds(0.95);
   EXPECT_EQ(sprite->color, engine::Color(1, 1, 1, 1));
@@ -188,7 +191,8 @@ TEST_F(VelaSceneTest, HurtColorFlashesRedThreeTimesAndEndsWhite) {
 TEST_F(VelaSceneTest, PressFindsTheGroundUnderThePointer) {
   app->Get<engine::Screen>().SetResolution(1280, 720);
   engine::SceneObject* ground = app->scene().CreateObject("ground");
-  ground->layer = 8;  // "Ground"
+  engine::Physics::world().SetLayerName(8, "Ground");  // as the settings file names it
+  ground->layer = 8;
   ground->node()->SetPosition({0, 0, 5});
   ground->AddComponent<engine::BoxCollider>()->size = {20, 20, 1};
   engine::SceneObject* wall = app->scene().CreateObject("wall");  // nearer, on another layer
@@ -197,6 +201,13 @@ TEST_F(VelaSceneTest, PressFindsTheGroundUnderThePointer) {
   app->Get<engine::Input>().QueuePointerMove({640, 360}, 0);
   app->RunFrames(1);
   ExpectNear(VelaUtils::Press(nullptr), {0, 0, 4.5f});
+  // A sphere swept along z meets both boxes; only the ground on its mask.
+  auto all = VelaUtils::SphereCastAll(0, 0, -5, 0.5f, 0, 0, 1, 100, -1);
+  EXPECT_EQ(all.size(), 2u);
+  auto ground8 = VelaUtils::SphereCastAll(0, 0, -5, 0.5f, 0, 0, 1, 100, VelaUtils::GetMask({"Ground"}));
+  ASSERT_EQ(ground8.size(), 1u);
+  EXPECT_EQ(ground8[0].collider->gameObject(), ground);
+  EXPECT_EQ(VelaUtils::RaycastAll(0, 0, -5, 0, 0, 1, 100, -1).size(), 2u);
   ground->layer = 0;
   app->RunFrames(1);
   ExpectNear(VelaUtils::Press(nullptr), {0, 0, 0});

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/scene/Layers.h"
+#include "engine/physics/Physics.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
@@ -161,6 +161,7 @@ TEST_F(VelaUtilsTest, VectorHelpers) {
 TEST_F(VelaUtilsTest, ScriptsCallTheThreeFormsAndGetOutParametersAsResults) {
   engine::SceneObject* o = Make("bullet");
   env->SetGlobal("obj", o);
+  engine::Physics::world().SetLayerName(8, "Ground");
   ASSERT_EQ(Run(R"(
     local id = VelaUtils.GetGameObjectID(obj)
     VelaUtils.SetPosition(id, 1, 2, 3)

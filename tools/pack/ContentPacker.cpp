@@ -8,12 +8,12 @@
 #include <map>
 #include <set>
 
+#include "core/Digest.h"
 #include "engine/bundle/BundleWriter.h"
 #include "engine/core/Strings.h"
 #include "engine/io/Bytes.h"
 #include "engine/io/File.h"
 #include "engine/io/Json.h"
-#include "hotupdate/CheckResource.h"
 #include "hotupdate/ManifestSignature.h"
 #include "hotupdate/ScriptArchive.h"
 #include "hotupdate/VersionManifest.h"
@@ -75,6 +75,66 @@ std::vector<std::string> TextList(const rapidjson::Value& v, const std::string& 
   return out;
 }
 
+void ReadScripts(const rapidjson::Value& doc, const std::string& where, Source& s) {
+  if (const rapidjson::Value* scripts = Member(doc, "scripts")) {
+    if (!scripts->IsObject()) Fail(where + ": \"scripts\" must be an object");
+    for (const auto& m : scripts->GetObject()) {
+      std::string archive = m.name.GetString();
+      if (!IsScriptArchiveName(archive))
+        Fail(where + ": \"scripts\" names \"" + archive +
+             "\"; only \"lua.ab\" and \"luadata.ab\" are script archives");
+      s.scripts[archive] = TextList(m.value, where + ": \"scripts\".\"" + archive + "\"");
+    }
+  } else {
+    s.scripts["lua.ab"] = {"scripts"};
+  }
+}
+
+void ReadBundles(const rapidjson::Value& doc, const std::string& where, Source& s) {
+  if (const rapidjson::Value* bundles = Member(doc, "bundles")) {
+    if (!bundles->IsObject()) Fail(where + ": \"bundles\" must be an object");
+    for (const auto& m : bundles->GetObject()) {
+      std::string name = m.name.GetString();
+      std::string at = where + ": \"bundles\".\"" + name + "\"";
+      if (!m.value.IsObject()) Fail(at + " must be an object");
+      BundleSpec bundle;
+      for (const auto& f : m.value.GetObject()) {
+        std::string key = f.name.GetString();
+        if (key == "dependencies")
+          for (auto& d : TextList(f.value, at + ".\"dependencies\""))
+            bundle.dependencies.push_back(engine::AsciiLower(d));
+        else if (key == "onDemand") {
+          if (!f.value.IsBool()) Fail(at + ".\"onDemand\" must be true or false");
+          bundle.onDemand = f.value.GetBool();
+        } else
+          Fail(at + ": unknown key \"" + key + "\"");
+      }
+      s.bundles[engine::AsciiLower(name)] = bundle;
+    }
+  }
+}
+
+void ReadPackage(const rapidjson::Value& doc, const std::string& where, Source& s) {
+  if (const rapidjson::Value* package = Member(doc, "package")) {
+    if (!package->IsObject()) Fail(where + ": \"package\" must be an object");
+    for (const auto& f : package->GetObject()) {
+      std::string key = f.name.GetString();
+      if (key == "files") {
+        // Package path -> source path below SRC.
+        if (!f.value.IsObject())
+          Fail(where + ": \"package\".\"files\" must be an object of package path -> source path");
+        for (const auto& m : f.value.GetObject()) {
+          if (!m.value.IsString())
+            Fail(where + ": \"package\".\"files\".\"" + std::string(m.name.GetString()) +
+                 "\" must be a text");
+          s.packageFiles.emplace_back(m.name.GetString(), m.value.GetString());
+        }
+      } else
+        Fail(where + ": \"package\": unknown key \"" + key + "\"");
+    }
+  }
+}
+
 Source ReadSource(const fs::path& dir) {
   const fs::path file = dir / "content.json";
   const std::string where = file.string();
@@ -102,57 +162,9 @@ Source ReadSource(const fs::path& dir) {
   s.server = TextList(*server, where + ": \"server\"");
   if (s.server.size() < 2) Fail(where + ": \"server\" needs at least two addresses (debug, release)");
   s.assets = TextMember(doc, "assets", where, false, "assets");
-  if (const rapidjson::Value* scripts = Member(doc, "scripts")) {
-    if (!scripts->IsObject()) Fail(where + ": \"scripts\" must be an object");
-    for (const auto& m : scripts->GetObject()) {
-      std::string archive = m.name.GetString();
-      if (!IsScriptArchiveName(archive))
-        Fail(where + ": \"scripts\" names \"" + archive +
-             "\"; only \"lua.ab\" and \"luadata.ab\" are script archives");
-      s.scripts[archive] = TextList(m.value, where + ": \"scripts\".\"" + archive + "\"");
-    }
-  } else {
-    s.scripts["lua.ab"] = {"scripts"};
-  }
-  if (const rapidjson::Value* bundles = Member(doc, "bundles")) {
-    if (!bundles->IsObject()) Fail(where + ": \"bundles\" must be an object");
-    for (const auto& m : bundles->GetObject()) {
-      std::string name = m.name.GetString();
-      std::string at = where + ": \"bundles\".\"" + name + "\"";
-      if (!m.value.IsObject()) Fail(at + " must be an object");
-      BundleSpec bundle;
-      for (const auto& f : m.value.GetObject()) {
-        std::string key = f.name.GetString();
-        if (key == "dependencies")
-          for (auto& d : TextList(f.value, at + ".\"dependencies\""))
-            bundle.dependencies.push_back(engine::AsciiLower(d));
-        else if (key == "onDemand") {
-          if (!f.value.IsBool()) Fail(at + ".\"onDemand\" must be true or false");
-          bundle.onDemand = f.value.GetBool();
-        } else
-          Fail(at + ": unknown key \"" + key + "\"");
-      }
-      s.bundles[engine::AsciiLower(name)] = bundle;
-    }
-  }
-  if (const rapidjson::Value* package = Member(doc, "package")) {
-    if (!package->IsObject()) Fail(where + ": \"package\" must be an object");
-    for (const auto& f : package->GetObject()) {
-      std::string key = f.name.GetString();
-      if (key == "files") {
-        // Package path -> source path below SRC.
-        if (!f.value.IsObject())
-          Fail(where + ": \"package\".\"files\" must be an object of package path -> source path");
-        for (const auto& m : f.value.GetObject()) {
-          if (!m.value.IsString())
-            Fail(where + ": \"package\".\"files\".\"" + std::string(m.name.GetString()) +
-                 "\" must be a text");
-          s.packageFiles.emplace_back(m.name.GetString(), m.value.GetString());
-        }
-      } else
-        Fail(where + ": \"package\": unknown key \"" + key + "\"");
-    }
-  }
+  ReadScripts(doc, where, s);
+  ReadBundles(doc, where, s);
+  ReadPackage(doc, where, s);
   return s;
 }
 
@@ -179,21 +191,14 @@ void Write(const fs::path& path, const engine::Bytes& bytes) {
   if (!engine::WriteFileAtomic(path, bytes, &error)) Fail("cannot write " + path.string() + ": " + error);
 }
 
-}  // namespace
+// Bundle folders: every folder below the assets folder that holds files.
+struct BundleFolders {
+  std::map<std::string, std::vector<fs::path>> files;  // folder (relative, "/", lower case) -> its files
+  std::map<std::string, std::string> spelling;         // lower case -> as on disk
+};
 
-PackResult PackContent(const PackOptions& o) {
-  Source src = ReadSource(o.source);
-  if (o.servers) {
-    if (o.servers->size() < 2)
-      throw PackError("the server list needs at least two addresses (debug, release)");
-    src.server = *o.servers;
-  }
-  std::vector<OutFile> files;
-
-  // Bundle folders: every folder below the assets folder that holds files.
-  const fs::path assetsDir = Inside(o.source, src.assets, "\"assets\"");
-  std::map<std::string, std::vector<fs::path>> folders;  // folder (relative, "/", lower case) -> its files
-  std::map<std::string, std::string> spelling;           // lower case -> as on disk
+BundleFolders FindBundleFolders(const fs::path& assetsDir, const Source& src) {
+  BundleFolders found;
   std::error_code ec;
   if (fs::is_directory(assetsDir, ec)) {
     for (auto it = fs::recursive_directory_iterator(assetsDir, ec);
@@ -205,100 +210,91 @@ PackResult PackContent(const PackOptions& o) {
              " lies directly in the assets folder; put it in a bundle folder");
       // Bundle names are lower case: folders are matched (and declared) ignoring case.
       std::string key = engine::AsciiLower(folder);
-      auto [spelled, fresh] = spelling.emplace(key, folder);
+      auto [spelled, fresh] = found.spelling.emplace(key, folder);
       if (!fresh && spelled->second != folder)
         Fail("bundle folders \"" + spelled->second + "\" and \"" + folder + "\" differ only in letter case");
-      folders[key].push_back(it->path());
+      found.files[key].push_back(it->path());
     }
     if (ec) Fail("cannot list " + assetsDir.string() + ": " + ec.message());
   } else if (src.assets != "assets") {
     Fail("the assets folder " + assetsDir.string() + " does not exist");
   }
   for (const auto& [name, bundle] : src.bundles) {
-    if (!folders.count(name))
+    if (!found.files.count(name))
       Fail("content.json declares the bundle \"" + name + "\" but " + (assetsDir / name).string() +
            " holds no files");
     for (const auto& dep : bundle.dependencies)
-      if (!folders.count(dep))
+      if (!found.files.count(dep))
         Fail("bundle \"" + name + "\" depends on \"" + dep + "\", which is not a bundle folder");
   }
-  size_t steps = folders.size() + src.scripts.size() + 2 + (o.packageDir ? 1 : 0);
-  size_t step = 0;
-  auto progress = [&](const std::string& what) {
-    if (o.progress) o.progress(++step, steps, what);
-  };
+  return found;
+}
 
-  engine::ManifestWriter manifest;
-  for (const auto& [folder, paths] : folders) {
-    std::string bundleName = folder + ".ab";
-    if (IsScriptArchiveName(bundleName) || bundleName == "datas")
-      Fail("bundle folder \"" + spelling[folder] + "\" would overwrite the reserved file " + bundleName);
-    engine::BundleWriter writer;
-    std::vector<fs::path> sorted = paths;
-    std::sort(sorted.begin(), sorted.end());
-    for (const auto& p : sorted) {
-      engine::Bytes data = engine::MapFile(p);
+// One bundle folder as "<folder>.ab", its files in name order; listed in `manifest`.
+OutFile PackBundle(const std::string& folder, const std::string& spelled, const std::vector<fs::path>& paths,
+                   const Source& src, engine::ManifestWriter& manifest) {
+  std::string bundleName = folder + ".ab";
+  if (IsScriptArchiveName(bundleName) || bundleName == "datas")
+    Fail("bundle folder \"" + spelled + "\" would overwrite the reserved file " + bundleName);
+  engine::BundleWriter writer;
+  std::vector<fs::path> sorted = paths;
+  std::sort(sorted.begin(), sorted.end());
+  for (const auto& p : sorted) {
+    engine::Bytes data = engine::MapFile(p);
+    if (!data) Fail("cannot read " + p.string());
+    std::string error;
+    if (!writer.Add(p.filename().string(), data, engine::BundleCompression::Deflated, &error))
+      Fail("asset " + p.string() + ": " + error);
+  }
+  std::string error;
+  engine::Bytes bytes = writer.Finish(&error);
+  if (!bytes) Fail("bundle " + bundleName + ": " + error);
+  std::vector<std::string> deps;
+  bool onDemand = false;
+  if (auto it = src.bundles.find(folder); it != src.bundles.end()) {
+    for (const auto& d : it->second.dependencies) deps.push_back(d + ".ab");
+    onDemand = it->second.onDemand;
+  }
+  manifest.AddBundle(bundleName, deps);
+  return {bundleName, bytes, onDemand};
+}
+
+// A script archive: each .lua file of its folders becomes the text asset "module.name.lua".
+OutFile PackScriptArchive(const fs::path& source, const std::string& archive,
+                          const std::vector<std::string>& dirs, size_t& moduleCount) {
+  engine::BundleWriter writer;
+  std::set<std::string> modules;
+  std::error_code ec;
+  for (const auto& d : dirs) {
+    const fs::path root = Inside(source, d, "script folder");
+    if (!fs::is_directory(root, ec)) Fail("script folder " + root.string() + " does not exist");
+    std::vector<fs::path> luaFiles;
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_regular_file() && it->path().extension() == ".lua") luaFiles.push_back(it->path());
+    if (ec) Fail("cannot list " + root.string() + ": " + ec.message());
+    std::sort(luaFiles.begin(), luaFiles.end());
+    for (const auto& p : luaFiles) {
+      std::string rel = Relative(p, root);
+      std::string module = rel.substr(0, rel.size() - 4);
+      std::replace(module.begin(), module.end(), '/', '.');
+      if (!modules.insert(module).second) Fail("script module \"" + module + "\" occurs twice in " + archive);
+      engine::Bytes data = engine::ReadFileBytes(p);
       if (!data) Fail("cannot read " + p.string());
       std::string error;
-      if (!writer.Add(p.filename().string(), data, engine::BundleCompression::Deflated, &error))
-        Fail("asset " + p.string() + ": " + error);
+      if (!writer.Add(module + ".lua.bytes", data, engine::BundleCompression::Deflated, &error))
+        Fail("script " + p.string() + ": " + error);
     }
-    std::string error;
-    engine::Bytes bytes = writer.Finish(&error);
-    if (!bytes) Fail("bundle " + bundleName + ": " + error);
-    std::vector<std::string> deps;
-    bool onDemand = false;
-    if (auto it = src.bundles.find(folder); it != src.bundles.end()) {
-      for (const auto& d : it->second.dependencies) deps.push_back(d + ".ab");
-      onDemand = it->second.onDemand;
-    }
-    manifest.AddBundle(bundleName, deps);
-    files.push_back({bundleName, bytes, onDemand});
-    progress(bundleName);
   }
-  {
-    std::string error;
-    engine::Bytes datas = manifest.ToBundle(&error);
-    if (!datas) Fail("the bundle manifest: " + error);
-    files.push_back({"datas", datas, false});
-    progress("datas");
-  }
+  std::string error;
+  engine::Bytes plain = writer.Finish(&error);
+  if (!plain) Fail(archive + ": " + error);
+  moduleCount = modules.size();
+  return {archive, EncodeScriptArchive(plain->view()), false};
+}
 
-  // Script archives: each .lua file becomes the text asset "module.name.lua".
-  for (const auto& [archive, dirs] : src.scripts) {
-    engine::BundleWriter writer;
-    std::set<std::string> modules;
-    for (const auto& d : dirs) {
-      const fs::path root = Inside(o.source, d, "script folder");
-      if (!fs::is_directory(root, ec)) Fail("script folder " + root.string() + " does not exist");
-      std::vector<fs::path> luaFiles;
-      for (auto it = fs::recursive_directory_iterator(root, ec);
-           !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file() && it->path().extension() == ".lua") luaFiles.push_back(it->path());
-      if (ec) Fail("cannot list " + root.string() + ": " + ec.message());
-      std::sort(luaFiles.begin(), luaFiles.end());
-      for (const auto& p : luaFiles) {
-        std::string rel = Relative(p, root);
-        std::string module = rel.substr(0, rel.size() - 4);
-        std::replace(module.begin(), module.end(), '/', '.');
-        if (!modules.insert(module).second)
-          Fail("script module \"" + module + "\" occurs twice in " + archive);
-        engine::Bytes data = engine::ReadFileBytes(p);
-        if (!data) Fail("cannot read " + p.string());
-        std::string error;
-        if (!writer.Add(module + ".lua.bytes", data, engine::BundleCompression::Deflated, &error))
-          Fail("script " + p.string() + ": " + error);
-      }
-    }
-    std::string error;
-    engine::Bytes plain = writer.Finish(&error);
-    if (!plain) Fail(archive + ": " + error);
-    files.push_back({archive, EncodeScriptArchive(plain->view()), false});
-    progress(archive + " (" + std::to_string(modules.size()) + " scripts)");
-  }
-
-  // version.json.
-  PackResult result;
+// version.json over the files, checked by the shell's own reader before anything is written.
+std::string ManifestJson(const Source& src, const std::vector<OutFile>& files) {
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
   w.StartObject();
@@ -335,17 +331,20 @@ PackResult PackContent(const PackOptions& o) {
     w.Key(k[2]);
     w.StartArray();
     for (const auto& f : files)
-      if (f.onDemand == onDemand) w.String(CheckResource::MD5(f.bytes));
+      if (f.onDemand == onDemand) w.String(MD5Hex(f.bytes));
     w.EndArray();
   }
   w.EndObject();
   const std::string versionJson = std::string(buffer.GetString(), buffer.GetSize()) + "\n";
-  {
-    std::string error;
-    if (!VersionManifest::Parse(versionJson, &error)) Fail("the written manifest breaks a rule: " + error);
-  }
+  std::string error;
+  if (!VersionManifest::Parse(versionJson, &error)) Fail("the written manifest breaks a rule: " + error);
+  return versionJson;
+}
 
-  // Everything is built: now write.
+// The content set: the files, version.json and, with a key, its signature.
+PackResult WriteContentSet(const PackOptions& o, const std::vector<OutFile>& files,
+                           const std::string& versionJson) {
+  PackResult result;
   for (const auto& f : files) {
     Write(Inside(o.out, f.name, "file"), f.bytes);
     (f.onDemand ? result.fileserver : result.file).push_back(f.name);
@@ -359,30 +358,77 @@ PackResult PackContent(const PackOptions& o) {
     if (!sig) Fail(o.signKey->string() + ": " + error);
     Write(o.out / "version.json.sig", engine::MakeBytes(*sig + "\n"));
   }
-  progress("version.json");
+  return result;
+}
 
+// Copies a package file, or a folder of them, from the source to `to`.
+void CopyPackageFile(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  if (!fs::is_directory(from, ec)) {
+    engine::Bytes data = engine::ReadFileBytes(from);
+    if (!data) Fail("package file " + from.string() + " cannot be read");
+    Write(to, data);
+    return;
+  }
+  for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    engine::Bytes data = engine::ReadFileBytes(it->path());
+    if (!data) Fail("cannot read " + it->path().string());
+    Write(Inside(to, Relative(it->path(), from), "package file"), data);
+  }
+}
+
+// The application package layout: copies of the files (unless left out), datas/version.json and
+// the package files of the source.
+void WritePackage(const PackOptions& o, const Source& src, const std::vector<OutFile>& files,
+                  const std::string& versionJson) {
+  if (o.packageCopies)
+    for (const auto& f : files)
+      Write(Inside(*o.packageDir / (f.onDemand ? "Serverdatas" : "datas"), f.name, "file"), f.bytes);
+  Write(*o.packageDir / "datas" / "version.json", engine::MakeBytes(versionJson));
+  for (const auto& [target, rel] : src.packageFiles)
+    CopyPackageFile(Inside(o.source, rel, "package file"), Inside(*o.packageDir, target, "package path"));
+}
+
+}  // namespace
+
+PackResult PackContent(const PackOptions& o) {
+  Source src = ReadSource(o.source);
+  if (o.servers) {
+    if (o.servers->size() < 2)
+      throw PackError("the server list needs at least two addresses (debug, release)");
+    src.server = *o.servers;
+  }
+  const BundleFolders folders = FindBundleFolders(Inside(o.source, src.assets, "\"assets\""), src);
+  size_t steps = folders.files.size() + src.scripts.size() + 2 + (o.packageDir ? 1 : 0);
+  size_t step = 0;
+  auto progress = [&](const std::string& what) {
+    if (o.progress) o.progress(++step, steps, what);
+  };
+
+  std::vector<OutFile> files;
+  engine::ManifestWriter manifest;
+  for (const auto& [folder, paths] : folders.files) {
+    files.push_back(PackBundle(folder, folders.spelling.at(folder), paths, src, manifest));
+    progress(files.back().name);
+  }
+  std::string error;
+  engine::Bytes datas = manifest.ToBundle(&error);
+  if (!datas) Fail("the bundle manifest: " + error);
+  files.push_back({"datas", datas, false});
+  progress("datas");
+  for (const auto& [archive, dirs] : src.scripts) {
+    size_t modules = 0;
+    files.push_back(PackScriptArchive(o.source, archive, dirs, modules));
+    progress(archive + " (" + std::to_string(modules) + " scripts)");
+  }
+
+  const std::string versionJson = ManifestJson(src, files);
+  PackResult result = WriteContentSet(o, files, versionJson);
+  progress("version.json");
   if (o.packageDir) {
-    if (o.packageCopies)
-      for (const auto& f : files)
-        Write(Inside(*o.packageDir / (f.onDemand ? "Serverdatas" : "datas"), f.name, "file"), f.bytes);
-    Write(*o.packageDir / "datas" / "version.json", engine::MakeBytes(versionJson));
-    for (const auto& [target, rel] : src.packageFiles) {
-      const fs::path from = Inside(o.source, rel, "package file");
-      const fs::path to = Inside(*o.packageDir, target, "package path");
-      if (fs::is_directory(from, ec)) {
-        for (auto it = fs::recursive_directory_iterator(from, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-          if (!it->is_regular_file()) continue;
-          engine::Bytes data = engine::ReadFileBytes(it->path());
-          if (!data) Fail("cannot read " + it->path().string());
-          Write(Inside(to, Relative(it->path(), from), "package file"), data);
-        }
-      } else {
-        engine::Bytes data = engine::ReadFileBytes(from);
-        if (!data) Fail("package file " + from.string() + " cannot be read");
-        Write(to, data);
-      }
-    }
+    WritePackage(o, src, files, versionJson);
     progress("package " + o.packageDir->string());
   }
   return result;

@@ -42,50 +42,60 @@ struct ContentServer::Impl {
     if (l) l(line);
   }
 
-  void Handle(const httplib::Request& req, httplib::Response& res) {
-    std::string rel;
+  // The file path below the content folder, or empty outside the resource root.
+  static std::string RelativePath(const std::string& path) {
     for (const char* platform : kPlatforms) {
       std::string prefix = std::string(kRoot) + platform;
-      if (req.path.rfind(prefix, 0) == 0) {
-        rel = req.path.substr(prefix.size());
-        break;
-      }
+      if (path.rfind(prefix, 0) == 0) return path.substr(prefix.size());
     }
-    if (rel.empty()) {
-      res.status = 404;
-      Log("404 " + req.path + " (outside the resource root)");
-      return;
-    }
+    return {};
+  }
+
+  // What a request finds when it arrives: its fault, its number among the requests of the file, the
+  // stall generation and the rate limit.
+  struct Arrival {
     ContentFault fault;
-    int count;
-    uint64_t generation;
-    double bytesPerSecond;
-    {
-      std::lock_guard<std::mutex> g(lock);
-      bytesPerSecond = rate;
-      requests.push_back(rel);
-      count = ++counts[rel];
-      auto it = faults.find(rel);
-      if (it != faults.end()) fault = it->second;
-      generation = stallGeneration;
-    }
-    if (fault.delaySeconds > 0) {
+    int count = 0;
+    uint64_t generation = 0;
+    double bytesPerSecond = 0;
+  };
+  Arrival Note(const std::string& rel) {
+    std::lock_guard<std::mutex> g(lock);
+    Arrival a;
+    a.bytesPerSecond = rate;
+    requests.push_back(rel);
+    a.count = ++counts[rel];
+    auto it = faults.find(rel);
+    if (it != faults.end()) a.fault = it->second;
+    a.generation = stallGeneration;
+    return a;
+  }
+
+  // The injected delay, then an injected failure or status; true when the answer is made.
+  bool Inject(const std::string& rel, const Arrival& a, httplib::Response& res) {
+    if (a.fault.delaySeconds > 0) {
       std::unique_lock<std::mutex> g(lock);
-      stallWake.wait_for(g, std::chrono::duration<double>(fault.delaySeconds), [&] { return stopping; });
+      stallWake.wait_for(g, std::chrono::duration<double>(a.fault.delaySeconds), [&] { return stopping; });
     }
-    if (count <= fault.failFirst) {
+    if (a.count <= a.fault.failFirst) {
       res.status = 503;
-      res.set_content("injected failure " + std::to_string(count) + " of " + std::to_string(fault.failFirst),
-                      "text/plain");
+      res.set_content(
+          "injected failure " + std::to_string(a.count) + " of " + std::to_string(a.fault.failFirst),
+          "text/plain");
       Log("503 " + rel + " (injected)");
-      return;
+      return true;
     }
-    if (fault.status != 0) {
-      res.status = fault.status;
+    if (a.fault.status != 0) {
+      res.status = a.fault.status;
       res.set_content("injected status", "text/plain");
-      Log(std::to_string(fault.status) + " " + rel + " (injected)");
-      return;
+      Log(std::to_string(a.fault.status) + " " + rel + " (injected)");
+      return true;
     }
+    return false;
+  }
+
+  // The file's bytes (corrupted when the fault says so), or null with the error answer made.
+  engine::Bytes Read(const std::string& rel, const ContentFault& fault, httplib::Response& res) {
     std::string why;
     auto path = engine::ResolveInside(dir, rel, &why);
     std::error_code ec;
@@ -93,13 +103,13 @@ struct ContentServer::Impl {
       res.status = 404;
       res.set_content("not found", "text/plain");
       Log("404 " + rel + (why.empty() ? "" : " (" + why + ")"));
-      return;
+      return nullptr;
     }
     engine::Bytes bytes = engine::MapFile(*path);
     if (!bytes) {
       res.status = 500;
       Log("500 " + rel + " (unreadable)");
-      return;
+      return nullptr;
     }
     if (fault.corrupt && !bytes->empty()) {
       std::string body = bytes->str();
@@ -107,16 +117,16 @@ struct ContentServer::Impl {
         body[i] = static_cast<char>(body[i] ^ 0x5A);
       bytes = engine::MakeBytes(std::move(body));
     }
-    const size_t size = bytes->size();
-    const int64_t stallAt = fault.stallAfter;
-    res.status = 200;
-    if (size == 0) {
-      res.set_content(std::string(), "application/octet-stream");  // a provider of nothing never ends
-      Log("200 " + rel + " 0 bytes");
-      return;
-    }
+    return bytes;
+  }
+
+  // The body in pieces, at the rate limit, holding still at the stall point until released.
+  void Stream(const engine::Bytes& bytes, const Arrival& a, httplib::Response& res) {
+    const int64_t stallAt = a.fault.stallAfter;
+    const uint64_t generation = a.generation;
+    const double bytesPerSecond = a.bytesPerSecond;
     res.set_content_provider(
-        size, "application/octet-stream",
+        bytes->size(), "application/octet-stream",
         [this, bytes, stallAt, generation, bytesPerSecond](size_t offset, size_t length,
                                                            httplib::DataSink& sink) {
           size_t end = offset + std::min<size_t>(length, bytesPerSecond > 0 ? 16 * 1024 : 256 * 1024);
@@ -138,7 +148,29 @@ struct ContentServer::Impl {
           }
           return true;
         });
-    Log("200 " + rel + " " + std::to_string(size) + " bytes" + (fault.corrupt ? " (corrupted)" : "") +
+  }
+
+  void Handle(const httplib::Request& req, httplib::Response& res) {
+    const std::string rel = RelativePath(req.path);
+    if (rel.empty()) {
+      res.status = 404;
+      Log("404 " + req.path + " (outside the resource root)");
+      return;
+    }
+    const Arrival a = Note(rel);
+    if (Inject(rel, a, res)) return;
+    engine::Bytes bytes = Read(rel, a.fault, res);
+    if (!bytes) return;
+    res.status = 200;
+    if (bytes->empty()) {
+      res.set_content(std::string(), "application/octet-stream");  // a provider of nothing never ends
+      Log("200 " + rel + " 0 bytes");
+      return;
+    }
+    Stream(bytes, a, res);
+    const int64_t stallAt = a.fault.stallAfter;
+    Log("200 " + rel + " " + std::to_string(bytes->size()) + " bytes" +
+        (a.fault.corrupt ? " (corrupted)" : "") +
         (stallAt >= 0 ? " (stalls after " + std::to_string(stallAt) + ")" : ""));
   }
 };
