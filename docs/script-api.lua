@@ -17,6 +17,14 @@
 ---@field isobject fun(v: any): boolean
 ---@field isarray fun(v: any): boolean
 
+-- begin: AnimationCurveUtil
+--- A designer's curve, evaluated by LCC.GetAnimationCurve.
+---@class AnimationCurveUtil : Component
+---@field maxRidus number
+---@field loopCount integer
+AnimationCurveUtil = {}
+-- end: AnimationCurveUtil
+
 -- begin: Application
 --- The running application.
 ---@class Application
@@ -802,6 +810,36 @@ function LCC.SetAITarget(tran, tar) end
 ---@param width integer
 ---@param depth integer
 function LCC.ScanNavMesh(x, y, z, nodeSize, width, depth) end
+
+--- The curve of the object's AnimationCurveUtil at precent
+---@param curObj SceneObject
+---@param precent number
+---@return number
+function LCC.GetAnimationCurve(curObj, precent) end
+
+--- Time and value of key index of that curve (as the two extra results)
+---@param curObj SceneObject
+---@param index integer
+---@param time number
+---@param value number
+---@return number
+---@return number
+function LCC.GetAnimationKeyValue(curObj, index, time, value) end
+
+--- Plays ani on track 0 of tran's skeleton; function (optional) runs once at the next completion
+---@param tran Node
+---@param ani string
+---@param loop boolean
+---@param timeScale number
+---@param function_ function
+function LCC.PlayTarvoAnimation(tran, ani, loop, timeScale, function_) end
+
+--- Queues ani on track 0 of tran's user-interface skeleton
+---@param tran Node
+---@param ani string
+---@param loop boolean
+---@param delay number
+function LCC.AddTarvoAnimation(tran, ani, loop, delay) end
 -- end: LCC
 
 -- begin: LayerMask
@@ -1147,6 +1185,28 @@ function Physics.GetIgnoreLayerCollision(layer1, layer2) end
 --- Brings every collider up to date now.
 function Physics.SyncTransforms() end
 -- end: Physics
+
+-- begin: PlayAnimation
+--- Named frame-animation clips of the first child, and the selection that plays.
+---@class PlayAnimation : Component
+---@field speed number
+---@field time number
+---@field pause boolean
+PlayAnimation = {}
+
+--- Selects the clips under name from their start; an unknown name logs 动画不存在 and changes nothing
+---@param name string
+---@overload fun(self: PlayAnimation, name: string, action: function)
+function PlayAnimation:SetAnimation(name) end
+
+---@param pause boolean
+function PlayAnimation:SetPause(pause) end
+
+--- The number of clips under name; 0 with an error line for an unknown name
+---@param name string
+---@return integer
+function PlayAnimation:GetAnimationFrameCount(name) end
+-- end: PlayAnimation
 
 -- begin: PoolCache
 --- Pools of inactive scene objects by name, handed out oldest first and taken back up to a cap.

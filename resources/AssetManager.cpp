@@ -83,7 +83,17 @@ AssetTask* FindIn(const TaskList<AssetTask>& list, const std::string& key, const
   return list.FindWithSubKey(key, nameKey,
                              [&](const AssetTask& t) { return LoadTask::SourceMatches(source, t.source); });
 }
+
 }  // namespace
+
+AssetTask* AssetManager::UseCached(const std::string& key, const std::string& nameKey, LoadSource source,
+                                   AssetCache cache) {
+  AssetTask* cached = FindIn(statics().m_Cache, key, nameKey, source);
+  if (!cached) return nullptr;
+  RaisePolicy(cached, cache);
+  cached->lastUseTime = Now();
+  return cached;
+}
 
 AssetTask* AssetManager::FindCache(const std::string& path, const std::string& name, LoadSource source) {
   return FindIn(statics().m_Cache, PathKey(CheckPathExtension(path)), AssetTask::NameKey(name), source);
@@ -110,11 +120,8 @@ LoadTaskRPtr AssetManager::LoadTask(const std::string& pathIn, const std::string
   auto& s = statics();
   std::string path = CheckPathExtension(pathIn);
   std::string key = PathKey(path), nameKey = AssetTask::NameKey(name);
-  if (AssetTask* cached = FindIn(s.m_Cache, key, nameKey, source)) {
-    RaisePolicy(cached, cache);
-    cached->lastUseTime = Now();
+  if (AssetTask* cached = UseCached(key, nameKey, source, cache))
     return LoadTaskR::Make(cached->shared_from_this(), nullptr, true);
-  }
   LoadTaskRPtr bundleHandle = BundleManager::LoadTask(path, source);
   if (!bundleHandle) return nullptr;
   auto bundle = bundleHandle->resource().as<engine::AssetBundle>();
@@ -158,9 +165,7 @@ LoadTaskRPtr AssetManager::LoadAsync(const std::string& pathIn, const std::strin
   auto& s = statics();
   std::string path = CheckPathExtension(pathIn);
   std::string key = PathKey(path), nameKey = AssetTask::NameKey(name);
-  if (AssetTask* cached = FindIn(s.m_Cache, key, nameKey, source)) {
-    RaisePolicy(cached, cache);
-    cached->lastUseTime = Now();
+  if (AssetTask* cached = UseCached(key, nameKey, source, cache)) {
     LoadTaskRPtr h = LoadTaskR::Make(cached->shared_from_this(), onFinish, true);
     cached->CallFunish();
     return h;

@@ -76,6 +76,9 @@ class AssetManager {
   static void OnUnheld(AssetTask* task);
   static void ForgetExpiry(AssetTask* task);
   static void RaisePolicy(AssetTask* task, AssetCache cache);
+  // A cached asset asked for again: its policy raised to `cache`, its last use now; null when none.
+  static AssetTask* UseCached(const std::string& key, const std::string& nameKey, LoadSource source,
+                              AssetCache cache);
 };
 
 }  // namespace shoal

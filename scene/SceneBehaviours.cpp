@@ -6,6 +6,7 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/core/App.h"
 #include "engine/gui/GUI.h"
+#include "engine/input/VirtualJoystick.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneObject.h"
@@ -14,6 +15,14 @@
 namespace shoal {
 
 using engine::Vector3;
+
+namespace {
+engine::GestureSettings& Gestures() {
+  engine::App* app = engine::App::Current();
+  if (!app) throw std::logic_error("UICompatibility: no app on this thread");
+  return app->Get<engine::GestureSettings>();
+}
+}  // namespace
 
 // ---- follow ----
 
@@ -170,17 +179,6 @@ void ProgressBar::Update() {
 }
 
 // ---- UICompatibility ----
-
-namespace {
-struct GestureSettings {
-  bool uiCompatibility = false;
-};
-GestureSettings& Gestures() {
-  engine::App* app = engine::App::Current();
-  if (!app) throw std::logic_error("UICompatibility: no app on this thread");
-  return app->Get<GestureSettings>();
-}
-}  // namespace
 
 void UICompatibility::SetCompatibility(bool value) {
   Gestures().uiCompatibility = value;

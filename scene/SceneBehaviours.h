@@ -113,7 +113,8 @@ class ProgressBar final : public engine::Component {
   bool m_Measured = false;
 };
 
-// The gesture layer's user-interface compatibility mode, a per-app switch.
+// The gesture layer's user-interface compatibility mode: while on, a finger that comes down on a
+// user-interface element drawn over a virtual joystick belongs to that element, not to the stick.
 class UICompatibility final : public engine::Component {
  public:
   const char* TypeName() const override { return "UICompatibility"; }

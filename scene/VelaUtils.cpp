@@ -70,7 +70,7 @@ class DebugRays {
   std::vector<Line> m_Rays;
 };
 
-// Unity's vector normalisation: a vector too short to normalise gives zero.
+// The engine's vector normalisation: a vector too short to normalise gives zero.
 engine::Vector3 Normalised(const engine::Vector3& v) {
   float m = glm::length(v);
   return m > 1e-5f ? v / m : engine::Vector3(0);

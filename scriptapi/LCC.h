@@ -173,6 +173,20 @@ class LCC {
   // cells of nodeSize and scans them all once; std::runtime_error without a Pathfinder, and
   // std::invalid_argument for a bad size.
   static void ScanNavMesh(float x, float y, float z, float nodeSize, int32_t width, int32_t depth);
+
+  // ---- curves and skeletal animation (LCC_Anim.cpp) ----
+  // The curve of the object's AnimationCurveUtil at `precent`; std::runtime_error without the object
+  // or the component.
+  static float GetAnimationCurve(engine::SceneObject* curObj, float precent);
+  // Time and value of key `index` of that curve; std::out_of_range for a bad index.
+  static void GetAnimationKeyValue(engine::SceneObject* curObj, int32_t index, float& time, float& value);
+  // The user-interface skeleton of `tran`, else its scene skeleton (neither: nothing): its time scale
+  // becomes `timeScale`, `function` (when given) the state's one-shot completion function, and `ani`
+  // plays on track 0 with `loop`, replacing what played there.
+  static void PlayTarvoAnimation(engine::Node* tran, const std::string& ani, bool loop, float timeScale,
+                                 std::shared_ptr<ScriptFunction> function);
+  // Only for a user-interface skeleton on `tran`: queues `ani` on track 0 with `loop` and `delay`.
+  static void AddTarvoAnimation(engine::Node* tran, const std::string& ani, bool loop, float delay);
 };
 
 }  // namespace shoal

@@ -3,6 +3,7 @@
 #include "lua/LuaEnv.h"
 #include "resources/Resources_lua.h"
 #include "scriptapi/LCC_Agents_lua.h"
+#include "scriptapi/LCC_Anim_lua.h"
 #include "scriptapi/LCC_HotUpdate_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 
@@ -21,6 +22,7 @@ void BindLCC(lua::LuaEnv& env) {
   BindLCC_Files(lcc);
   BindLCC_Scene(lcc);
   BindLCC_Agents(lcc);
+  BindLCC_Anim(lcc);
 }
 
 }  // namespace shoal

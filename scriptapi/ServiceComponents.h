@@ -7,7 +7,8 @@ class ComponentRegistry;
 
 namespace shoal {
 
-// PoolCache, SoundManager, VibrateManager, EntityAI, PathSeeker, WebView.
+// PoolCache, SoundManager, VibrateManager, EntityAI, PathSeeker, WebView, AnimationCurveUtil,
+// PlayAnimation.
 void RegisterServiceComponents(engine::ComponentRegistry& registry);
 
 }  // namespace shoal

@@ -24,38 +24,29 @@ bool Main::StartScripts() {
 
 void Main::BindEntryPoints() {
   lua::LuaEnv& env = *luaMainEnv;
-  // A global that is not a function leaves its entry point unbound, with an error naming it.
-  auto bind = [&env]<class Sig, class Field>(const char* global, Field& field, Sig*) {
-    try {
-      lua::LuaFunction<Sig> f = env.GetFunction<Sig>(global);
-      if (f) field = f;
-    } catch (const std::exception& e) {
-      engine::LogError(std::string("entry point ") + global + " left unbound: " + e.what());
-    }
-  };
   using V = void();
   using S = void(const std::string&);
   using B = void(bool);
   using I = void(int64_t);
   using NS = void(engine::Node*, const std::string&);
-  bind("start", startCB, static_cast<V*>(nullptr));
-  bind("update", updateCB, static_cast<V*>(nullptr));
-  bind("FixedUpdate", fixUpdateCB, static_cast<V*>(nullptr));
-  bind("fishGoPathEditor", fishGoPath, static_cast<NS*>(nullptr));
-  bind("socketState", socketStateCB, static_cast<S*>(nullptr));
-  bind("socketSended", socketSendedCB, static_cast<I*>(nullptr));
-  bind("relogin", reloginCB, static_cast<V*>(nullptr));
-  bind("DownLoadTimeOut", timeoutFun, static_cast<V*>(nullptr));
-  bind("socketReceive", socketReciveCB, static_cast<S*>(nullptr));
-  bind("enterHall", enterHallCB, static_cast<V*>(nullptr));
-  bind("enterGame", enterGameCB, static_cast<V*>(nullptr));
-  bind("startShoot", startShootCB, static_cast<V*>(nullptr));
-  bind("stopShoot", stopShootCB, static_cast<V*>(nullptr));
-  bind("bulletHit", bulletHitCB, static_cast<S*>(nullptr));
-  bind("platformReceive", platformCB, static_cast<S*>(nullptr));
-  bind("onApplicationFocus", focusCB, static_cast<B*>(nullptr));
-  bind("onApplicationPause", pauseCB, static_cast<B*>(nullptr));
-  bind("nativeCallBack", nativeCallBack, static_cast<S*>(nullptr));
+  BindEntryPoint<V>(env, "start", startCB);
+  BindEntryPoint<V>(env, "update", updateCB);
+  BindEntryPoint<V>(env, "FixedUpdate", fixUpdateCB);
+  BindEntryPoint<NS>(env, "fishGoPathEditor", fishGoPath);
+  BindEntryPoint<S>(env, "socketState", socketStateCB);
+  BindEntryPoint<I>(env, "socketSended", socketSendedCB);
+  BindEntryPoint<V>(env, "relogin", reloginCB);
+  BindEntryPoint<V>(env, "DownLoadTimeOut", timeoutFun);
+  BindEntryPoint<S>(env, "socketReceive", socketReciveCB);
+  BindEntryPoint<V>(env, "enterHall", enterHallCB);
+  BindEntryPoint<V>(env, "enterGame", enterGameCB);
+  BindEntryPoint<V>(env, "startShoot", startShootCB);
+  BindEntryPoint<V>(env, "stopShoot", stopShootCB);
+  BindEntryPoint<S>(env, "bulletHit", bulletHitCB);
+  BindEntryPoint<S>(env, "platformReceive", platformCB);
+  BindEntryPoint<B>(env, "onApplicationFocus", focusCB);
+  BindEntryPoint<B>(env, "onApplicationPause", pauseCB);
+  BindEntryPoint<S>(env, "nativeCallBack", nativeCallBack);
 }
 
 void BindMainForScripts(lua::LuaEnv& env) {

@@ -19,17 +19,9 @@ bool PathMian::StartScripts() {
     return false;
   }
   lua::LuaEnv& env = *luaMainEnv;
-  auto bind = [&env]<class Sig, class Field>(const char* global, Field& field, Sig*) {
-    try {
-      lua::LuaFunction<Sig> f = env.GetFunction<Sig>(global);
-      if (f) field = f;
-    } catch (const std::exception& e) {
-      engine::LogError(std::string("entry point ") + global + " left unbound: " + e.what());
-    }
-  };
-  bind("start", startCB, static_cast<void (*)()>(nullptr));
-  bind("update", updateCB, static_cast<void (*)()>(nullptr));
-  bind("fishGoPathEditor", fishGoPath, static_cast<void (*)(engine::Node*, const std::string&)>(nullptr));
+  BindEntryPoint<void()>(env, "start", startCB);
+  BindEntryPoint<void()>(env, "update", updateCB);
+  BindEntryPoint<void(engine::Node*, const std::string&)>(env, "fishGoPathEditor", fishGoPath);
   engine::LogInfo(updateCB ? "False" : "True");
   return true;
 }

@@ -5,6 +5,7 @@
 #include "resources/Resources_lua.h"
 #include "scene/Scene_lua.h"
 #include "scriptapi/LCC_Agents_lua.h"
+#include "scriptapi/LCC_Anim_lua.h"
 #include "scriptapi/LCC_Net_lua.h"
 #include "scriptapi/LCC_lua.h"
 #include "scriptapi/Services_lua.h"
@@ -38,6 +39,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindSoundForScripts(env);
   BindEntityAIForScripts(env);
   BindWebViewForScripts(env);
+  BindAnimationForScripts(env);
 }
 
 }  // namespace shoal

@@ -1,16 +1,31 @@
 #pragma once
 // What scripts see of the shell: LCC, Main, LuaEntity, LuaUIEventListener and the other bound classes.
+#include <exception>
 #include <memory>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "lua/LuaEnv.h"
 
 namespace shoal {
-namespace lua {
-class LuaEnv;
-}
 
 // A new environment for the game's scripts: the engine's and the shell's bindings, "rapidjson", and
 // `require` served from LuaFileData (the name exactly as given, followed by ".lua": dots stay dots,
 // case matters).
 std::unique_ptr<lua::LuaEnv> MakeShellScriptEnv();
+
+// Binds the scripts' global `global`, a function of shape Sig, to an entry point's delegate: left
+// as it is when the global is nil; a global that is not a function leaves it unbound, with an error
+// naming it.
+template <class Sig, class Field>
+void BindEntryPoint(lua::LuaEnv& env, const char* global, Field& field) {
+  try {
+    lua::LuaFunction<Sig> f = env.GetFunction<Sig>(global);
+    if (f) field = f;
+  } catch (const std::exception& e) {
+    engine::LogError(std::string("entry point ") + global + " left unbound: " + e.what());
+  }
+}
 
 // Binds every shell class scripts reach; run on a new environment before `main` loads.
 void BindShellForScripts(lua::LuaEnv& env);

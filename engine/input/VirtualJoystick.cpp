@@ -5,6 +5,7 @@
 
 #include "engine/core/App.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {
@@ -79,6 +80,14 @@ void VirtualJoystick::Release() {
   onTouchUp.Invoke();
 }
 
+bool VirtualJoystick::CoveredAt(Vector2 position) const {
+  if (!app().Get<GestureSettings>().uiCompatibility) return false;
+  auto* events = app().Find<EventSystem>();
+  SceneObject* hit = events ? events->Raycast(position) : nullptr;
+  RectNode* area = Area();
+  return hit && area && !hit->node()->IsChildOf(area);
+}
+
 void VirtualJoystick::Update() {
   if (!m_Activated) return;
   RectNode* area = Area();
@@ -88,7 +97,8 @@ void VirtualJoystick::Update() {
   if (m_Finger < 0) {
     Rect r = area->worldRect();
     for (const Touch& t : input.touches())
-      if (t.phase == TouchPhase::Began && r.width > 0 && r.height > 0 && r.Contains(t.position)) {
+      if (t.phase == TouchPhase::Began && r.width > 0 && r.height > 0 && r.Contains(t.position) &&
+          !CoveredAt(t.position)) {
         touch = &t;
         break;
       }

@@ -21,6 +21,13 @@
 
 namespace engine {
 
+// Settings of the touch-gesture layer of one app (App::Get<GestureSettings>()).
+struct GestureSettings {
+  // User-interface compatibility: a finger that comes down on a user-interface element drawn over a
+  // stick's area belongs to that element, not to the stick.
+  bool uiCompatibility = false;
+};
+
 class VirtualJoystick final : public Component {
  public:
   const char* TypeName() const override { return "VirtualJoystick"; }
@@ -55,6 +62,8 @@ class VirtualJoystick final : public Component {
 
  private:
   RectNode* Area() const;
+  // With user-interface compatibility on: another element is drawn over the area at `position`.
+  bool CoveredAt(Vector2 position) const;
   void Release();
   void ApplyVisible();
   bool m_Activated = true;

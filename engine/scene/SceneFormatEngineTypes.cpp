@@ -3,6 +3,8 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/input/VirtualJoystick.h"
+#include "engine/anim/Animation.h"
+#include "engine/anim/SkeletonComponents.h"
 #include "engine/nav/Pathfinder.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/SpriteRenderer.h"
@@ -156,6 +158,8 @@ void RegisterEngineComponents(ComponentRegistry& r) {
   RegisterAudioComponents(r);
   RegisterNavComponents(r);
   RegisterWebComponents(r);
+  RegisterSkeletonComponents(r);
+  RegisterAnimationComponents(r);
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "scene/SceneBehaviours.h"
 #include "scene/TouchControls.h"
 #include "tests/support/AppFixture.h"
 
@@ -182,6 +183,29 @@ TEST_F(JoyTest, TheArrowTurnsWithTheStickAndTheHintShowsWhileIdle) {
   app->RunFrames(1);
   EXPECT_EQ(hint->anchoredPosition3D().y, 9999);
   EXPECT_FALSE(stick->visible());
+}
+
+TEST_F(JoyTest, WithCompatibilityOnAButtonOverTheStickKeepsItsFinger) {
+  stick->SetActivated(true);
+  // A button drawn over the stick's right half (a later sibling draws, and is hit, on top).
+  engine::SceneObject* button = app->scene().CreateObject("fire", hint->parent(), true);
+  button->rectNode()->sizeDelta = {100, 200};
+  button->rectNode()->SetAnchoredPosition({50, 0});
+  button->AddComponent<engine::Image>();
+  engine::Vector2 onButton = centre() + engine::Vector2(60, 0), onStick = centre() + engine::Vector2(-60, 0);
+  for (bool compatible : {true, false}) {
+    SCOPED_TRACE(compatible);
+    UICompatibility::SetCompatibility(compatible);
+    input().QueuePointerDown(onButton, 1);
+    app->RunFrames(1);
+    EXPECT_EQ(stick->isTouched(), !compatible);
+    input().QueuePointerUp(onButton, 1);
+    app->RunFrames(1);
+  }
+  UICompatibility::SetCompatibility(true);
+  input().QueuePointerDown(onStick, 1);  // the stick's own area still takes a finger
+  app->RunFrames(1);
+  EXPECT_TRUE(stick->isTouched());
 }
 
 }  // namespace
