@@ -138,7 +138,9 @@ void ExportAllPathJsonMap::Put(const std::string& name, PathData data) {
 }
 
 void AppendRecordJson(std::string& out, const PathData& data) {
-  rapidjson::StringBuffer sb;
+  // One buffer per thread, kept between records: the exports write thousands of them.
+  thread_local rapidjson::StringBuffer sb;
+  sb.Clear();
   Writer w(sb);
   WriteRecord(w, data);
   out.append(sb.GetString(), sb.GetSize());
@@ -167,7 +169,11 @@ std::string GeneralNumber(double value) {
 }
 
 std::string ToGeneralJson(const ExportAllPathJsonMap& map) {
-  std::string out = "{\"allJsonMap\":{";
+  std::string out;
+  size_t estimate = 32;
+  for (const auto& [name, data] : map.allJsonMap) estimate += name.size() + 96 + data.wayPos.size() * 96;
+  out.reserve(estimate);
+  out = "{\"allJsonMap\":{";
   bool first = true;
   for (const auto& [name, data] : map.allJsonMap) {
     if (!first) out += ',';

@@ -71,6 +71,8 @@ PathData PathEdiorInfo::GetPathObject() {
   PathData data;
   data.pathID = ParsePathId(pathID);
   data.aboutBoss = bossAbout;
+  data.pointInfo.reserve(wayPointList.size());
+  data.wayPos.reserve(wayPointList.size());
   engine::Vector3 previous{};
   for (size_t i = 0; i < wayPointList.size(); ++i) {
     engine::Node* point = wayPointList[i].get();
@@ -161,10 +163,14 @@ std::string PathAllJsonExport::LuaText() {
     int32_t id = PathEdiorInfo::_pathID();
     text += "self.datas[";
     fmt::format_to(std::back_inserter(text), "{}]={{ID={},path=\"", id, id);
-    for (char c : json) {
-      if (c == '"') text += '\\';
-      text += c;
+    // Quotes become \" in bulk: the record is long and quotes are one byte in ten.
+    size_t from = 0;
+    for (size_t q = json.find('"'); q != std::string::npos; q = json.find('"', q + 1)) {
+      text.append(json, from, q - from);
+      text += "\\\"";
+      from = q + 1;
     }
+    text.append(json, from, std::string::npos);
     text += "\"}";
     text += kExportLineBreak;
   }
