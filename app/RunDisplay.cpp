@@ -22,9 +22,14 @@ namespace shoal::app {
 ScreenshotSpec ParseScreenshot(const std::string& arg) {
   size_t at = arg.rfind('@');
   if (at == std::string::npos || at == 0 || at + 1 == arg.size())
-    throw std::invalid_argument("--screenshot " + arg + ": expected FILE.png@SECONDS, e.g. loading.png@2");
+    throw std::invalid_argument("--screenshot " + arg +
+                                ": expected FILE.png@SECONDS or FILE.png@start+SECONDS, e.g. loading.png@2");
   ScreenshotSpec s{arg.substr(0, at), 0};
-  const std::string number = arg.substr(at + 1);
+  std::string number = arg.substr(at + 1);
+  if (number.rfind("start+", 0) == 0) {
+    s.afterStart = true;
+    number = number.substr(6);
+  }
   size_t used = 0;
   try {
     s.seconds = std::stod(number, &used);
@@ -60,7 +65,9 @@ DisplayPlan PlanDisplay(const DisplayOptions& o) {
   }
   for (const std::string& s : o.screenshotSpecs) p.screenshots.push_back(ParseScreenshot(s));
   std::stable_sort(p.screenshots.begin(), p.screenshots.end(),
-                   [](const ScreenshotSpec& a, const ScreenshotSpec& b) { return a.seconds < b.seconds; });
+                   [](const ScreenshotSpec& a, const ScreenshotSpec& b) {
+                     return a.afterStart != b.afterStart ? b.afterStart : a.seconds < b.seconds;
+                   });
   return p;
 }
 
@@ -95,18 +102,20 @@ RunDisplay::RunDisplay(engine::App& app, const DisplayPlan& plan) : m_App(app), 
   }
   if (!plan.screenshots.empty()) {
     m_CaptureHook = app.AddHook(engine::FramePhase::FrameStart, [this] {
-      if (m_NextShot >= m_Plan.screenshots.size()) return;
+      if (m_NextShot >= m_Plan.screenshots.size() || m_Plan.screenshots[m_NextShot].afterStart) return;
       double frameTime = m_App.time().time + m_App.time().deltaTime;
       if (m_Plan.screenshots[m_NextShot].seconds <= frameTime + 1e-9)
         m_App.Get<engine::Graphics>().renderer().RequestCapture();
     });
     m_EndHook = app.AddHook(engine::FramePhase::FrameEnd, [this] {
       double now = m_App.time().time;
-      if (m_NextShot >= m_Plan.screenshots.size() || m_Plan.screenshots[m_NextShot].seconds > now + 1e-9)
+      if (m_NextShot >= m_Plan.screenshots.size() || m_Plan.screenshots[m_NextShot].afterStart ||
+          m_Plan.screenshots[m_NextShot].seconds > now + 1e-9)
         return;
       // Read once: a window's frame is handed out a single time.
       std::shared_ptr<engine::Texture2D> pixels = m_App.Get<engine::Graphics>().renderer().ReadPixels();
-      while (m_NextShot < m_Plan.screenshots.size() && m_Plan.screenshots[m_NextShot].seconds <= now + 1e-9) {
+      while (m_NextShot < m_Plan.screenshots.size() && !m_Plan.screenshots[m_NextShot].afterStart &&
+             m_Plan.screenshots[m_NextShot].seconds <= now + 1e-9) {
         const ScreenshotSpec& s = m_Plan.screenshots[m_NextShot++];
         std::string why = "the renderer keeps no pixels";
         engine::Bytes png = pixels ? pixels->EncodeToPNG(&why) : nullptr;
@@ -120,6 +129,21 @@ RunDisplay::RunDisplay(engine::App& app, const DisplayPlan& plan) : m_App(app), 
       }
     });
   }
+}
+
+void RunDisplay::ScriptsStarted(double now) {
+  bool any = false;
+  for (size_t i = m_NextShot; i < m_Plan.screenshots.size(); ++i) {
+    ScreenshotSpec& s = m_Plan.screenshots[i];
+    if (!s.afterStart) continue;
+    s.afterStart = false;
+    s.seconds += now;
+    any = true;
+  }
+  if (any)
+    std::stable_sort(m_Plan.screenshots.begin() + static_cast<std::ptrdiff_t>(m_NextShot),
+                     m_Plan.screenshots.end(),
+                     [](const ScreenshotSpec& a, const ScreenshotSpec& b) { return a.seconds < b.seconds; });
 }
 
 RunDisplay::~RunDisplay() {

@@ -17,6 +17,7 @@ namespace shoal::app {
 struct ScreenshotSpec {
   std::filesystem::path file;
   double seconds = 0;
+  bool afterStart = false;  // "FILE@start+S": S seconds after the scripts' start, once that is known
 };
 
 struct DisplayOptions {
@@ -35,7 +36,8 @@ struct DisplayPlan {
   bool vsync = true;
 };
 DisplayPlan PlanDisplay(const DisplayOptions& options);
-// "shot.png@1.5" -> file and seconds (the last '@' splits).
+// "shot.png@1.5" -> file and seconds (the last '@' splits); "shot.png@start+1.5" -> 1.5 s after the
+// scripts' start.
 ScreenshotSpec ParseScreenshot(const std::string& arg);
 
 // Set up on an app before the start-up scene is built; torn down before the app ends.
@@ -47,6 +49,8 @@ class RunDisplay {
   // Screenshots written and failed so far.
   int written() const { return m_Written; }
   int failed() const { return m_Failed; }
+  // The scripts started at game time `now`: the screenshots asked for after the start fall due.
+  void ScriptsStarted(double now);
 
  private:
   void Size();
