@@ -121,13 +121,64 @@ struct WorldItem {
 
 }  // namespace
 
+// A sprite renderer with a material: the material's main texture, when set, is shown whole in
+// place of the sprite's; the texture offset moves the texture coordinates (u right, v up) and the
+// texture repeats, so the quad is cut at the seams into up to four parts, each drawn from one tile.
+void Graphics::DrawMaterialSprite(DrawList& list, const WorldView& view, const SpriteRenderer& r,
+                                  const glm::mat4& localToWorld, const glm::vec4& bounds) {
+  const Material& mat = r.material;
+  const std::shared_ptr<Texture2D>& tex = mat.mainTexture ? mat.mainTexture : r.sprite->texture();
+  float tw = float(std::max(1, tex->width())), th = float(std::max(1, tex->height()));
+  // The part of the texture shown, in texture units from the lower left.
+  Rect sr = mat.mainTexture ? Rect{0, 0, tw, th} : r.sprite->rect();
+  float u0 = sr.x / tw, du = sr.width / tw, v0 = sr.y / th, dv = sr.height / th;
+  float ou = mat.mainTextureOffset.x - std::floor(mat.mainTextureOffset.x);
+  float ov = mat.mainTextureOffset.y - std::floor(mat.mainTextureOffset.y);
+  // Cuts along one axis: pieces of the quad (fractions 0..1 of it) with their texture range.
+  struct Piece {
+    float from, to, t0, t1;
+  };
+  auto cut = [](float start, float span, float offset, Piece out[2]) {
+    // Texture coordinate at the quad's start is start + offset * span, wrapped into the shown range.
+    float t = offset;
+    if (t == 0 || span <= 0) {
+      out[0] = {0, 1, start, start + span};
+      return 1;
+    }
+    float seam = 1 - t;  // where the coordinate reaches the end of the range
+    out[0] = {0, seam, start + t * span, start + span};
+    out[1] = {seam, 1, start, start + t * span};
+    return 2;
+  };
+  Piece us[2], vs[2];
+  int nu = cut(u0, du, ou, us), nv = cut(v0, dv, ov, vs);
+  float x0 = bounds.x, y0 = bounds.y, x1 = bounds.z, y1 = bounds.w;
+  Color32 col = Color32::From(r.color);
+  for (int i = 0; i < nu; ++i)
+    for (int j = 0; j < nv; ++j) {
+      float ax = x0 + (x1 - x0) * us[i].from, bx = x0 + (x1 - x0) * us[i].to;
+      float ay = y0 + (y1 - y0) * vs[j].from, by = y0 + (y1 - y0) * vs[j].to;
+      // Corners top-left, top-right, bottom-right, bottom-left; texture v counts from the top.
+      const Vector3 local[4] = {{ax, by, 0}, {bx, by, 0}, {bx, ay, 0}, {ax, ay, 0}};
+      float tu0 = us[i].t0, tu1 = us[i].t1, tvTop = 1 - vs[j].t1, tvBottom = 1 - vs[j].t0;
+      const Vector2 uv[4] = {{tu0, tvTop}, {tu1, tvTop}, {tu1, tvBottom}, {tu0, tvBottom}};
+      Vector2 p[4];
+      for (int k = 0; k < 4; ++k) {
+        Vector3 sp = view.ToScreen(Vector3(localToWorld * glm::vec4(local[k], 1)));
+        p[k] = {sp.x, sp.y};
+      }
+      list.AddQuad(tex, p, uv, col);
+    }
+}
+
 void Graphics::DrawWorld(DrawList& list, const WorldView& view) {
   std::vector<WorldItem> items;
   size_t seq = 0;
   for (SceneObject* o : m_App.scene().objects()) {
     if (!o->activeInHierarchy()) continue;
     auto* r = o->GetComponent<SpriteRenderer>();
-    if (!r || !r->enabled() || !r->sprite || !r->sprite->texture()) continue;
+    if (!r || !r->enabled()) continue;
+    if ((!r->sprite || !r->sprite->texture()) && !r->material.mainTexture) continue;
     float d = view.ToScreen(r->node()->position()).z;
     items.push_back({r->sortingOrder, d, seq++, r, nullptr});
   }
@@ -148,16 +199,23 @@ void Graphics::DrawWorld(DrawList& list, const WorldView& view) {
   for (const WorldItem& item : items) {
     if (item.sprite) {
       const SpriteRenderer& r = *item.sprite;
-      const Sprite& s = *r.sprite;
-      const std::shared_ptr<Texture2D>& tex = s.texture();
+      const Material& mat = r.material;
       float ppu = r.pixelsPerUnit > 0 ? r.pixelsPerUnit : 100;
-      Rect sr = s.rect();
-      Vector2 pivot = s.pivot();
+      // Without a sprite, the material's texture is the shape, pivoted at its centre.
+      bool hasSprite = r.sprite && r.sprite->texture();
+      Rect sr = hasSprite ? r.sprite->rect()
+                          : Rect{0, 0, float(mat.mainTexture->width()), float(mat.mainTexture->height())};
+      Vector2 pivot = hasSprite ? r.sprite->pivot() : Vector2(sr.width / 2, sr.height / 2);
       float x0 = -pivot.x / ppu, x1 = (sr.width - pivot.x) / ppu;
       float y0 = -pivot.y / ppu, y1 = (sr.height - pivot.y) / ppu;
       if (r.flipX) std::swap(x0, x1);
       if (r.flipY) std::swap(y0, y1);
       glm::mat4 m = r.node()->localToWorldMatrix();
+      if (mat.mainTexture || mat.mainTextureOffset != Vector2(0, 0)) {
+        DrawMaterialSprite(list, view, r, m, {x0, y0, x1, y1});
+        continue;
+      }
+      const std::shared_ptr<Texture2D>& tex = r.sprite->texture();
       float tw = float(std::max(1, tex->width())), th = float(std::max(1, tex->height()));
       // Sprite rectangles count from the texture's bottom; texture rows (and v) from its top.
       float u0 = sr.x / tw, u1 = (sr.x + sr.width) / tw;

@@ -20,6 +20,8 @@
 
 namespace engine {
 
+class SpriteRenderer;
+
 class Texture2D;
 
 struct WorldVertex {
@@ -77,6 +79,8 @@ class Graphics {
     glm::mat4 localToWorld;
   };
   void DrawWorld(DrawList& list, const WorldView& view);
+  void DrawMaterialSprite(DrawList& list, const WorldView& view, const SpriteRenderer& r,
+                          const glm::mat4& localToWorld, const glm::vec4& bounds);
   void DrawUserInterface(DrawList& list);
   void DrawGizmos(DrawList& list, const WorldView& view);
   void DrawImmediate(DrawList& list);

@@ -5,6 +5,8 @@
 
 #include "engine/assets/Texture2D.h"
 #include "engine/gui/GUI.h"
+#include "engine/input/Screen.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -111,6 +113,30 @@ TEST_F(BehavioursTest, ShadowsShowTheirTexturesAndTheBackgroundScrolls) {
   app->RunFrames(4);  // half a second
   EXPECT_NEAR(bgr->material.mainTextureOffset.x, 0.25f, 1e-5);
   EXPECT_NEAR(bgr->material.mainTextureOffset.y, -0.5f, 1e-5);
+}
+
+TEST_F(BehavioursTest, TheScrolledMaterialIsDrawnRepeatingAcrossItsSeam) {
+  app->Get<engine::Screen>().SetResolution(720, 1280);  // the default view: 128 px a unit
+  auto tex = std::make_shared<engine::Texture2D>(100, 100, "sea");
+  engine::SceneObject* bg = Make("bg");
+  auto* r = bg->AddComponent<engine::SpriteRenderer>();
+  r->material.mainTexture = tex;
+  bg->AddComponent<BackgroundScroller>()->scrollVelocity = {0.5f, 0};
+  auto& g = app->Get<engine::Graphics>();
+  app->RunFrames(1);
+  ASSERT_EQ(g.lastFrame().vertices().size(), 4u);  // no offset yet: one quad of the whole texture
+  EXPECT_EQ(g.lastFrame().commands()[0].texture, tex);
+  app->RunFrames(4);  // half a second: u is offset by 0.25
+  const auto& v = g.lastFrame().vertices();
+  ASSERT_EQ(v.size(), 8u);
+  // The first part shows u 0.25..1 over three quarters of the quad, the second u 0..0.25.
+  EXPECT_NEAR(v[0].uv.x, 0.25f, 1e-5);
+  EXPECT_NEAR(v[1].uv.x, 1, 1e-5);
+  EXPECT_NEAR(v[1].position.x - v[0].position.x, 96, 1e-3);
+  EXPECT_NEAR(v[4].uv.x, 0, 1e-5);
+  EXPECT_NEAR(v[5].uv.x, 0.25f, 1e-5);
+  EXPECT_NEAR(v[5].position.x - v[4].position.x, 32, 1e-3);
+  EXPECT_NEAR(v[4].position.x, v[1].position.x, 1e-3);
 }
 
 TEST_F(BehavioursTest, GameCameraKeepsTheFirstFrameOffset) {
