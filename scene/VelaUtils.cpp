@@ -270,7 +270,9 @@ void VelaUtils::DrawRay(float ox, float oy, float oz, float dx, float dy, float 
 }
 
 engine::Vector3 VelaUtils::Press(Node*) {
-  engine::Vector2 pointer = engine::Input::Current().mousePosition();
+  // The mouse, or on a touch screen the first finger on it.
+  const engine::Input& input = engine::Input::Current();
+  engine::Vector2 pointer = input.touchCount() > 0 ? input.touches().front().position : input.mousePosition();
   engine::Ray ray = MainCamera().ScreenPointToRay({pointer.x, pointer.y, 0});
   engine::RaycastHit hit;
   if (engine::Physics::Raycast(ray, 1000, GetMask({"Ground"}), hit)) return hit.point;

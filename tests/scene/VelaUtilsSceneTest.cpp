@@ -201,6 +201,15 @@ TEST_F(VelaSceneTest, PressFindsTheGroundUnderThePointer) {
   app->Get<engine::Input>().QueuePointerMove({640, 360}, 0);
   app->RunFrames(1);
   ExpectNear(VelaUtils::Press(nullptr), {0, 0, 4.5f});
+  // On a touch screen the finger is the pointer.
+  app->Get<engine::Input>().QueuePointerDown({0, 0}, 3);
+  app->RunFrames(1);
+  Vector3 corner = VelaUtils::Press(nullptr);
+  EXPECT_LT(corner.x, -5);
+  EXPECT_NEAR(corner.y, -5, 1e-3);
+  app->Get<engine::Input>().QueuePointerUp({0, 0}, 3);
+  app->RunFrames(2);
+  ExpectNear(VelaUtils::Press(nullptr), {0, 0, 4.5f});
   // A sphere swept along z meets both boxes; only the ground on its mask.
   auto all = VelaUtils::SphereCastAll(0, 0, -5, 0.5f, 0, 0, 1, 100, -1);
   EXPECT_EQ(all.size(), 2u);

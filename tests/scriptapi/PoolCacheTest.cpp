@@ -6,6 +6,7 @@
 
 #include "engine/scene/Node.h"
 #include "engine/scene/SceneFormatRegistry.h"
+#include "scriptapi/LCC.h"
 #include "scriptapi/Services_lua.h"
 #include "startup/ShellComponents.h"
 #include "tests/resources/ResourceFixture.h"
@@ -156,6 +157,14 @@ TEST_F(PoolCacheTest, ClearDestroysPooledAndHandedOutChildrenAndDropsTimedReturn
   EXPECT_TRUE(pool->Cache.empty());
   EXPECT_TRUE(pool->LengthMap.empty());
   EXPECT_TRUE(pool->timeObjs.empty());
+}
+
+TEST_F(PoolCacheTest, ClearSweepsBundlesNoLongerReferenced) {
+  pool->PrepareGameObject("bullet/b1");
+  LCC::UnLoadAsset("bullet/b1");  // template and bundle given back; the bundle waits for a sweep
+  ASSERT_EQ(BundleManager::cacheCount(), 1);
+  pool->Clear();
+  EXPECT_EQ(BundleManager::cacheCount(), 0);
 }
 
 // Scripts reach the pool through its class, and add any registered component by type name.

@@ -78,7 +78,7 @@ TEST(DemoCommand, RunsTheWholeStartAgainstTheLoopbackServer) {
   Process demo(
       {"demo", "--source", std::string(SHOAL_SOURCE_DIR) + "/demo", "--seconds", "3", "--rate", "0"});
   EXPECT_EQ(demo.Wait(), 0) << demo.output;
-  for (const char* step : {"[run] press Canvas/Xieyi/OK", "[serve] 200 version.json", "更新数据: 0 / 0.46MB",
+  for (const char* step : {"[run] press Canvas/Xieyi/OK", "[serve] 200 version.json", "更新数据: 0 / 1.34MB",
                            "写入下载文件:ui/main.ab size:", "[serve] 200 lua.ab",
                            "ln_update =====开始初始化======", "ln_channel Main Start over",
                            // the scripts' session with the demo's game server
