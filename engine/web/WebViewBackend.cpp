@@ -19,7 +19,7 @@ std::unique_ptr<WebViewBackend> CreateWebViewBackend(App& app) {
     if (auto view = WebKitPageView::Create(app)) return view;
     app.log().Error("web view: no display for WebKitGTK; pages are kept headless");
   }
-  return std::make_unique<NullWebView>();
+  return std::make_unique<NullWebView>(app);
 }
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 // `shoal run --scripts` with the script services: the scripts pool bullets (one handed out with a
 // timed return), play music and an effect through SDL's `disk` driver, and the mixed output file is
-// checked for sound.
+// checked for sound; a notice page sends the scripts a message.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +37,9 @@ function start()
   LCC.PlayBGM("bgm")
   LCC.PlaySoundEff("hit")
   print("services music " .. SoundManager.Instance.backSoundKey)
+  local notice = SceneObject.New("Notice"):AddComponent("WebView")
+  notice:SetCallback(function(json) print("services page " .. json) end)
+  notice:SetUrl(NOTICE_URL)
 end
 function update()
   frames = frames + 1
@@ -46,7 +49,13 @@ end
 
 TEST(RunScriptsServicesTest, PoolsBulletsAndMixesMusicAndAnEffectIntoTheDiskDriversFile) {
   TempDir tmp;
-  WriteFile(tmp / "scripts/main.lua", kMain);
+  // The page navigates to a shoal:// message by itself (a refresh, so the headless view follows it too).
+  WriteFile(
+      tmp / "page/notice.html",
+      R"(<meta http-equiv="refresh" content="0.2; url=shoal://notice?from=page&text=%E5%85%AC%E5%91%8A">)");
+  std::string script = kMain;
+  script.replace(script.find("NOTICE_URL"), 10, "\"file://" + (tmp / "page/notice.html").string() + "\"");
+  WriteFile(tmp / "scripts/main.lua", script);
   WriteFile(tmp / "pkg/startup.scene.json",
             ReadFile(std::string(SHOAL_SOURCE_DIR) + "/demo/scene/startup.scene.json"));
   engine::ManifestWriter manifest;
@@ -69,6 +78,8 @@ TEST(RunScriptsServicesTest, PoolsBulletsAndMixesMusicAndAnEffectIntoTheDiskDriv
   EXPECT_NE(r.out.find("services pooled 9 out bullet/b1"), std::string::npos) << r.out << r.err;
   EXPECT_NE(r.out.find("services music Audio/bgm"), std::string::npos) << r.out << r.err;
   EXPECT_NE(r.out.find("services back 10"), std::string::npos) << r.out << r.err;  // the timed return
+  EXPECT_NE(r.out.find(R"(services page {"path":"notice","from":"page","text":"公告"})"), std::string::npos)
+      << r.out << r.err;
 
   MixStats mix = Measure(ReadRawSamples(out));
   // Music at 0.5 (2000) throughout, the effect at 0.8 (9600) on top of it at first.

@@ -46,6 +46,12 @@ class WebViewTest : public test::LuaTest {
     return page;
   }
   std::vector<std::string> Messages() { return env->GetGlobal<std::vector<std::string>>("messages"); }
+  // Frames until `cond` holds, for at most 20 s of real time (pages come over real sockets).
+  bool WaitFor(const std::function<bool()>& cond) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!cond() && std::chrono::steady_clock::now() < deadline) app->Step();
+    return cond();
+  }
 };
 
 TEST_F(WebViewTest, MessagesReachTheCallbackAsJsonWithPathFirst) {
@@ -95,6 +101,40 @@ TEST_F(WebViewTest, MessageBeforeSetCallbackIsDroppedAndCloseThenSetUrlShowsAgai
   ASSERT_EQ(Run("view:SetUrl('https://example.test/pay.html')"), "");
   EXPECT_TRUE(page->visible());
   EXPECT_EQ(page->url(), "https://example.test/pay.html");
+}
+
+TEST_F(WebViewTest, HeadlessPagesAreFetchedAndTheirRefreshIsFollowed) {
+  test::LoopbackHttpServer server;
+  server.Put("/notice.html", R"(<html><head><META HTTP-EQUIV="Refresh" CONTENT="0.1; URL=)" + server.url() +
+                                 R"(/next.html"></head></html>)");
+  server.Put("/next.html",
+             R"(<meta http-equiv="refresh" content="0;url=shoal://close?from=page&t=%E4%BD%A0">)");
+  server.Put("/relative.html", R"(<meta http-equiv="refresh" content="0; url=next.html">)");
+  engine::SceneObject* go = app->scene().CreateObject("Notice");
+  auto* panel = go->AddComponent<engine::WebPanel>();
+  auto headless = std::make_unique<engine::NullWebView>(*app);
+  engine::NullWebView* page = headless.get();
+  panel->SetBackend(std::move(headless));
+  env->SetGlobal("notice", go);
+  ASSERT_EQ(Run(R"(
+    messages = {}
+    view = notice:AddComponent("WebView")
+    view:SetCallback(function(json) messages[#messages + 1] = json end)
+    view:SetUrl(")" +
+                server.url() + R"(/notice.html")
+  )"),
+            "");
+  ASSERT_TRUE(WaitFor([&] { return !Messages().empty(); }));
+  EXPECT_EQ(Messages(), std::vector<std::string>{R"({"path":"close","from":"page","t":"你"})"});
+  EXPECT_EQ(page->url(), server.url() + "/next.html");
+  EXPECT_EQ(server.RequestCount("/notice.html"), 1u);
+
+  ASSERT_EQ(Run("view:SetUrl('" + server.url() + "/relative.html')"), "");
+  ASSERT_TRUE(WaitFor([&] { return !page->loadError().empty(); }));
+  EXPECT_TRUE(log->Contains("refresh to \"next.html\" ignored"));
+  ASSERT_EQ(Run("view:SetUrl('" + server.url() + "/missing.html')"), "");
+  ASSERT_TRUE(WaitFor([&] { return !page->loadError().empty(); }));
+  EXPECT_NE(page->loadError().find("404"), std::string::npos) << page->loadError();
 }
 
 // The real page view: a page served on loopback sends a message from its script. Runs under
