@@ -173,6 +173,7 @@ class Tweener final : public Tween {
 // Tweens played one after the other (and callbacks between them) as one tween. The parts belong to
 // the sequence: they are not advanced on their own, and their delays count inside it. A sequence's
 // loops always restart (every part reads its start value again); a part looping forever plays once.
+// Set a part's delay and loops before appending it: its length in the sequence is taken then.
 class Sequence final : public Tween {
  public:
   Sequence() : Tween(0) {}
