@@ -373,8 +373,21 @@ Graphic = {}
 ---@class Image : Graphic
 ---@field fillAmount number
 ---@field preserveAspect boolean
+---@field type integer
+---@field fillMethod integer
+---@field fillOrigin integer
 Image = {}
+
+function Image:SetVerticesDirty() end
 -- end: Image
+
+-- begin: ImageGradient
+--- A vertical two-colour gradient over the image or text beside it.
+---@class ImageGradient : Component
+---@field topColor Color
+---@field bottomColor Color
+ImageGradient = {}
+-- end: ImageGradient
 
 -- begin: Input
 --- Keys, the mouse and touches of this frame.
@@ -1757,8 +1770,23 @@ function Sprite.Create(texture) end
 ---@field text string
 ---@field fontSize integer
 ---@field richText boolean
+---@field alignment integer
+---@field font string
+---@field lineSpacing number
+---@field horizontalOverflow integer
+---@field verticalOverflow integer
 Text = {}
+
+function Text:SetVerticesDirty() end
 -- end: Text
+
+-- begin: TextSpacing
+--- Extra letter and line spacing of the text beside it.
+---@class TextSpacing : Component
+---@field spacing_x number
+---@field spacing_y number
+TextSpacing = {}
+-- end: TextSpacing
 
 -- begin: Texture2D
 --- An image in memory, 32-bit colour. Pixel (0, 0) is the top-left one.
@@ -1947,6 +1975,14 @@ function Tween:SetLoops(loops, loopType) end
 ---@field _downScale number
 UIBtnScaleEffect = {}
 -- end: UIBtnScaleEffect
+
+-- begin: UICircleText
+--- Bends the text beside it along a circle.
+---@class UICircleText : Component
+---@field radius integer
+---@field spaceCoff number
+UICircleText = {}
+-- end: UICircleText
 
 -- begin: UICompatibility
 --- The gesture layer's user-interface compatibility switch.

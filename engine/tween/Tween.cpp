@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScrollRect.h"
 
@@ -392,6 +393,18 @@ std::shared_ptr<Tweener<float>> DOFade(Graphic* graphic, float alpha, float dura
   return Make<float>(
       graphic, [graphic] { return graphic->color.a; }, [graphic](const float& a) { graphic->color.a = a; },
       alpha, duration);
+}
+
+std::shared_ptr<Tweener<Color>> DOColor(SpriteRenderer* sprite, const Color& to, float duration) {
+  return Make<Color>(
+      sprite, [sprite] { return sprite->color; }, [sprite](const Color& c) { sprite->color = c; }, to,
+      duration);
+}
+
+std::shared_ptr<Tweener<float>> DOFade(SpriteRenderer* sprite, float alpha, float duration) {
+  return Make<float>(
+      sprite, [sprite] { return sprite->color.a; }, [sprite](const float& a) { sprite->color.a = a; }, alpha,
+      duration);
 }
 
 std::shared_ptr<Tweener<Vector2>> DONormalizedPos(ScrollRect* scroll, const Vector2& to, float duration) {

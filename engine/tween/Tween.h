@@ -26,6 +26,7 @@ namespace engine {
 
 class Graphic;
 class ScrollRect;
+class SpriteRenderer;
 
 enum class LoopType { Restart = 0, Yoyo = 1, Incremental = 2 };
 
@@ -170,7 +171,9 @@ class Tweener final : public Tween {
 };
 
 // Tweens played one after the other (and callbacks between them) as one tween. The parts belong to
-// the sequence: they are not advanced on their own, and their delays count inside it.
+// the sequence: they are not advanced on their own, and their delays count inside it. A sequence's
+// loops always restart (every part reads its start value again); a part looping forever plays once.
+// Set a part's delay and loops before appending it: its length in the sequence is taken then.
 class Sequence final : public Tween {
  public:
   Sequence() : Tween(0) {}
@@ -241,6 +244,8 @@ std::shared_ptr<Tweener<Vector2>> DOAnchorPos(RectNode* node, const Vector2& to,
 std::shared_ptr<Tweener<Vector3>> DOAnchorPos3D(RectNode* node, const Vector3& to, float duration);
 std::shared_ptr<Tweener<Color>> DOColor(Graphic* graphic, const Color& to, float duration);
 std::shared_ptr<Tweener<float>> DOFade(Graphic* graphic, float alpha, float duration);
+std::shared_ptr<Tweener<Color>> DOColor(SpriteRenderer* sprite, const Color& to, float duration);
+std::shared_ptr<Tweener<float>> DOFade(SpriteRenderer* sprite, float alpha, float duration);
 std::shared_ptr<Tweener<Vector2>> DONormalizedPos(ScrollRect* scroll, const Vector2& to, float duration);
 std::shared_ptr<Tweener<float>> DOHorizontalNormalizedPos(ScrollRect* scroll, float to, float duration);
 std::shared_ptr<Tweener<float>> DOVerticalNormalizedPos(ScrollRect* scroll, float to, float duration);

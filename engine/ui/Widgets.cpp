@@ -92,11 +92,23 @@ void Slider::SetValue(float value) {
   float v = Clamp(value);
   if (v == m_Value) return;
   m_Value = v;
+  UpdateVisuals();
   onValueChanged.Invoke(v);
 }
 
 void Slider::SetValueWithoutNotify(float value) {
   m_Value = Clamp(value);
+  UpdateVisuals();
+}
+
+void Slider::UpdateVisuals() {
+  RectNode* fill = fillRect.get();
+  if (!fill) return;
+  fill->anchorMin = Vector2(0, 0);
+  fill->anchorMax = Vector2(normalizedValue(), 1);
+  fill->sizeDelta = Vector2(0, 0);
+  fill->SetAnchoredPosition(Vector2(0, 0));
+  fill->Relayout();
 }
 
 float Slider::normalizedValue() const {

@@ -1,6 +1,8 @@
 // Drawing checked by pixels: the SDL software renderer on an offscreen surface, no display.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/assets/Sprite.h"
 #include "engine/gui/GUI.h"
 #include "engine/input/Screen.h"
@@ -11,6 +13,7 @@
 #include "engine/text/Font.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
 #include "tests/support/AppFixture.h"
 
 using namespace engine;
@@ -91,6 +94,38 @@ TEST_F(PixelTest, SpritesSampleTheirTextureAndTexturesAreUploadedOnceAndReleased
   tex.reset();
   Frame();
   EXPECT_EQ(graphics->renderer().textureCount(), 0u);
+}
+
+TEST_F(PixelTest, FilledAndSlicedImagesAndASliderBar) {
+  Load(R"({"objects": [{"name": "Canvas", "rect": true, "components": [{"type": "Canvas"}], "children": [
+    {"name": "filled", "rect": true, "size": [100, 20], "anchoredPosition": [0, 100],
+     "components": [{"type": "Image", "fields": {"type": 2, "fillAmount": 0.25, "color": [1, 0, 0, 1]}}]},
+    {"name": "sliced", "rect": true, "size": [90, 60], "anchoredPosition": [0, -100],
+     "components": [{"type": "Image", "fields": {"type": 1}}]},
+    {"name": "bar", "rect": true, "size": [200, 20], "components": [
+      {"type": "Slider", "fields": {"value": 0.5, "fillRect": {"ref": "Canvas/bar/fill"}}}],
+     "children": [{"name": "fill", "rect": true, "components": [{"type": "Image", "fields": {"color": [0, 1, 0, 1]}}]}]}]}]})");
+  auto sprite = Sprite::Create(std::make_shared<Texture2D>(30, 30));
+  sprite->border = Vector4(10, 10, 10, 10);
+  app->scene().Find("Canvas/sliced")->GetComponent<Image>()->sprite = sprite;
+  Frame();
+  // A quarter of x 150..250 from the left, at y 40..60.
+  EXPECT_EQ(Pixel(155, 50), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(174, 50), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(176, 50), 0x000000FFu);
+  // Nine pieces with 10-unit borders whatever the size.
+  const auto& mesh = app->scene().Find("Canvas/sliced")->GetComponent<Image>()->GetMesh();
+  ASSERT_EQ(mesh.currentVertCount(), 36);
+  std::set<float> xs;
+  for (const UIVertex& v : mesh.vertices()) xs.insert(v.position.x);
+  EXPECT_EQ(xs, (std::set<float>{-45, -35, 35, 45}));
+  // The slider's bar covers half its width: x 100..200 at y 140..160.
+  EXPECT_EQ(Pixel(105, 150), 0x00FF00FFu);
+  EXPECT_EQ(Pixel(198, 150), 0x00FF00FFu);
+  EXPECT_EQ(Pixel(202, 150), 0x000000FFu);
+  app->scene().Find("Canvas/bar")->GetComponent<Slider>()->SetValue(1);
+  Frame();
+  EXPECT_EQ(Pixel(295, 150), 0x00FF00FFu);
 }
 
 TEST_F(PixelTest, AMaskedScrollViewClipsItsContent) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/tween/Tween.h"
@@ -107,8 +108,7 @@ TEST_F(TweenTest, ADelayedTweenReadsItsStartValueWhenItStarts) {
 }
 
 TEST_F(TweenTest, ThreeRestartLoopsFromRedEndWhite) {
-  auto* g = app->scene().CreateObject("sprite", nullptr, true)->AddComponent<Graphic>();
-  g->color = Color::white();
+  auto* g = app->scene().CreateObject("sprite")->AddComponent<SpriteRenderer>();
   int done = 0;
   auto t = tween::DOColor(g, Color::white(), 0.25f);
   t->From(Color::red()).SetLoops(3).SetEase(Ease::Linear).OnComplete([&] { ++done; });
@@ -121,6 +121,12 @@ TEST_F(TweenTest, ThreeRestartLoopsFromRedEndWhite) {
   EXPECT_EQ(done, 1);
   EXPECT_EQ(g->color, Color::white());
   EXPECT_EQ(t->completedLoops(), 3);
+  // A widget's colour and alpha alike.
+  auto* image = app->scene().CreateObject("image", nullptr, true)->AddComponent<Graphic>();
+  tween::DOFade(image, 0, 0.25f)->SetEase(Ease::Linear);
+  Seconds(0.125);
+  EXPECT_NEAR(image->color.a, 0.5f, 1e-5f);
+  EXPECT_EQ(image->color.r, 1);
 }
 
 TEST_F(TweenTest, YoyoAndIncrementalLoops) {

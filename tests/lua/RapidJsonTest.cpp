@@ -126,6 +126,32 @@ TEST_F(RapidJsonTest, DecodeCases) {
   }
 }
 
+// Numbers are read as a correctly rounded double or an exact integer, whatever their spelling: a zero
+// with a large exponent once decoded as 5e294.
+TEST_F(RapidJsonTest, NumbersAreReadExactly) {
+  struct Case {
+    const char* json;
+    const char* check;
+  } cases[] = {
+      {"0E97", "v == 0 and math.type(v) == 'float'"},
+      {"[-0.0e200, 0.000e37]", "v[1] == 0 and v[2] == 0"},
+      {"1e-400", "v == 0"},
+      {"4.9e-324", "v > 0 and v < 1e-323"},
+      {"1.7976931348623157e308", "v == 1.7976931348623157e308"},
+      {"0.30000000000000004", "v == 0.1 + 0.2"},
+      {"-9223372036854775809", "math.type(v) == 'float' and v == -2^63"},
+      {"123456789012345678901234567890", "math.type(v) == 'float' and v == 1.2345678901234568e29"},
+      {"-0", "v == 0 and math.type(v) == 'integer'"},
+      {"[10, -10, 1e2]", "v[1] == 10 and v[2] == -10 and v[3] == 100.0 and math.type(v[3]) == 'float'"},
+  };
+  for (const Case& c : cases) {
+    env->SetGlobal("text", std::string(c.json));
+    EXPECT_EQ(Run(std::string("v = json.decode(text) assert(") + c.check + ", tostring(v))"), "") << c.json;
+  }
+  env->SetGlobal("text", std::string("[1, 1e400]"));
+  EXPECT_EQ(Run("local v, msg = json.decode(text) assert(v == nil and msg:find('Number too big'), msg)"), "");
+}
+
 TEST_F(RapidJsonTest, InvalidJsonGivesNilAndAMessage) {
   const char* bad[] = {"",      "{",       "[1,]",     "{\"a\" 1}", "nul",
                        "[1] x", "\"\\x\"", "{'a': 1}", "\"\xff\"",  "[1]\0[2]"};

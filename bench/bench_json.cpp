@@ -1,0 +1,147 @@
+// rapidjson.decode and rapidjson.encode against lua-cjson, the usual JSON module of Lua games, in one
+// Lua state: "[1]", a 200-byte message with Chinese text, and a 1 MB document of records.
+// Prints the ratios of the best CPU times of five repetitions at the end (targets: decode <= 1.0, encode <=
+// 0.8 of cjson's time on every size).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "lua/modules/RapidJson.h"
+
+namespace {
+
+constexpr const char* kCjsonPath = "/usr/lib/x86_64-linux-gnu/lua/5.4/cjson.so";
+
+std::string MakeLarge() {
+  std::string doc = "[";
+  for (int i = 0; doc.size() < (1u << 20); ++i) {
+    if (i) doc += ",";
+    doc += "{\"id\":" + std::to_string(100000 + i) + ",\"name\":\"fish_" + std::to_string(i) +
+           "\",\"speed\":" + std::to_string(1.25 + i % 17 * 0.5) +
+           ",\"alive\":" + (i % 3 ? "true" : "false") + ",\"path\":[" + std::to_string(i % 7) + "," +
+           std::to_string(i % 11) + "," + std::to_string(i % 13) +
+           "],\"tag\":null,\"title\":\"\\u9c7c\\u7fa4\"}";
+  }
+  return doc + "]";
+}
+
+// A message of the size the game server sends most: a reply with a player's name and a notice.
+const std::string kSmall =
+    R"({"cmd":"hall.enter","code":0,"uid":1048576,"nick":"渔夫小王","gold":123456,"vip":3,)"
+    R"("notice":"欢迎来到深海捕鱼，今日活动：黄金鲨鱼双倍奖励！","rooms":[1,2,3],"ok":true})";
+
+struct Fixture {
+  lua_State* L = luaL_newstate();
+  bool haveCjson = false;
+  std::string docs[3] = {"[1]", kSmall, MakeLarge()};
+  int docRefs[3] = {};
+  int valueRefs[3] = {};
+  int fns[2][2] = {};  // [rapidjson, cjson][decode, encode]
+
+  Fixture() {
+    luaL_openlibs(L);
+    luaL_requiref(L, "rapidjson", shoal::lua::OpenRapidJson, 0);
+    lua_getfield(L, -1, "decode");
+    fns[0][0] = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_getfield(L, -1, "encode");
+    fns[0][1] = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pop(L, 1);
+    // The peer, loaded into the same state from Debian's lua-cjson.
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loadlib");
+    lua_pushstring(L, kCjsonPath);
+    lua_pushstring(L, "luaopen_cjson");
+    if (lua_pcall(L, 2, 1, 0) == LUA_OK && lua_isfunction(L, -1) && lua_pcall(L, 0, 1, 0) == LUA_OK &&
+        lua_istable(L, -1)) {
+      haveCjson = true;
+      lua_getfield(L, -1, "decode");
+      fns[1][0] = luaL_ref(L, LUA_REGISTRYINDEX);
+      lua_getfield(L, -1, "encode");
+      fns[1][1] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    lua_settop(L, 0);
+    for (int i = 0; i < 3; ++i) {
+      lua_pushlstring(L, docs[i].data(), docs[i].size());
+      docRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+      // The value to encode: the document as rapidjson decodes it.
+      lua_rawgeti(L, LUA_REGISTRYINDEX, fns[0][0]);
+      lua_rawgeti(L, LUA_REGISTRYINDEX, docRefs[i]);
+      lua_call(L, 1, 1);
+      valueRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+  }
+  ~Fixture() { lua_close(L); }
+};
+
+// lib: 0 rapidjson, 1 cjson; op: 0 decode, 1 encode; doc: 0 tiny, 1 small, 2 large.
+void Run(benchmark::State& state, Fixture& f, int lib, int op, int doc) {
+  if (lib == 1 && !f.haveCjson) {
+    state.SkipWithError("lua-cjson is not installed (apt-get install lua-cjson)");
+    return;
+  }
+  lua_State* L = f.L;
+  const int fn = f.fns[lib][op], arg = op == 0 ? f.docRefs[doc] : f.valueRefs[doc];
+  for (auto _ : state) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, arg);
+    if (lua_pcall(L, 1, 1, 0) != LUA_OK || lua_isnil(L, -1)) {
+      state.SkipWithError(lua_isstring(L, -1) ? lua_tostring(L, -1) : "failed");
+      lua_settop(L, 0);
+      break;
+    }
+    lua_settop(L, 0);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.docs[doc].size()));
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      double t = r.GetAdjustedCPUTime();  // CPU time: other work on a shared machine inflates wall time
+      auto [it, added] = times.emplace(r.run_name.function_name, t);
+      if (!added) it->second = std::min(it->second, t);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Fixture f;
+  const char* libs[] = {"rapidjson", "cjson"};
+  const char* ops[] = {"decode", "encode"};
+  const char* sizes[] = {"tiny", "200B", "1MB"};
+  for (int op = 0; op < 2; ++op)
+    for (int doc = 0; doc < 3; ++doc)
+      for (int lib = 0; lib < 2; ++lib) {
+        std::string name = std::string("BM_") + libs[lib] + "_" + ops[op] + "_" + sizes[doc];
+        auto* b = benchmark::RegisterBenchmark(
+            name.c_str(), [&f, lib, op, doc](benchmark::State& s) { Run(s, f, lib, op, doc); });
+        b->Repetitions(5);
+        if (doc == 2) b->Unit(benchmark::kMillisecond);
+      }
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nrapidjson / cjson time ratios (best of the repetitions)\n");
+  for (int op = 0; op < 2; ++op)
+    for (int doc = 0; doc < 3; ++doc) {
+      std::string a = std::string("BM_rapidjson_") + ops[op] + "_" + sizes[doc];
+      std::string b = std::string("BM_cjson_") + ops[op] + "_" + sizes[doc];
+      auto ia = reporter.times.find(a), ib = reporter.times.find(b);
+      if (ia == reporter.times.end() || ib == reporter.times.end() || ib->second <= 0) continue;
+      double ratio = ia->second / ib->second, target = op == 0 ? 1.0 : 0.8;
+      std::printf("%-8s %-5s %6.2f  (target <= %.1f: %s)\n", ops[op], sizes[doc], ratio, target,
+                  ratio <= target ? "met" : "MISSED");
+    }
+  benchmark::Shutdown();
+  return 0;
+}
