@@ -111,6 +111,42 @@ function AssetLoader:UnloadTask() end
 function AssetLoader:Unload() end
 -- end: AssetLoader
 
+-- begin: AudioClip
+--- A decoded sound (16-bit samples).
+---@class AudioClip : Asset
+---@field length number (read-only)
+---@field channels integer (read-only)
+---@field frequency integer (read-only)
+---@field samples integer (read-only)
+AudioClip = {}
+-- end: AudioClip
+
+-- begin: AudioSource
+--- Plays one clip, once or looping, at a volume 0..1.
+---@class AudioSource : Component
+---@field clip AudioClip
+---@field loop boolean
+---@field volume number
+---@field isPlaying boolean (read-only)
+AudioSource = {}
+
+function AudioSource:Play() end
+
+function AudioSource:Stop() end
+
+--- Plays the clip once at volume times volumeScale (default 1).
+---@param clip AudioClip
+---@param volumeScale number?
+function AudioSource:PlayOneShot(clip, volumeScale) end
+
+--- Plays the clip once on a temporary object at the position.
+---@param clip AudioClip
+---@param position Vector3
+---@param volume number?
+---@return AudioSource
+function AudioSource.PlayClipAtPoint(clip, position, volume) end
+-- end: AudioSource
+
 -- begin: BoxCollider
 ---@class BoxCollider : Collider
 ---@field size Vector3
@@ -1703,6 +1739,9 @@ function SliderEvent:Invoke(arg1) end
 --- Music, sound effects and the guide voice; volumes kept in the preferences.
 ---@class SoundManager : Component
 ---@field Instance SoundManager (read-only)
+---@field audio AudioSource (read-only)
+---@field guideaudio AudioSource (read-only)
+---@field audios {string: AudioSource} (read-only)
 ---@field backSoundKey string (read-only)
 ---@field musicVolume number (read-only)
 ---@field effectVolume number (read-only)
