@@ -17,9 +17,29 @@
 ---@field isobject fun(v: any): boolean
 ---@field isarray fun(v: any): boolean
 
+-- begin: AnimationCurve
+--- A designer's curve: cubic Hermite between keys, clamped outside them (a copy).
+---@class AnimationCurve
+---@field length integer (read-only)
+---@field keys Keyframe[] (read-only)
+---@overload fun(): AnimationCurve
+AnimationCurve = {}
+
+---@return AnimationCurve
+function AnimationCurve.New() end
+
+---@param time number
+---@return number
+function AnimationCurve:Evaluate(time) end
+
+---@param key Keyframe
+function AnimationCurve:AddKey(key) end
+-- end: AnimationCurve
+
 -- begin: AnimationCurveUtil
 --- A designer's curve, evaluated by LCC.GetAnimationCurve.
 ---@class AnimationCurveUtil : Component
+---@field mCurve AnimationCurve
 ---@field maxRidus number
 ---@field loopCount integer
 AnimationCurveUtil = {}
@@ -536,6 +556,20 @@ function JoystickMoveEvent:RemoveAllListeners() end
 ---@param arg1 Vector2
 function JoystickMoveEvent:Invoke(arg1) end
 -- end: JoystickMoveEvent
+
+-- begin: Keyframe
+--- A key of an animation curve.
+---@class Keyframe
+---@field time number
+---@field value number
+---@field inTangent number
+---@field outTangent number
+---@overload fun(): Keyframe
+Keyframe = {}
+
+---@return Keyframe
+function Keyframe.New() end
+-- end: Keyframe
 
 -- begin: LCC
 --- The scripts' static service API.
