@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,8 @@ struct DemoOptions {
   double seconds = 10;
   double rate = 256 * 1024;
   bool keep = false;
+  std::string out;  // empty: demo-output in the build folder
+  bool headless = false;
 };
 
 fs::path ExeDir() {
@@ -130,7 +133,8 @@ int FindOrPackContent(const DemoOptions& o, const fs::path& work, const GameServ
 }
 
 // The shell itself, through `shoal run`, pressing the consent button at 0.5 s; its exit status.
-int RunShell(const fs::path& package, const fs::path& data, const fs::path& settings, double seconds) {
+int RunShell(const fs::path& package, const fs::path& data, const fs::path& settings, double seconds,
+             const std::vector<std::string>& extra) {
   CLI::App cli("shoal");
   int shellExit = 0;
   app::RegisterCommands(cli, shellExit);
@@ -145,6 +149,7 @@ int RunShell(const fs::path& package, const fs::path& data, const fs::path& sett
                                    "Canvas/Xieyi/OK@0.5",
                                    "--seconds",
                                    std::to_string(seconds)};
+  args.insert(args.end(), extra.begin(), extra.end());
   std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
   try {
     cli.parse(args);
@@ -177,7 +182,24 @@ int RunDemo(const DemoOptions& o) {
   const fs::path data = work.path() / "data";
   std::cout << "[demo] fresh data directory " << data.string() << "; the consent button is pressed at 0.5 s"
             << std::endl;
-  const int shellExit = RunShell(package, data, settings, o.seconds);
+
+  // The run's log and its screenshots (the loading screen, then the game near the end) side by side.
+  std::error_code ec;
+  const fs::path out = fs::absolute(o.out.empty() ? ExeDir().parent_path() / "demo-output" : fs::path(o.out));
+  fs::create_directories(out, ec);
+  if (ec) {
+    std::cerr << "shoal demo: --out " << out.string() << ": " << ec.message() << std::endl;
+    return 2;
+  }
+  const double gameShot = std::max(1.5, o.seconds - 0.5);
+  std::cout << "[demo] log and screenshots in " << out.string() << " (demo.log, loading.png, game.png)"
+            << std::endl;
+  std::vector<std::string> extra = {
+      "--log-file",   (out / "demo.log").string(),
+      "--screenshot", (out / "loading.png").string() + "@1.0",
+      "--screenshot", (out / "game.png").string() + "@" + std::to_string(gameShot)};
+  if (o.headless) extra.push_back("--headless");
+  const int shellExit = RunShell(package, data, settings, o.seconds, extra);
   server.Stop();
   game->Stop();
   if (o.keep) std::cout << "[demo] kept " << work.path().string() << std::endl;
@@ -193,8 +215,10 @@ void AddDemoCommand(CLI::App& cli, int& exitCode) {
       "Run the whole start of the demo game: pack demo/ (or take the content set the build made), serve it "
       "on\n"
       "a loopback port, and run the shell against it with a fresh data directory, pressing the consent\n"
-      "button. The terminal shows the loading screen's status line and bar, the server's answers, then the\n"
-      "scripts' log.");
+      "button. On a desktop the demo shows in a window; the terminal shows the loading screen's status line\n"
+      "and bar, the server's answers, then the scripts' log, which also goes to --out with screenshots of "
+      "the\n"
+      "loading screen and of the game.");
   cmd->add_option("--source", o->source,
                   "Demo source folder (holds content.json); found from here when omitted")
       ->check(CLI::ExistingDirectory);
@@ -209,6 +233,11 @@ void AddDemoCommand(CLI::App& cli, int& exitCode) {
                   "Content server speed in bytes per second, so the downloads can be watched (0: unlimited)")
       ->capture_default_str()
       ->check(shoal::app::NonNegativeNumber());
+  cmd->add_option("--out", o->out,
+                  "Folder for the run's log (demo.log) and its screenshots: loading.png at 1 s, game.png\n"
+                  "half a second before the end (default: demo-output in the build folder)");
+  cmd->add_flag("--headless", o->headless,
+                "Open no window even when a display is there (screenshots are still written)");
   cmd->add_flag("--keep", o->keep, "Keep the temporary folder (content set, package, data directory)");
   cmd->callback([o, &exitCode] {
     if (o->content.empty() != o->package.empty()) {

@@ -65,6 +65,7 @@ struct RunOptions {
   std::vector<double> backKeys;
   bool quiet = false;
   DisplayOptions display;
+  fs::path logFile;
   std::string audio = "auto";
   fs::path audioFile;
   EditorRunOptions editors;
@@ -75,22 +76,14 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// "Canvas/Xieyi/OK@1.5" -> path and seconds; the last '@' splits, so paths may hold '@'.
+// "Canvas/Xieyi/OK@1.5" -> path and seconds.
 TimedPress ParsePress(const std::string& arg) {
-  size_t at = arg.rfind('@');
-  if (at == std::string::npos || at == 0 || at + 1 == arg.size())
-    throw UsageError("--press " + arg + ": expected PATH@SECONDS, e.g. Canvas/Xieyi/OK@1.5");
-  TimedPress p{arg.substr(0, at), 0};
-  const std::string number = arg.substr(at + 1);
-  size_t used = 0;
   try {
-    p.seconds = std::stod(number, &used);
-  } catch (const std::exception&) {
-    used = 0;
+    auto [path, seconds] = ParseTimedArgument("--press", arg, "PATH@SECONDS, e.g. Canvas/Xieyi/OK@1.5");
+    return TimedPress{path, seconds};
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(e.what());
   }
-  if (used != number.size() || !std::isfinite(p.seconds) || p.seconds < 0)
-    throw UsageError("--press " + arg + ": \"" + number + "\" is not a number of seconds (0 or more)");
-  return p;
 }
 
 // Module names as `require` sees them: "ui/login.lua" -> "ui.login.lua".
@@ -192,6 +185,11 @@ int Run(RunOptions o) {
     throw UsageError("--host " + o.host.string() + ": no such file");
   if (!o.settings.empty() && !fs::is_regular_file(o.settings, ec))
     throw UsageError("--settings " + o.settings.string() + ": no such file");
+  if (!o.logFile.empty()) {
+    fs::path parent = fs::absolute(o.logFile, ec).parent_path();
+    if (ec || !fs::is_directory(parent, ec) || fs::is_directory(o.logFile, ec))
+      throw UsageError("--log-file " + o.logFile.string() + ": not a file in an existing folder");
+  }
   std::vector<TimedPress> presses;
   for (const std::string& arg : o.pressSpecs) presses.push_back(ParsePress(arg));
   DisplayPlan displayPlan;
@@ -243,6 +241,11 @@ int Run(RunOptions o) {
   ao.logToTerminal = true;
   engine::App app(ao);
   engine::App::Scope scope(app);
+  if (!o.logFile.empty()) {
+    auto sink = std::make_shared<engine::FileLogSink>(o.logFile.string());
+    if (!sink->ok()) throw UsageError("--log-file " + sink->error());
+    app.log().AddSink(sink);
+  }
   RunDisplay runDisplay(app, displayPlan);
 
   if (settings) AppConstants::ApplySettings(*settings);
@@ -364,6 +367,8 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
   run->add_flag(
       "--headless", o->display.headless,
       "Open no window even when a display is there (the default without DISPLAY or WAYLAND_DISPLAY)");
+  run->add_option("--log-file", o->logFile,
+                  "Also write every log line to this file (warnings and errors marked [warning], [error])");
   run->add_option("--screenshot", o->display.screenshotSpecs,
                   "FILE.png@SECONDS: write the frame drawn at that game time as a PNG, with or without a\n"
                   "window (e.g. loading.png@1.5); repeatable")

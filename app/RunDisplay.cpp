@@ -19,21 +19,28 @@ namespace fs = std::filesystem;
 
 namespace shoal::app {
 
-ScreenshotSpec ParseScreenshot(const std::string& arg) {
+std::pair<std::string, double> ParseTimedArgument(const std::string& option, const std::string& arg,
+                                                  const std::string& example) {
   size_t at = arg.rfind('@');
   if (at == std::string::npos || at == 0 || at + 1 == arg.size())
-    throw std::invalid_argument("--screenshot " + arg + ": expected FILE.png@SECONDS, e.g. loading.png@2");
-  ScreenshotSpec s{arg.substr(0, at), 0};
+    throw std::invalid_argument(option + " " + arg + ": expected " + example);
   const std::string number = arg.substr(at + 1);
+  double seconds = 0;
   size_t used = 0;
   try {
-    s.seconds = std::stod(number, &used);
+    seconds = std::stod(number, &used);
   } catch (const std::exception&) {
     used = 0;
   }
-  if (used != number.size() || !std::isfinite(s.seconds) || s.seconds < 0)
-    throw std::invalid_argument("--screenshot " + arg + ": \"" + number +
+  if (used != number.size() || !std::isfinite(seconds) || seconds < 0)
+    throw std::invalid_argument(option + " " + arg + ": \"" + number +
                                 "\" is not a number of seconds (0 or more)");
+  return {arg.substr(0, at), seconds};
+}
+
+ScreenshotSpec ParseScreenshot(const std::string& arg) {
+  auto [file, seconds] = ParseTimedArgument("--screenshot", arg, "FILE.png@SECONDS, e.g. loading.png@2");
+  ScreenshotSpec s{file, seconds};
   if (s.file.extension() != ".png")
     throw std::invalid_argument("--screenshot " + arg + ": the file must end in .png");
   std::error_code ec;

@@ -17,9 +17,29 @@
 ---@field isobject fun(v: any): boolean
 ---@field isarray fun(v: any): boolean
 
+-- begin: AnimationCurve
+--- A designer's curve: cubic Hermite between keys, clamped outside them (a copy).
+---@class AnimationCurve
+---@field length integer (read-only)
+---@field keys Keyframe[] (read-only)
+---@overload fun(): AnimationCurve
+AnimationCurve = {}
+
+---@return AnimationCurve
+function AnimationCurve.New() end
+
+---@param time number
+---@return number
+function AnimationCurve:Evaluate(time) end
+
+---@param key Keyframe
+function AnimationCurve:AddKey(key) end
+-- end: AnimationCurve
+
 -- begin: AnimationCurveUtil
 --- A designer's curve, evaluated by LCC.GetAnimationCurve.
 ---@class AnimationCurveUtil : Component
+---@field mCurve AnimationCurve
 ---@field maxRidus number
 ---@field loopCount integer
 AnimationCurveUtil = {}
@@ -90,6 +110,42 @@ function AssetLoader:UnloadTask() end
 
 function AssetLoader:Unload() end
 -- end: AssetLoader
+
+-- begin: AudioClip
+--- A decoded sound (16-bit samples).
+---@class AudioClip : Asset
+---@field length number (read-only)
+---@field channels integer (read-only)
+---@field frequency integer (read-only)
+---@field samples integer (read-only)
+AudioClip = {}
+-- end: AudioClip
+
+-- begin: AudioSource
+--- Plays one clip, once or looping, at a volume 0..1.
+---@class AudioSource : Component
+---@field clip AudioClip
+---@field loop boolean
+---@field volume number
+---@field isPlaying boolean (read-only)
+AudioSource = {}
+
+function AudioSource:Play() end
+
+function AudioSource:Stop() end
+
+--- Plays the clip once at volume times volumeScale (default 1).
+---@param clip AudioClip
+---@param volumeScale number?
+function AudioSource:PlayOneShot(clip, volumeScale) end
+
+--- Plays the clip once on a temporary object at the position.
+---@param clip AudioClip
+---@param position Vector3
+---@param volume number?
+---@return AudioSource
+function AudioSource.PlayClipAtPoint(clip, position, volume) end
+-- end: AudioSource
 
 -- begin: BoxCollider
 ---@class BoxCollider : Collider
@@ -353,8 +409,21 @@ Graphic = {}
 ---@class Image : Graphic
 ---@field fillAmount number
 ---@field preserveAspect boolean
+---@field type integer
+---@field fillMethod integer
+---@field fillOrigin integer
 Image = {}
+
+function Image:SetVerticesDirty() end
 -- end: Image
+
+-- begin: ImageGradient
+--- A vertical two-colour gradient over the image or text beside it.
+---@class ImageGradient : Component
+---@field topColor Color
+---@field bottomColor Color
+ImageGradient = {}
+-- end: ImageGradient
 
 -- begin: Input
 --- Keys, the mouse and touches of this frame.
@@ -487,6 +556,20 @@ function JoystickMoveEvent:RemoveAllListeners() end
 ---@param arg1 Vector2
 function JoystickMoveEvent:Invoke(arg1) end
 -- end: JoystickMoveEvent
+
+-- begin: Keyframe
+--- A key of an animation curve.
+---@class Keyframe
+---@field time number
+---@field value number
+---@field inTangent number
+---@field outTangent number
+---@overload fun(): Keyframe
+Keyframe = {}
+
+---@return Keyframe
+function Keyframe.New() end
+-- end: Keyframe
 
 -- begin: LCC
 --- The scripts' static service API.
@@ -1656,6 +1739,9 @@ function SliderEvent:Invoke(arg1) end
 --- Music, sound effects and the guide voice; volumes kept in the preferences.
 ---@class SoundManager : Component
 ---@field Instance SoundManager (read-only)
+---@field audio AudioSource (read-only)
+---@field guideaudio AudioSource (read-only)
+---@field audios {string: AudioSource} (read-only)
 ---@field backSoundKey string (read-only)
 ---@field musicVolume number (read-only)
 ---@field effectVolume number (read-only)
@@ -1723,8 +1809,23 @@ function Sprite.Create(texture) end
 ---@field text string
 ---@field fontSize integer
 ---@field richText boolean
+---@field alignment integer
+---@field font string
+---@field lineSpacing number
+---@field horizontalOverflow integer
+---@field verticalOverflow integer
 Text = {}
+
+function Text:SetVerticesDirty() end
 -- end: Text
+
+-- begin: TextSpacing
+--- Extra letter and line spacing of the text beside it.
+---@class TextSpacing : Component
+---@field spacing_x number
+---@field spacing_y number
+TextSpacing = {}
+-- end: TextSpacing
 
 -- begin: Texture2D
 --- An image in memory, 32-bit colour. Pixel (0, 0) is the top-left one.
@@ -1913,6 +2014,14 @@ function Tween:SetLoops(loops, loopType) end
 ---@field _downScale number
 UIBtnScaleEffect = {}
 -- end: UIBtnScaleEffect
+
+-- begin: UICircleText
+--- Bends the text beside it along a circle.
+---@class UICircleText : Component
+---@field radius integer
+---@field spaceCoff number
+UICircleText = {}
+-- end: UICircleText
 
 -- begin: UICompatibility
 --- The gesture layer's user-interface compatibility switch.

@@ -3,6 +3,7 @@
 #include "core/ContentStore.h"
 #include "lua/LuaEnv.h"
 #include "resources/Resources_lua.h"
+#include "scene/MeshEffects_lua.h"
 #include "scene/Scene_lua.h"
 #include "scriptapi/LCC_Agents_lua.h"
 #include "scriptapi/LCC_Anim_lua.h"
@@ -36,6 +37,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindResourcesForScripts(env);
   BindSceneForScripts(env);
   BindPoolCacheForScripts(env);
+  BindMeshEffectsForScripts(env);
   BindSoundForScripts(env);
   BindEntityAIForScripts(env);
   BindWebViewForScripts(env);

@@ -7,6 +7,18 @@ print("demo main loaded, Main.Instance is " .. (Main.Instance == nil and "empty"
 
 local frames, steps = 0, 0
 
+-- The game's screen: the start-up scene carries it hidden; the loading panel goes once it shows.
+local fpsLabel
+local function showGame()
+  local game = SceneObject.Find("Canvas/Game")
+  if game == nil then return end
+  game:SetActive(true)
+  local load = SceneObject.Find("Canvas/Load")
+  if load ~= nil then load.node.localScale = Vector3(0, 0, 0) end
+  local fps = SceneObject.Find("Canvas/Game/fps")
+  if fps ~= nil then fpsLabel = fps:GetComponent("Text") end
+end
+
 function start()
   print("demo start, Main.Instance is " .. (Main.Instance == nil and "empty" or "set"))
   print("demo channel " .. tostring(LCC.GetQDCode()) .. ", debug build " .. tostring(LCC.GetDebugTag()))
@@ -33,8 +45,12 @@ end
 
 function update()
   frames = frames + 1
+  if frames == 20 then showGame() end  -- the full bar shows for a moment first
   if frames % 30 == 0 then
     print(string.format("demo update %d frames, FixedUpdate %d steps", frames, steps))
+    if fpsLabel ~= nil then
+      fpsLabel.text = string.format("帧 %d · 物理步 %d · %.1f ms", frames, steps, Time.smoothDeltaTime * 1000)
+    end
   end
 end
 

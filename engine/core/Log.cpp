@@ -1,8 +1,10 @@
 #include "engine/core/Log.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "engine/core/App.h"
 
@@ -10,9 +12,12 @@ namespace engine {
 
 const char* LogLevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "info";
 }
@@ -59,7 +64,9 @@ std::vector<std::string> MemoryLogSink::Texts(LogLevel atLeast) const {
   return out;
 }
 
-bool MemoryLogSink::Contains(std::string_view fragment) const { return CountContaining(fragment) > 0; }
+bool MemoryLogSink::Contains(std::string_view fragment) const {
+  return CountContaining(fragment) > 0;
+}
 
 size_t MemoryLogSink::Count(std::string_view text) const {
   std::lock_guard<std::mutex> guard(m_Lock);
@@ -89,6 +96,25 @@ void TerminalLogSink::Write(LogLevel level, std::string_view message) {
   std::fflush(out);
 }
 
+FileLogSink::FileLogSink(const std::string& path) {
+  m_File = std::fopen(path.c_str(), "w");
+  if (!m_File) m_Error = path + ": " + std::strerror(errno);
+}
+
+FileLogSink::~FileLogSink() {
+  if (m_File) std::fclose(m_File);
+}
+
+void FileLogSink::Write(LogLevel level, std::string_view message) {
+  std::lock_guard<std::mutex> guard(m_Lock);
+  if (!m_File) return;
+  if (level == LogLevel::Error) std::fputs("[error] ", m_File);
+  if (level == LogLevel::Warning) std::fputs("[warning] ", m_File);
+  std::fwrite(message.data(), 1, message.size(), m_File);
+  std::fputc('\n', m_File);
+  std::fflush(m_File);
+}
+
 static void WriteCurrent(LogLevel level, std::string_view message) {
   if (App* app = App::Current()) {
     app->log().Write(level, message);
@@ -99,8 +125,14 @@ static void WriteCurrent(LogLevel level, std::string_view message) {
   std::fputc('\n', out);
 }
 
-void LogInfo(std::string_view message) { WriteCurrent(LogLevel::Info, message); }
-void LogWarning(std::string_view message) { WriteCurrent(LogLevel::Warning, message); }
-void LogError(std::string_view message) { WriteCurrent(LogLevel::Error, message); }
+void LogInfo(std::string_view message) {
+  WriteCurrent(LogLevel::Info, message);
+}
+void LogWarning(std::string_view message) {
+  WriteCurrent(LogLevel::Warning, message);
+}
+void LogError(std::string_view message) {
+  WriteCurrent(LogLevel::Error, message);
+}
 
 }  // namespace engine

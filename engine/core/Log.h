@@ -1,6 +1,7 @@
 #pragma once
 // The engine log: info, warning and error lines. Every line carries the caller's text unchanged;
 // sinks decide where it goes (terminal, a test's memory, a file).
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,6 +67,22 @@ class TerminalLogSink : public LogSink {
 
  private:
   LogLevel m_Minimum;
+  std::mutex m_Lock;
+};
+
+// Appends each line to a file, warnings and errors marked ("[error] ..."), flushed line by line so a
+// crash keeps what was written. `ok()` is false (with `error()`) when the file cannot be opened.
+class FileLogSink : public LogSink {
+ public:
+  explicit FileLogSink(const std::string& path);
+  ~FileLogSink() override;
+  void Write(LogLevel level, std::string_view message) override;
+  bool ok() const { return m_File != nullptr; }
+  const std::string& error() const { return m_Error; }
+
+ private:
+  std::FILE* m_File = nullptr;
+  std::string m_Error;
   std::mutex m_Lock;
 };
 

@@ -81,6 +81,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
           "range", [](const Slider& s) { return Vector2(s.minValue(), s.maxValue()); },
           [](Slider& s, Vector2 v) { s.SetRange(v.x, v.y); })
       .Field("wholeNumbers", &Slider::wholeNumbers)
+      .Field("fillRect", &Slider::fillRect)
       .Property<Slider, float>(
           "value", [](const Slider& s) { return s.value(); },
           [](Slider& s, float v) { s.SetValueWithoutNotify(v); });

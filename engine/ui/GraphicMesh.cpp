@@ -91,18 +91,16 @@ void Image::OnPopulateMesh(VertexHelper& vh) {
   Rect r = LocalRect();
   Color32 c = Color32::From(color);
   const Texture2D* tex = sprite && sprite->texture() ? sprite->texture().get() : nullptr;
-  if (!tex || tex->width() <= 0 || tex->height() <= 0) {
-    if (!sprite) Graphic::OnPopulateMesh(vh);
-    // A sprite whose texture is gone shows nothing rather than a white box.
-    return;
-  }
-  float tw = float(tex->width()), th = float(tex->height());
-  Rect sr = sprite->rect();
+  // A sprite whose texture is gone shows nothing rather than a white box.
+  if (sprite && (!tex || tex->width() <= 0 || tex->height() <= 0)) return;
+  // Without a sprite the whole (white) image stands in: the fill and the aspect still apply.
+  float tw = tex ? float(tex->width()) : 1, th = tex ? float(tex->height()) : 1;
+  Rect sr = sprite ? sprite->rect() : Rect{0, 0, 1, 1};
   // Texture coordinates, v down: a sprite rectangle's bottom is the larger v.
   float u0 = sr.x / tw, u1 = (sr.x + sr.width) / tw;
   float vBottom = 1.0f - sr.y / th, vTop = 1.0f - (sr.y + sr.height) / th;
 
-  if (type == Type::Sliced &&
+  if (sprite && type == Type::Sliced &&
       (sprite->border.x + sprite->border.y + sprite->border.z + sprite->border.w) > 0) {
     Vector4 b = sprite->border;  // left, bottom, right, top
     // Borders shrink together when the rectangle is smaller than they are.
@@ -122,7 +120,7 @@ void Image::OnPopulateMesh(VertexHelper& vh) {
   }
 
   float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
-  if (preserveAspect && sr.width > 0 && sr.height > 0 && r.width > 0 && r.height > 0) {
+  if (sprite && preserveAspect && sr.width > 0 && sr.height > 0 && r.width > 0 && r.height > 0) {
     float spriteAspect = sr.width / sr.height, rectAspect = r.width / r.height;
     RectNode* rn = rectNode();
     Vector2 pivot = rn ? rn->pivot : Vector2(0.5f, 0.5f);

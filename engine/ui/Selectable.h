@@ -62,6 +62,11 @@ class Slider : public Selectable, public IPointerDownHandler, public IDragHandle
   Event<float> onValueChanged;
   void OnPointerDown(PointerEventData& data) override;
   void OnDrag(PointerEventData& data) override;
+  // The bar that shows the value: stretched from the slider's left edge to the value's share of its
+  // width (its anchors follow the value).
+  Ref<RectNode> fillRect;
+  void Awake() override { UpdateVisuals(); }
+  void UpdateVisuals();
 
  private:
   float Clamp(float v) const;

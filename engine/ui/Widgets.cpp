@@ -92,11 +92,23 @@ void Slider::SetValue(float value) {
   float v = Clamp(value);
   if (v == m_Value) return;
   m_Value = v;
+  UpdateVisuals();
   onValueChanged.Invoke(v);
 }
 
 void Slider::SetValueWithoutNotify(float value) {
   m_Value = Clamp(value);
+  UpdateVisuals();
+}
+
+void Slider::UpdateVisuals() {
+  RectNode* fill = fillRect.get();
+  if (!fill) return;
+  fill->anchorMin = Vector2(0, 0);
+  fill->anchorMax = Vector2(normalizedValue(), 1);
+  fill->sizeDelta = Vector2(0, 0);
+  fill->SetAnchoredPosition(Vector2(0, 0));
+  fill->Relayout();
 }
 
 float Slider::normalizedValue() const {
@@ -156,6 +168,8 @@ struct FocusCounter {
 
 void InputField::OnPointerClick(PointerEventData&) {
   if (!IsInteractable()) return;
+  // One field at a time: the one focused before ends its edit.
+  if (InputField* before = Focused(app()); before && before != this) before->EndEdit();
   m_Focused = true;
   m_FocusOrder = ++app().Get<FocusCounter>().next;
 }

@@ -23,6 +23,7 @@ constexpr Library kEngineLibraries[] = {
     {"tween", BindTween},      // tween handles
     {"assets", BindAssets},    // assets, textures, sprites
     {"physics", BindPhysics},  // ray and sphere cast hits
+    {"audio", BindAudio},      // clips and sound sources
 };
 
 // The modules `require` finds before the loader.

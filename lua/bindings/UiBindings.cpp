@@ -140,12 +140,50 @@ void BindUi(LuaEnv& env) {
       .Doc("A text label.")
       .Property("text", &Text::text, [](Text& t, std::string s) { t.SetText(std::move(s)); })
       .Field("fontSize", &Text::fontSize)
-      .Field("richText", &Text::richText);
+      .Field("richText", &Text::richText)
+      .Property(
+          "alignment", [](const Text& t) { return static_cast<int>(t.alignment); },
+          [](Text& t, int a) {
+            if (a < 0 || a > 8) throw ScriptError("alignment must be 0 (upper left) to 8 (lower right)");
+            t.alignment = static_cast<engine::TextAnchor>(a);
+          },
+          "0 upper left, 1 upper centre, ... 8 lower right.")
+      .Field("font", &Text::font, "A font of the font library by name; empty: the system's Chinese font.")
+      .Field("lineSpacing", &Text::lineSpacing)
+      .Property(
+          "horizontalOverflow", [](const Text& t) { return static_cast<int>(t.horizontalOverflow); },
+          [](Text& t, int v) {
+            t.horizontalOverflow =
+                v ? engine::HorizontalWrapMode::Overflow : engine::HorizontalWrapMode::Wrap;
+          },
+          "0 wrap at the rectangle's width, 1 overflow.")
+      .Property(
+          "verticalOverflow", [](const Text& t) { return static_cast<int>(t.verticalOverflow); },
+          [](Text& t, int v) {
+            t.verticalOverflow = v ? engine::VerticalWrapMode::Overflow : engine::VerticalWrapMode::Truncate;
+          },
+          "0 drop lines that do not fit, 1 overflow.")
+      .Method("SetVerticesDirty", &Text::SetVerticesDirty);
   env.Class<Image>("Image")
       .Base<Graphic>()
       .Doc("An image (a sprite, or a plain coloured rectangle).")
       .Field("fillAmount", &Image::fillAmount)
-      .Field("preserveAspect", &Image::preserveAspect);
+      .Field("preserveAspect", &Image::preserveAspect)
+      .Property(
+          "type", [](const Image& i) { return static_cast<int>(i.type); },
+          [](Image& i, int t) {
+            if (t < 0 || t > 2) throw ScriptError("type must be 0 (simple), 1 (sliced) or 2 (filled)");
+            i.type = static_cast<Image::Type>(t);
+          },
+          "0 simple, 1 sliced, 2 filled.")
+      .Property(
+          "fillMethod", [](const Image& i) { return static_cast<int>(i.fillMethod); },
+          [](Image& i, int m) {
+            i.fillMethod = m ? Image::FillMethod::Vertical : Image::FillMethod::Horizontal;
+          },
+          "0 horizontal, 1 vertical.")
+      .Field("fillOrigin", &Image::fillOrigin, "0 left or bottom, 1 right or top.")
+      .Method("SetVerticesDirty", &Image::SetVerticesDirty);
 
   env.Class<Selectable>("Selectable")
       .Base<engine::Component>()

@@ -1,6 +1,8 @@
 // Drawing checked by pixels: the SDL software renderer on an offscreen surface, no display.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/assets/Sprite.h"
 #include "engine/gui/GUI.h"
 #include "engine/input/Screen.h"
@@ -11,38 +13,16 @@
 #include "engine/text/Font.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScrollRect.h"
-#include "tests/support/AppFixture.h"
+#include "engine/ui/Selectable.h"
+#include "tests/support/PixelFixture.h"
 
 using namespace engine;
 
 namespace {
 
-class PixelTest : public shoal::test::AppTest {
+class PixelTest : public shoal::test::PixelTest {
  protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    app->Get<Screen>().SetResolution(400, 300);
-    graphics = &app->Get<Graphics>();
-    graphics->SetRenderer(SdlRenderer::CreateOffscreen(400, 300));
-  }
   void Load(const char* doc) { SceneFormat::LoadScene(*app, doc, "pixels.json"); }
-  // Draws a frame and keeps its pixels.
-  void Frame() {
-    app->RunFrames(1);
-    shot = graphics->renderer().ReadPixels();
-    ASSERT_TRUE(shot);
-  }
-  // 0xRRGGBBAA at screen pixel (x, y), top-left origin.
-  uint32_t Pixel(int x, int y) const { return shot->GetPixel(x, y); }
-  // Pixels in [x0, x1) x [y0, y1) that differ from `background`.
-  int Covered(int x0, int y0, int x1, int y1, uint32_t background) const {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) n += Pixel(x, y) != background;
-    return n;
-  }
-  Graphics* graphics = nullptr;
-  std::shared_ptr<Texture2D> shot;
 };
 
 // Canvas 400x300, centre (200, 150) in canvas pixels (y up); screen y = 300 - canvas y.
@@ -91,6 +71,38 @@ TEST_F(PixelTest, SpritesSampleTheirTextureAndTexturesAreUploadedOnceAndReleased
   tex.reset();
   Frame();
   EXPECT_EQ(graphics->renderer().textureCount(), 0u);
+}
+
+TEST_F(PixelTest, FilledAndSlicedImagesAndASliderBar) {
+  Load(R"({"objects": [{"name": "Canvas", "rect": true, "components": [{"type": "Canvas"}], "children": [
+    {"name": "filled", "rect": true, "size": [100, 20], "anchoredPosition": [0, 100],
+     "components": [{"type": "Image", "fields": {"type": 2, "fillAmount": 0.25, "color": [1, 0, 0, 1]}}]},
+    {"name": "sliced", "rect": true, "size": [90, 60], "anchoredPosition": [0, -100],
+     "components": [{"type": "Image", "fields": {"type": 1}}]},
+    {"name": "bar", "rect": true, "size": [200, 20], "components": [
+      {"type": "Slider", "fields": {"value": 0.5, "fillRect": {"ref": "Canvas/bar/fill"}}}],
+     "children": [{"name": "fill", "rect": true, "components": [{"type": "Image", "fields": {"color": [0, 1, 0, 1]}}]}]}]}]})");
+  auto sprite = Sprite::Create(std::make_shared<Texture2D>(30, 30));
+  sprite->border = Vector4(10, 10, 10, 10);
+  app->scene().Find("Canvas/sliced")->GetComponent<Image>()->sprite = sprite;
+  Frame();
+  // A quarter of x 150..250 from the left, at y 40..60.
+  EXPECT_EQ(Pixel(155, 50), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(174, 50), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(176, 50), 0x000000FFu);
+  // Nine pieces with 10-unit borders whatever the size.
+  const auto& mesh = app->scene().Find("Canvas/sliced")->GetComponent<Image>()->GetMesh();
+  ASSERT_EQ(mesh.currentVertCount(), 36);
+  std::set<float> xs;
+  for (const UIVertex& v : mesh.vertices()) xs.insert(v.position.x);
+  EXPECT_EQ(xs, (std::set<float>{-45, -35, 35, 45}));
+  // The slider's bar covers half its width: x 100..200 at y 140..160.
+  EXPECT_EQ(Pixel(105, 150), 0x00FF00FFu);
+  EXPECT_EQ(Pixel(198, 150), 0x00FF00FFu);
+  EXPECT_EQ(Pixel(202, 150), 0x000000FFu);
+  app->scene().Find("Canvas/bar")->GetComponent<Slider>()->SetValue(1);
+  Frame();
+  EXPECT_EQ(Pixel(295, 150), 0x00FF00FFu);
 }
 
 TEST_F(PixelTest, AMaskedScrollViewClipsItsContent) {

@@ -116,7 +116,11 @@ TEST_F(AnimationLuaTest, CurvesAtAndBetweenKeys) {
     t, v = LCC.GetAnimationKeyValue(curve, 1)
     okIndex, errIndex = pcall(LCC.GetAnimationKeyValue, curve, 3)
     okPlain, errPlain = pcall(LCC.GetAnimationCurve, plain, 0.5)
-    loops = curve:GetComponent("AnimationCurveUtil").loopCount
+    local util = curve:GetComponent("AnimationCurveUtil")
+    loops = util.loopCount
+    keyCount = util.mCurve.length
+    secondValue = util.mCurve.keys[2].value
+    viaCurve = util.mCurve:Evaluate(0.5)
   )"),
             "");
   EXPECT_FLOAT_EQ(env->GetGlobal<float>("atStart"), 0);
@@ -129,6 +133,9 @@ TEST_F(AnimationLuaTest, CurvesAtAndBetweenKeys) {
   EXPECT_NE(env->GetGlobal<std::string>("errIndex").find("out of range (3 keys)"), std::string::npos);
   EXPECT_FALSE(env->GetGlobal<bool>("okPlain"));
   EXPECT_EQ(env->GetGlobal<int>("loops"), 3);
+  EXPECT_EQ(env->GetGlobal<int>("keyCount"), 3);
+  EXPECT_FLOAT_EQ(env->GetGlobal<float>("secondValue"), 2);
+  EXPECT_FLOAT_EQ(env->GetGlobal<float>("viaCurve"), 1);
 }
 
 TEST_F(AnimationLuaTest, PlayAnimationShowsFramesAndEndsOnce) {
