@@ -14,6 +14,7 @@
 #include "engine/platform/sdl/SdlWindow.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/sdl/SdlRenderer.h"
+#include "engine/web/WebViewBackend.h"
 
 namespace fs = std::filesystem;
 
@@ -88,6 +89,8 @@ RunDisplay::RunDisplay(engine::App& app, const DisplayPlan& plan) : m_App(app), 
       engine::LogError("[window] cannot open a window, running headless: " + why);
   }
   if (!m_Window) {
+    // No window: no page window over it either.
+    app.Get<engine::WebViewSettings>().headless = true;
     Size();
     // Headless, pixels are drawn only when a screenshot is wanted; otherwise the frame is still built.
     if (!plan.screenshots.empty()) {
