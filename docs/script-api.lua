@@ -1699,6 +1699,64 @@ Selectable = {}
 function Selectable:IsInteractable() end
 -- end: Selectable
 
+-- begin: SkeletonAnimation
+--- A skeleton in the world, drawn with the sprites.
+---@class SkeletonAnimation : Component
+---@field animationName string (read-only)
+---@field timeScale number
+SkeletonAnimation = {}
+
+--- Reads a skeleton file's text (docs/skeleton-format.md) and sets its atlas texture
+---@param json string
+---@param atlas Texture2D
+function SkeletonAnimation:SetSkeleton(json, atlas) end
+
+--- Plays name on track, replacing what plays there
+---@param track integer
+---@param name string
+---@param loop boolean
+function SkeletonAnimation:SetAnimation(track, name, loop) end
+
+--- Queues name behind the last entry of track
+---@param track integer
+---@param name string
+---@param loop boolean
+---@param delay number
+function SkeletonAnimation:AddAnimation(track, name, loop, delay) end
+
+--- Stops every track
+function SkeletonAnimation:ClearTracks() end
+-- end: SkeletonAnimation
+
+-- begin: SkeletonGraphic
+--- A skeleton in the user interface, drawn as the widget's mesh.
+---@class SkeletonGraphic : Graphic
+---@field animationName string (read-only)
+---@field timeScale number
+SkeletonGraphic = {}
+
+--- Reads a skeleton file's text (docs/skeleton-format.md) and sets its atlas texture
+---@param json string
+---@param atlas Texture2D
+function SkeletonGraphic:SetSkeleton(json, atlas) end
+
+--- Plays name on track, replacing what plays there
+---@param track integer
+---@param name string
+---@param loop boolean
+function SkeletonGraphic:SetAnimation(track, name, loop) end
+
+--- Queues name behind the last entry of track
+---@param track integer
+---@param name string
+---@param loop boolean
+---@param delay number
+function SkeletonGraphic:AddAnimation(track, name, loop, delay) end
+
+--- Stops every track
+function SkeletonGraphic:ClearTracks() end
+-- end: SkeletonGraphic
+
 -- begin: Slider
 --- A horizontal slider.
 ---@class Slider : Selectable

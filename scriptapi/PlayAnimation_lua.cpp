@@ -30,21 +30,6 @@ void BindAnimationForScripts(lua::LuaEnv& env) {
       .Field("time", &PlayAnimation::time)
       .Field("pause", &PlayAnimation::pause);
 
-  env.Class<engine::Keyframe>("Keyframe")
-      .Doc("A key of an animation curve.")
-      .Constructor<>()
-      .Field("time", &engine::Keyframe::time)
-      .Field("value", &engine::Keyframe::value)
-      .Field("inTangent", &engine::Keyframe::inTangent)
-      .Field("outTangent", &engine::Keyframe::outTangent);
-  env.Class<engine::AnimationCurve>("AnimationCurve")
-      .Doc("A designer's curve: cubic Hermite between keys, clamped outside them (a copy).")
-      .Constructor<>()
-      .Method("Evaluate", &engine::AnimationCurve::Evaluate, "time")
-      .Method("AddKey", &engine::AnimationCurve::AddKey, "key")
-      .Property("length", [](engine::AnimationCurve& c) { return c.length(); })
-      .Property("keys", [](engine::AnimationCurve& c) { return c.keys(); });
-
   env.Class<AnimationCurveUtil>("AnimationCurveUtil")
       .Base<engine::Component>()
       .Doc("A designer's curve, evaluated by LCC.GetAnimationCurve.")

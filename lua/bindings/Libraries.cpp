@@ -24,6 +24,7 @@ constexpr Library kEngineLibraries[] = {
     {"assets", BindAssets},    // assets, textures, sprites
     {"physics", BindPhysics},  // ray and sphere cast hits
     {"audio", BindAudio},      // clips and sound sources
+    {"anim", BindAnim},        // curves and skeletons
 };
 
 // The modules `require` finds before the loader.
