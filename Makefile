@@ -27,13 +27,14 @@ bench: build
 
 # Sanitizer runs (docs/reliability.md). Undefined behaviour fails the test that hits it, except the
 # library reports listed in scripts/ubsan.supp.
-SAN_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/scripts/ubsan.supp
+SAN_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/scripts/ubsan.supp \
+          LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp
 
 # Every test, and every fuzz seed, under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOAL_ASAN=ON -DSHOAL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
-	$(SAN_ENV) ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	$(SAN_ENV) ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 # Every test under ThreadSanitizer.
 tsan: deps

@@ -76,22 +76,14 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// "Canvas/Xieyi/OK@1.5" -> path and seconds; the last '@' splits, so paths may hold '@'.
+// "Canvas/Xieyi/OK@1.5" -> path and seconds.
 TimedPress ParsePress(const std::string& arg) {
-  size_t at = arg.rfind('@');
-  if (at == std::string::npos || at == 0 || at + 1 == arg.size())
-    throw UsageError("--press " + arg + ": expected PATH@SECONDS, e.g. Canvas/Xieyi/OK@1.5");
-  TimedPress p{arg.substr(0, at), 0};
-  const std::string number = arg.substr(at + 1);
-  size_t used = 0;
   try {
-    p.seconds = std::stod(number, &used);
-  } catch (const std::exception&) {
-    used = 0;
+    auto [path, seconds] = ParseTimedArgument("--press", arg, "PATH@SECONDS, e.g. Canvas/Xieyi/OK@1.5");
+    return TimedPress{path, seconds};
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(e.what());
   }
-  if (used != number.size() || !std::isfinite(p.seconds) || p.seconds < 0)
-    throw UsageError("--press " + arg + ": \"" + number + "\" is not a number of seconds (0 or more)");
-  return p;
 }
 
 // Module names as `require` sees them: "ui/login.lua" -> "ui.login.lua".

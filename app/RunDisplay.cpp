@@ -14,31 +14,40 @@
 #include "engine/platform/sdl/SdlWindow.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/sdl/SdlRenderer.h"
+#include "engine/web/WebViewBackend.h"
 
 namespace fs = std::filesystem;
 
 namespace shoal::app {
 
-ScreenshotSpec ParseScreenshot(const std::string& arg) {
+std::pair<std::string, double> ParseTimedArgument(const std::string& option, const std::string& arg,
+                                                  const std::string& example) {
   size_t at = arg.rfind('@');
   if (at == std::string::npos || at == 0 || at + 1 == arg.size())
-    throw std::invalid_argument("--screenshot " + arg +
-                                ": expected FILE.png@SECONDS or FILE.png@start+SECONDS, e.g. loading.png@2");
-  ScreenshotSpec s{arg.substr(0, at), 0};
-  std::string number = arg.substr(at + 1);
-  if (number.rfind("start+", 0) == 0) {
-    s.afterStart = true;
-    number = number.substr(6);
-  }
+    throw std::invalid_argument(option + " " + arg + ": expected " + example);
+  const std::string number = arg.substr(at + 1);
+  double seconds = 0;
   size_t used = 0;
   try {
-    s.seconds = std::stod(number, &used);
+    seconds = std::stod(number, &used);
   } catch (const std::exception&) {
     used = 0;
   }
-  if (used != number.size() || !std::isfinite(s.seconds) || s.seconds < 0)
-    throw std::invalid_argument("--screenshot " + arg + ": \"" + number +
+  if (used != number.size() || !std::isfinite(seconds) || seconds < 0)
+    throw std::invalid_argument(option + " " + arg + ": \"" + number +
                                 "\" is not a number of seconds (0 or more)");
+  return {arg.substr(0, at), seconds};
+}
+
+ScreenshotSpec ParseScreenshot(const std::string& arg) {
+  // "@start+" counts from the scripts' start; the rest reads as any timed argument.
+  std::string timed = arg;
+  const size_t at = arg.rfind('@');
+  const bool afterStart = at != std::string::npos && arg.compare(at + 1, 6, "start+") == 0;
+  if (afterStart) timed.erase(at + 1, 6);
+  auto [file, seconds] = ParseTimedArgument("--screenshot", timed,
+                                            "FILE.png@SECONDS or FILE.png@start+SECONDS, e.g. loading.png@2");
+  ScreenshotSpec s{file, seconds, afterStart};
   if (s.file.extension() != ".png")
     throw std::invalid_argument("--screenshot " + arg + ": the file must end in .png");
   std::error_code ec;
@@ -88,6 +97,8 @@ RunDisplay::RunDisplay(engine::App& app, const DisplayPlan& plan) : m_App(app), 
       engine::LogError("[window] cannot open a window, running headless: " + why);
   }
   if (!m_Window) {
+    // No window: no page window over it either.
+    app.Get<engine::WebViewSettings>().headless = true;
     Size();
     // Headless, pixels are drawn only when a screenshot is wanted; otherwise the frame is still built.
     if (!plan.screenshots.empty()) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -36,8 +37,11 @@ struct DisplayPlan {
   bool vsync = true;
 };
 DisplayPlan PlanDisplay(const DisplayOptions& options);
-// "shot.png@1.5" -> file and seconds (the last '@' splits); "shot.png@start+1.5" -> 1.5 s after the
-// scripts' start.
+// "WHAT@SECONDS" -> what and seconds; the last '@' splits, so WHAT may hold '@'. Throws
+// std::invalid_argument naming `option`, with `example` ("PATH@SECONDS, e.g. Canvas/Xieyi/OK@1.5").
+std::pair<std::string, double> ParseTimedArgument(const std::string& option, const std::string& arg,
+                                                  const std::string& example);
+// "shot.png@1.5" -> file and seconds; "shot.png@start+1.5" -> 1.5 s after the scripts' start.
 ScreenshotSpec ParseScreenshot(const std::string& arg);
 
 // Set up on an app before the start-up scene is built; torn down before the app ends.

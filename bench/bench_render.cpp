@@ -123,6 +123,19 @@ void BM_RawGeometrySameVertices(benchmark::State& state) {
 }
 BENCHMARK(BM_RawGeometrySameVertices)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The shell's own share of a frame: walking the scene, projecting the sprites, reusing the label meshes.
+void BM_BuildFrameListOnly(benchmark::State& state) {
+  Scene& s = World();
+  App::Scope scope(s.app);
+  DrawList list;
+  for (auto _ : state) {
+    s.graphics->BuildFrame(list);
+    benchmark::DoNotOptimize(list.vertices().data());
+  }
+  state.counters["vertices"] = double(list.vertices().size());
+}
+BENCHMARK(BM_BuildFrameListOnly)->Unit(benchmark::kMicrosecond);
+
 void BM_LabelRelayout200MixedCharacters(benchmark::State& state) {
   Scene& s = World();
   App::Scope scope(s.app);

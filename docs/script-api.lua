@@ -17,9 +17,29 @@
 ---@field isobject fun(v: any): boolean
 ---@field isarray fun(v: any): boolean
 
+-- begin: AnimationCurve
+--- A designer's curve: cubic Hermite between keys, clamped outside them (a copy).
+---@class AnimationCurve
+---@field length integer (read-only)
+---@field keys Keyframe[] (read-only)
+---@overload fun(): AnimationCurve
+AnimationCurve = {}
+
+---@return AnimationCurve
+function AnimationCurve.New() end
+
+---@param time number
+---@return number
+function AnimationCurve:Evaluate(time) end
+
+---@param key Keyframe
+function AnimationCurve:AddKey(key) end
+-- end: AnimationCurve
+
 -- begin: AnimationCurveUtil
 --- A designer's curve, evaluated by LCC.GetAnimationCurve.
 ---@class AnimationCurveUtil : Component
+---@field mCurve AnimationCurve
 ---@field maxRidus number
 ---@field loopCount integer
 AnimationCurveUtil = {}
@@ -90,6 +110,42 @@ function AssetLoader:UnloadTask() end
 
 function AssetLoader:Unload() end
 -- end: AssetLoader
+
+-- begin: AudioClip
+--- A decoded sound (16-bit samples).
+---@class AudioClip : Asset
+---@field length number (read-only)
+---@field channels integer (read-only)
+---@field frequency integer (read-only)
+---@field samples integer (read-only)
+AudioClip = {}
+-- end: AudioClip
+
+-- begin: AudioSource
+--- Plays one clip, once or looping, at a volume 0..1.
+---@class AudioSource : Component
+---@field clip AudioClip
+---@field loop boolean
+---@field volume number
+---@field isPlaying boolean (read-only)
+AudioSource = {}
+
+function AudioSource:Play() end
+
+function AudioSource:Stop() end
+
+--- Plays the clip once at volume times volumeScale (default 1).
+---@param clip AudioClip
+---@param volumeScale number?
+function AudioSource:PlayOneShot(clip, volumeScale) end
+
+--- Plays the clip once on a temporary object at the position.
+---@param clip AudioClip
+---@param position Vector3
+---@param volume number?
+---@return AudioSource
+function AudioSource.PlayClipAtPoint(clip, position, volume) end
+-- end: AudioSource
 
 -- begin: BoxCollider
 ---@class BoxCollider : Collider
@@ -501,6 +557,20 @@ function JoystickMoveEvent:RemoveAllListeners() end
 ---@param arg1 Vector2
 function JoystickMoveEvent:Invoke(arg1) end
 -- end: JoystickMoveEvent
+
+-- begin: Keyframe
+--- A key of an animation curve.
+---@class Keyframe
+---@field time number
+---@field value number
+---@field inTangent number
+---@field outTangent number
+---@overload fun(): Keyframe
+Keyframe = {}
+
+---@return Keyframe
+function Keyframe.New() end
+-- end: Keyframe
 
 -- begin: LCC
 --- The scripts' static service API.
@@ -1630,6 +1700,64 @@ Selectable = {}
 function Selectable:IsInteractable() end
 -- end: Selectable
 
+-- begin: SkeletonAnimation
+--- A skeleton in the world, drawn with the sprites.
+---@class SkeletonAnimation : Component
+---@field animationName string (read-only)
+---@field timeScale number
+SkeletonAnimation = {}
+
+--- Reads a skeleton file's text (docs/skeleton-format.md) and sets its atlas texture
+---@param json string
+---@param atlas Texture2D
+function SkeletonAnimation:SetSkeleton(json, atlas) end
+
+--- Plays name on track, replacing what plays there
+---@param track integer
+---@param name string
+---@param loop boolean
+function SkeletonAnimation:SetAnimation(track, name, loop) end
+
+--- Queues name behind the last entry of track
+---@param track integer
+---@param name string
+---@param loop boolean
+---@param delay number
+function SkeletonAnimation:AddAnimation(track, name, loop, delay) end
+
+--- Stops every track
+function SkeletonAnimation:ClearTracks() end
+-- end: SkeletonAnimation
+
+-- begin: SkeletonGraphic
+--- A skeleton in the user interface, drawn as the widget's mesh.
+---@class SkeletonGraphic : Graphic
+---@field animationName string (read-only)
+---@field timeScale number
+SkeletonGraphic = {}
+
+--- Reads a skeleton file's text (docs/skeleton-format.md) and sets its atlas texture
+---@param json string
+---@param atlas Texture2D
+function SkeletonGraphic:SetSkeleton(json, atlas) end
+
+--- Plays name on track, replacing what plays there
+---@param track integer
+---@param name string
+---@param loop boolean
+function SkeletonGraphic:SetAnimation(track, name, loop) end
+
+--- Queues name behind the last entry of track
+---@param track integer
+---@param name string
+---@param loop boolean
+---@param delay number
+function SkeletonGraphic:AddAnimation(track, name, loop, delay) end
+
+--- Stops every track
+function SkeletonGraphic:ClearTracks() end
+-- end: SkeletonGraphic
+
 -- begin: Slider
 --- A horizontal slider.
 ---@class Slider : Selectable
@@ -1670,6 +1798,9 @@ function SliderEvent:Invoke(arg1) end
 --- Music, sound effects and the guide voice; volumes kept in the preferences.
 ---@class SoundManager : Component
 ---@field Instance SoundManager (read-only)
+---@field audio AudioSource (read-only)
+---@field guideaudio AudioSource (read-only)
+---@field audios {string: AudioSource} (read-only)
 ---@field backSoundKey string (read-only)
 ---@field musicVolume number (read-only)
 ---@field effectVolume number (read-only)

@@ -26,6 +26,14 @@ namespace fs = std::filesystem;
 
 namespace shoal {
 
+void ColliderEditor::Awake() {
+  if (!loadButton) return;
+  engine::Ref<ColliderEditor> self(this);
+  loadButton->onClick.AddListener([self] {
+    if (ColliderEditor* e = self.get()) e->LoadSprite();
+  });
+}
+
 void ColliderEditor::Start() {
   try {
     AppFacade::Instance().AddManager<ResourceManager>("ResourceManager");

@@ -15,6 +15,7 @@ namespace engine {
 class Text;
 class InputField;
 class SpriteRenderer;
+class Button;
 }  // namespace engine
 
 namespace shoal {
@@ -38,6 +39,8 @@ class ColliderEditor : public engine::Component {
   engine::Ref<engine::SpriteRenderer> spRender;
   std::vector<engine::Vector3> PointList;
   std::optional<LineMaterial> lineMaterial;
+  // The scene's button that loads the sprite (LoadSprite is bound to its click at creation).
+  engine::Ref<engine::Button> loadButton;
 
   static constexpr const char* kSearchRoot = "Assets/Texture/StageMonster/";
 
@@ -48,6 +51,7 @@ class ColliderEditor : public engine::Component {
   // std::runtime_error naming the folder when it does not exist or holds none.
   static std::string FindSpritePath(const std::filesystem::path& project, const std::string& folder);
 
+  void Awake() override;
   void Start() override;
   void Update() override;
   // After the scene is drawn: the green rectangle, when two points are set.

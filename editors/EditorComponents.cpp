@@ -27,7 +27,8 @@ void RegisterEditorComponents(engine::ComponentRegistry& registry) {
   registry.Register<ColliderEditor>("ColliderEditor")
       .Field("ShowText", &ColliderEditor::ShowText)
       .Field("inputField", &ColliderEditor::inputField)
-      .Field("spRender", &ColliderEditor::spRender);
+      .Field("spRender", &ColliderEditor::spRender)
+      .Field("loadButton", &ColliderEditor::loadButton);
 }
 
 }  // namespace shoal

@@ -9,6 +9,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Graphic.h"
+#include "scriptapi/LCC.h"
 
 namespace shoal {
 
@@ -41,6 +42,7 @@ int JoyMonoBehavior::GetTouchCount() {
 void JoyMonoBehavior::Awake() {
   engine::VirtualJoystick* stick = GetComponent<engine::VirtualJoystick>();
   app().Get<JoystickSlot>().joystick = stick;
+  LCC::SetTouchJoystick(stick);  // the joystick LCC.touchUI asks
   if (engine::SceneObject* area = app().scene().Find("TactileControlsCanvas/ShowArea"))
     ShowArea = area->rectNode();
   if (!stick) {

@@ -33,6 +33,7 @@ void BindAnimationForScripts(lua::LuaEnv& env) {
   env.Class<AnimationCurveUtil>("AnimationCurveUtil")
       .Base<engine::Component>()
       .Doc("A designer's curve, evaluated by LCC.GetAnimationCurve.")
+      .Field("mCurve", &AnimationCurveUtil::mCurve)
       .Field("maxRidus", &AnimationCurveUtil::maxRidus)
       .Field("loopCount", &AnimationCurveUtil::loopCount);
 }

@@ -1,4 +1,8 @@
 // SoundManager and VibrateManager as scripts see them.
+#include <map>
+#include <string>
+
+#include "engine/audio/AudioSource.h"
 #include "lua/LuaEnv.h"
 #include "scriptapi/Services_lua.h"
 #include "scriptapi/SoundManager.h"
@@ -13,6 +17,20 @@ void BindSoundForScripts(lua::LuaEnv& env) {
           "Instance", [] { return SoundManager::Instance(); }, "The manager; nil until one is created.")
       .Static(
           "GetInstance", [] { return SoundManager::GetInstance(); }, "", "The manager (as Instance).")
+      .Property(
+          "audio", [](SoundManager& m) { return m.audio.get(); }, "The music source.")
+      .Property(
+          "guideaudio", [](SoundManager& m) { return m.guideaudio.get(); },
+          "The guide voice's source, once used.")
+      .Property(
+          "audios",
+          [](SoundManager& m) {
+            std::map<std::string, engine::AudioSource*> out;
+            for (const auto& [key, source] : m.audios)
+              if (source) out[key] = source.get();
+            return out;
+          },
+          "A copy: effect key -> its source.")
       .Property("backSoundKey", [](SoundManager& m) { return m.backSoundKey; })
       .Property("musicVolume", [](SoundManager& m) { return m.musicVolume; })
       .Property("effectVolume", [](SoundManager& m) { return m.effectVolume; })

@@ -47,6 +47,7 @@ run_one() {
 }
 # Undefined behaviour stops the run like a crash, except the library reports listed in ubsan.supp.
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$src/scripts/ubsan.supp"
+export LSAN_OPTIONS="suppressions=$src/scripts/lsan.supp"
 export -f run_one
 export build seconds src logs
 status=0

@@ -218,38 +218,43 @@ void AnimationState::Complete(TrackEntry& e) {
   for (auto& l : listeners) l(e);
 }
 
-TrackEntry& AnimationState::SetAnimation(int track, const std::string& name, bool loop) {
-  const AnimationData& anim = Find(name);
-  Track& t = TrackAt(track);
+std::unique_ptr<TrackEntry> AnimationState::NewEntry(int track, const std::string& name, bool loop) const {
   auto entry = std::make_unique<TrackEntry>();
-  entry->animation = &anim;
+  entry->animation = &Find(name);
   entry->trackIndex = track;
   entry->loop = loop;
-  std::vector<std::unique_ptr<TrackEntry>> old;
-  if (t.current) old.push_back(std::move(t.current));
-  for (auto& q : t.queue) old.push_back(std::move(q));
+  return entry;
+}
+
+void AnimationState::Retire(Track& t) {
+  // Listeners may still hold the entries; they live until the end of the next Update.
+  TrackEntry* ended = t.current.get();
+  if (t.current) m_Retired.push_back(std::move(t.current));
+  for (auto& q : t.queue) m_Retired.push_back(std::move(q));
   t.queue.clear();
+  if (ended) End(*ended);
+}
+
+TrackEntry& AnimationState::SetAnimation(int track, const std::string& name, bool loop) {
+  std::unique_ptr<TrackEntry> entry = NewEntry(track, name, loop);
+  Retire(TrackAt(track));
+  Track& t = TrackAt(track);                                 // an end listener may have added tracks
+  if (t.current) m_Retired.push_back(std::move(t.current));  // or set one of its own
   t.current = std::move(entry);
   TrackEntry& made = *t.current;
-  // Listeners may replace the entry again; the old ones live until their end calls returned.
-  if (!old.empty()) End(*old.front());
-  m_Retired.insert(m_Retired.end(), std::make_move_iterator(old.begin()), std::make_move_iterator(old.end()));
   Start(made);
   return made;
 }
 
 TrackEntry& AnimationState::AddAnimation(int track, const std::string& name, bool loop, float delay) {
-  const AnimationData& anim = Find(name);
+  std::unique_ptr<TrackEntry> entry = NewEntry(track, name, loop);
   Track& t = TrackAt(track);
-  auto entry = std::make_unique<TrackEntry>();
-  entry->animation = &anim;
-  entry->trackIndex = track;
-  entry->loop = loop;
   if (!t.current) {
     entry->delay = std::max(0.0f, delay);
     t.current = std::move(entry);
-    Start(*t.current);
-    return *t.current;
+    TrackEntry& made = *t.current;
+    Start(made);
+    return made;
   }
   const TrackEntry& before = t.queue.empty() ? *t.current : *t.queue.back();
   entry->delay = std::max(0.0f, delay <= 0 ? before.duration() + delay : delay);
@@ -258,14 +263,7 @@ TrackEntry& AnimationState::AddAnimation(int track, const std::string& name, boo
 }
 
 void AnimationState::ClearTrack(int track) {
-  if (track < 0 || size_t(track) >= m_Tracks.size()) return;
-  Track& t = m_Tracks[track];
-  std::vector<std::unique_ptr<TrackEntry>> old;
-  if (t.current) old.push_back(std::move(t.current));
-  for (auto& q : t.queue) old.push_back(std::move(q));
-  t.queue.clear();
-  if (!old.empty()) End(*old.front());
-  m_Retired.insert(m_Retired.end(), std::make_move_iterator(old.begin()), std::make_move_iterator(old.end()));
+  if (track >= 0 && size_t(track) < m_Tracks.size()) Retire(m_Tracks[track]);
 }
 
 void AnimationState::ClearTracks() {

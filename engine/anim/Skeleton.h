@@ -120,6 +120,9 @@ class AnimationState {
     std::vector<std::unique_ptr<TrackEntry>> queue;
   };
   const AnimationData& Find(const std::string& name) const;
+  std::unique_ptr<TrackEntry> NewEntry(int track, const std::string& name, bool loop) const;
+  // Moves the track's entries to m_Retired and ends the current one.
+  void Retire(Track& t);
   Track& TrackAt(int track);
   void Start(TrackEntry& e);
   void End(TrackEntry& e);

@@ -17,7 +17,7 @@
 namespace engine {
 
 namespace {
-constexpr std::array<std::pair<AssetType, const char*>, 7> kTypeNames{{
+constexpr std::array<std::pair<AssetType, const char*>, 8> kTypeNames{{
     {AssetType::Object, "Object"},
     {AssetType::TextAsset, "TextAsset"},
     {AssetType::Texture2D, "Texture2D"},
@@ -25,6 +25,7 @@ constexpr std::array<std::pair<AssetType, const char*>, 7> kTypeNames{{
     {AssetType::AudioClip, "AudioClip"},
     {AssetType::GameObject, "GameObject"},
     {AssetType::AssetBundleManifest, "AssetBundleManifest"},
+    {AssetType::Font, "Font"},
 }};
 }  // namespace
 
@@ -94,6 +95,19 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, std::
   if (name.empty() && texture) name = texture->name();
   return std::make_shared<Sprite>(std::move(texture), Rect{0, 0, w, h}, Vector2(w / 2, h / 2),
                                   std::move(name));
+}
+
+}  // namespace engine
+
+#include "engine/assets/FontAsset.h"
+
+namespace engine {
+
+bool FontAsset::LooksLikeFont(std::string_view b) {
+  if (b.size() < 12) return false;
+  std::string_view tag = b.substr(0, 4);
+  return tag == std::string_view("\x00\x01\x00\x00", 4) || tag == "OTTO" || tag == "ttcf" || tag == "true" ||
+         tag == "typ1";
 }
 
 }  // namespace engine

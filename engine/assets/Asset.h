@@ -19,10 +19,11 @@ enum class AssetType {
   AudioClip,
   GameObject,  // a template object (.prefab)
   AssetBundleManifest,
+  Font,  // .ttf, .otf, .ttc
 };
 
 const char* AssetTypeName(AssetType type);
-// "Object", "TextAsset", "Texture2D", "Sprite", "AudioClip", "GameObject", "AssetBundleManifest";
+// "Object", "TextAsset", "Texture2D", "Sprite", "AudioClip", "GameObject", "AssetBundleManifest", "Font";
 // false for any other text.
 bool ParseAssetType(std::string_view name, AssetType* type);
 

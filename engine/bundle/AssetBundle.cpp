@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include "engine/assets/AudioClip.h"
+#include "engine/assets/FontAsset.h"
 #include "engine/assets/PrefabAsset.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/TextAsset.h"
@@ -12,6 +13,7 @@
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Strings.h"
+#include "engine/text/Font.h"
 
 namespace engine {
 
@@ -72,6 +74,20 @@ struct AssetBundleLoads {
   std::vector<Pending> m_Pending;
 };
 
+namespace {
+// A font entry: checked by FreeType and made known to the app's font library by its name.
+AssetPtr LoadFont(const std::string& name, Bytes bytes, std::string* why) {
+  if (!FontAsset::LooksLikeFont(bytes->view())) {
+    *why = "not a TrueType or OpenType font";
+    return nullptr;
+  }
+  if (App* app = App::Current()) {
+    if (!app->Get<FontLibrary>().Load(name, bytes, why)) return nullptr;
+  }
+  return std::make_shared<FontAsset>(name, std::move(bytes));
+}
+}  // namespace
+
 bool AssetBundle::TypeOfExtension(std::string_view extension, AssetType* type) {
   std::string ext = engine::AsciiLower(extension);
   AssetType t;
@@ -85,6 +101,8 @@ bool AssetBundle::TypeOfExtension(std::string_view extension, AssetType* type) {
     t = AssetType::GameObject;
   else if (ext == ".manifest")
     t = AssetType::AssetBundleManifest;
+  else if (ext == ".ttf" || ext == ".otf" || ext == ".ttc")
+    t = AssetType::Font;
   else
     return false;
   if (type) *type = t;
@@ -247,6 +265,9 @@ AssetPtr AssetBundle::Decode(const EntryInfo& entry, AssetType wanted, std::stri
         break;
       case AssetType::AssetBundleManifest:
         asset = AssetBundleManifest::Parse(entry.name, bytes->view(), &why);
+        break;
+      case AssetType::Font:
+        asset = LoadFont(entry.name, std::move(bytes), &why);
         break;
       default:
         why = "no decoder";

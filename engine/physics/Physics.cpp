@@ -54,6 +54,11 @@ bool Eligible(const Collider* a, const Collider* b, bool& trigger) {
   return trigger ? (ba || bb) : ((ba && !ba->isKinematic) || (bb && !bb->isKinematic));
 }
 
+bool SameShape(const shape::Snapshot& x, const shape::Snapshot& y) {
+  return x.kind == y.kind && x.c == y.c && x.axes[0] == y.axes[0] && x.axes[1] == y.axes[1] &&
+         x.axes[2] == y.axes[2] && x.half == y.half && x.a == y.a && x.b == y.b && x.r == y.r;
+}
+
 enum class Phase { Enter, Stay, Exit };
 
 // Objects that hear about a collider's contacts: its own, and its body's when that is elsewhere.
@@ -178,6 +183,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<Proxy>> proxies;
   std::unordered_map<const Collider*, Proxy*> index;
   bool pending = false;
+  Impl() { world.setForceUpdateAllAabbs(false); }
 };
 
 // ---------------------------------------------------------------- components
@@ -265,7 +271,13 @@ uint32_t PhysicsWorld::CollisionMask(int layer) const {
 
 void PhysicsWorld::Sync(Proxy& p) {
   Collider* c = p.collider.get();
-  p.snap = c->TakeSnapshot();
+  shape::Snapshot now = c->TakeSnapshot();
+  int layer = c->gameObject()->layer;
+  if (p.inWorld && layer == p.layer && SameShape(now, p.snap)) {
+    p.pending = false;  // unmoved: its place in the tree stands
+    return;
+  }
+  p.snap = now;
   const shape::Snapshot& sn = p.snap;
   // Shape: rebuilt only when its world dimensions change.
   ShapeKey key;
@@ -312,7 +324,6 @@ void PhysicsWorld::Sync(Proxy& p) {
     p.key = key;
   }
   p.object.setWorldTransform(btTransform(Bt(rotation), Bt(origin)));
-  int layer = c->gameObject()->layer;
   if (p.inWorld && layer != p.layer) {
     m_Impl->world.removeCollisionObject(&p.object);
     p.inWorld = false;
@@ -321,6 +332,9 @@ void PhysicsWorld::Sync(Proxy& p) {
   if (!p.inWorld) {
     int group = int(LayerMask::GetMask(layer));
     m_Impl->world.addCollisionObject(&p.object, group, int(CollisionMask(layer)));
+    // Bullet leaves "sleeping" objects' boxes alone; this world updates each box when its collider
+    // moves.
+    p.object.setActivationState(ISLAND_SLEEPING);
     p.inWorld = true;
   } else {
     m_Impl->world.updateSingleAabb(&p.object);

@@ -39,7 +39,8 @@ struct RaycastHit {
   Vector3 point{0, 0, 0};
   Vector3 normal{0, 0, 0};
   float distance = 0;
-  Collider* collider = nullptr;
+  // Weak: a script may keep a hit across frames after the collider is gone.
+  Ref<Collider> collider;
   Rigidbody* rigidbody() const;
   Node* transform() const;
   SceneObject* gameObject() const;

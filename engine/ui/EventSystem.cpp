@@ -117,12 +117,14 @@ void EventSystem::UpdateHover(PointerEventData& d, SceneObject* hit) {
 }
 
 void EventSystem::SelectAt(SceneObject* hit) {
+  m_Selected = nullptr;
   for (Node* n = hit ? hit->node() : nullptr; n; n = n->parent())
     if (auto* s = n->gameObject()->GetComponent<Selectable>(); s && s->IsInteractable()) {
       m_Selected = n->gameObject();
-      return;
+      break;
     }
-  m_Selected = nullptr;
+  // A press anywhere else ends the editing of the focused field.
+  if (InputField* f = InputField::Focused(m_App); f && f->gameObject() != m_Selected.get()) f->EndEdit();
 }
 
 void EventSystem::HandleDown(PointerEventData& d, Vector2 p) {

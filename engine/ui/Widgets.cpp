@@ -168,6 +168,8 @@ struct FocusCounter {
 
 void InputField::OnPointerClick(PointerEventData&) {
   if (!IsInteractable()) return;
+  // One field at a time: the one focused before ends its edit.
+  if (InputField* before = Focused(app()); before && before != this) before->EndEdit();
   m_Focused = true;
   m_FocusOrder = ++app().Get<FocusCounter>().next;
 }

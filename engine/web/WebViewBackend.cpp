@@ -15,6 +15,8 @@ std::unique_ptr<WebViewBackend> CreateWebViewBackend(App& app) {
   if (!want.empty() && want != "webkit" && want != "headless")
     app.log().Error("SHOAL_WEBVIEW is \"" + want + "\" (expected webkit or headless); choosing by display");
   bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  if (const WebViewSettings* settings = app.Find<WebViewSettings>(); settings && settings->headless)
+    display = false;
   if (want == "webkit" || (want != "headless" && display)) {
     if (auto view = WebKitPageView::Create(app)) return view;
     app.log().Error("web view: no display for WebKitGTK; pages are kept headless");

@@ -35,8 +35,15 @@ class WebViewBackend {
   virtual std::vector<std::string> Poll() = 0;
 };
 
-// The backend for this process: WebKitGTK when a display is there, else the headless one. The
-// environment variable SHOAL_WEBVIEW ("webkit" or "headless") overrides the choice.
+// Per app (App::Get<WebViewSettings>()): a shell that runs without a window keeps its pages headless
+// too, display or not.
+struct WebViewSettings {
+  bool headless = false;
+};
+
+// The backend for this app: WebKitGTK when a display is there (and the app is not kept headless),
+// else the headless one. The environment variable SHOAL_WEBVIEW ("webkit" or "headless") overrides
+// the choice.
 std::unique_ptr<WebViewBackend> CreateWebViewBackend(App& app);
 
 }  // namespace engine

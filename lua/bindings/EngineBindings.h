@@ -2,7 +2,7 @@
 // Bindings of the engine types scripts use: objects, scene objects, components, nodes, rect nodes,
 // vectors, quaternions, colours, rectangles, time, log, application information and the
 // user-interface widgets, tween handles, rays and cameras,
-// colliders, physics queries and layer masks.
+// colliders, physics queries and layer masks, sound clips and sources, curves and skeletons.
 namespace engine {
 class App;
 }
@@ -24,6 +24,8 @@ void BindUi(LuaEnv& env);
 void BindTween(LuaEnv& env);
 void BindAssets(LuaEnv& env);
 void BindPhysics(LuaEnv& env);
+void BindAudio(LuaEnv& env);
+void BindAnim(LuaEnv& env);
 
 // The app current on this thread; a script error when there is none.
 engine::App& ScriptApp();

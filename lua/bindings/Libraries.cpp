@@ -23,6 +23,8 @@ constexpr Library kEngineLibraries[] = {
     {"tween", BindTween},      // tween handles
     {"assets", BindAssets},    // assets, textures, sprites
     {"physics", BindPhysics},  // ray and sphere cast hits
+    {"audio", BindAudio},      // clips and sound sources
+    {"anim", BindAnim},        // curves and skeletons
 };
 
 // The modules `require` finds before the loader.

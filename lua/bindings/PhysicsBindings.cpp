@@ -34,7 +34,7 @@ void BindPhysics(LuaEnv& env) {
       .Field("point", &RaycastHit::point, "World point of the hit (on the collider for sweeps).")
       .Field("normal", &RaycastHit::normal, "Surface normal at the hit.")
       .Field("distance", &RaycastHit::distance, "Distance from the ray's origin.")
-      .Property("collider", [](const RaycastHit& h) { return h.collider; })
+      .Property("collider", [](const RaycastHit& h) { return h.collider.get(); })
       .Property("rigidbody", [](const RaycastHit& h) { return h.rigidbody(); })
       .Property("transform", [](const RaycastHit& h) { return h.transform(); })
       .Property("gameObject", [](const RaycastHit& h) { return h.gameObject(); });

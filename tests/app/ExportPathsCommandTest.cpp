@@ -40,6 +40,17 @@ TEST_F(ExportPathsCommand, DefaultsToTheAllPathsFileAndTheLuaModule) {
   EXPECT_FALSE(fs::exists(data / "PathJson" / "101.json"));
 }
 
+TEST_F(ExportPathsCommand, ExportsTheDemosPathScene) {
+  // The demo game's build exports this scene and ships its Paths.lua.
+  ProcessResult r = Run({"export-paths", SHOAL_SOURCE_DIR "/demo/scene/patheditor.scene.json", "--data-dir",
+                         data.string(), "--lua"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::string lua = ReadFile(data / "Lua" / "Data" / "Paths.lua");
+  EXPECT_NE(lua.find("self.datas[101]={ID=101,path=\"{\\\"pathID\\\":101,"), std::string::npos) << lua;
+  EXPECT_NE(lua.find("self.datas[102]={ID=102,"), std::string::npos);
+  EXPECT_NE(lua.find("\\\"aboutBoss\\\":true"), std::string::npos);
+}
+
 TEST_F(ExportPathsCommand, PerPathFilesRefusedUnlessReplaced) {
   ProcessResult first =
       Run({"export-paths", scene.string(), "--data-dir", data.string(), "--path", "101", "--path", "7"});

@@ -29,8 +29,9 @@ class ColliderEditorTest : public EditorTest {
       {"name":"Folder","rect":true,"components":[{"type":"InputField"}]},
       {"name":"Monster","components":[{"type":"SpriteRenderer"}]},
       {"name":"GameManager"},
+      {"name":"Load","rect":true,"components":[{"type":"Button"}]},
       {"name":"Measure","components":[{"type":"ColliderEditor","fields":{
-        "ShowText":{"ref":"Size"},"inputField":{"ref":"Folder"},"spRender":{"ref":"Monster"}}}]}]})");
+        "ShowText":{"ref":"Size"},"inputField":{"ref":"Folder"},"spRender":{"ref":"Monster"},"loadButton":{"ref":"Load"}}}]}]})");
     editor = engine::SceneObject::Find("Measure")->GetComponent<ColliderEditor>();
     app->Step();
   }
@@ -119,7 +120,7 @@ TEST_F(ColliderEditorTest, SpriteSearchBelowTheProjectFolder) {
   auto* shown = engine::SceneObject::Find("Monster")->GetComponent<engine::SpriteRenderer>();
   shown->sprite = engine::Sprite::Create(nullptr, "before");
   engine::SceneObject::Find("Folder")->GetComponent<engine::InputField>()->SetText("none");
-  editor->LoadSprite();
+  engine::SceneObject::Find("Load")->GetComponent<engine::Button>()->onClick.Invoke();  // the scene's button
   EXPECT_EQ(shown->sprite->name(), "before");
   EXPECT_TRUE(log->Contains("ColliderEditor: no folder"));
 }

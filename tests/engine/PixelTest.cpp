@@ -14,38 +14,15 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
-#include "tests/support/AppFixture.h"
+#include "tests/support/PixelFixture.h"
 
 using namespace engine;
 
 namespace {
 
-class PixelTest : public shoal::test::AppTest {
+class PixelTest : public shoal::test::PixelTest {
  protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    app->Get<Screen>().SetResolution(400, 300);
-    graphics = &app->Get<Graphics>();
-    graphics->SetRenderer(SdlRenderer::CreateOffscreen(400, 300));
-  }
   void Load(const char* doc) { SceneFormat::LoadScene(*app, doc, "pixels.json"); }
-  // Draws a frame and keeps its pixels.
-  void Frame() {
-    app->RunFrames(1);
-    shot = graphics->renderer().ReadPixels();
-    ASSERT_TRUE(shot);
-  }
-  // 0xRRGGBBAA at screen pixel (x, y), top-left origin.
-  uint32_t Pixel(int x, int y) const { return shot->GetPixel(x, y); }
-  // Pixels in [x0, x1) x [y0, y1) that differ from `background`.
-  int Covered(int x0, int y0, int x1, int y1, uint32_t background) const {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) n += Pixel(x, y) != background;
-    return n;
-  }
-  Graphics* graphics = nullptr;
-  std::shared_ptr<Texture2D> shot;
 };
 
 // Canvas 400x300, centre (200, 150) in canvas pixels (y up); screen y = 300 - canvas y.

@@ -66,7 +66,9 @@ TEST_F(SdlInputTest, TypedTextAndTheCompositionGoToTheFocusedField) {
                          R"({"objects": [{"name": "Canvas", "rect": true, "components": [{"type": "Canvas"}],
     "children": [{"name": "field", "rect": true, "size": [200, 40], "components": [{"type": "Image"},
       {"type": "InputField", "fields": {"textComponent": {"ref": "Canvas/field/text"}, "characterLimit": 4}}],
-      "children": [{"name": "text", "rect": true, "components": [{"type": "Text"}]}]}]}]})",
+      "children": [{"name": "text", "rect": true, "components": [{"type": "Text"}]}]},
+      {"name": "elsewhere", "rect": true, "size": [50, 50], "anchoredPosition": [150, 100],
+       "components": [{"type": "Image"}]}]}]})",
                          "field.json");
   auto* field = app->scene().Find("Canvas/field")->GetComponent<InputField>();
   auto* shown = app->scene().Find("Canvas/field/text")->GetComponent<Text>();
@@ -111,6 +113,15 @@ TEST_F(SdlInputTest, TypedTextAndTheCompositionGoToTheFocusedField) {
   app->RunFrames(1);
   EXPECT_EQ(ended, "中");
   EXPECT_FALSE(field->isFocused());
+
+  // A press elsewhere ends the edit too.
+  ASSERT_EQ(EventSystem::Current().Press("Canvas/field"), PressResult::Pressed);
+  ASSERT_TRUE(field->isFocused());
+  ended.clear();
+  EXPECT_EQ(EventSystem::Current().Press("Canvas/elsewhere"), PressResult::Pressed);
+  EXPECT_FALSE(field->isFocused());
+  EXPECT_EQ(ended, "中");
+  EXPECT_EQ(InputField::Focused(*app), nullptr);
 }
 
 }  // namespace

@@ -46,5 +46,19 @@ TEST_F(PhysicsBindingTest, CastsOverlapsAndMasksByName) {
   EXPECT_NE(Run("Physics.IgnoreLayerCollision(40, 1)").find("layers are 0..31"), std::string::npos);
 }
 
+TEST_F(PhysicsBindingTest, AHitKeptAfterItsColliderIsDestroyedNamesNoCollider) {
+  engine::SceneObject* box = app->scene().CreateObject("box");
+  box->AddComponent<engine::BoxCollider>();
+  ASSERT_EQ(Run(R"(
+    _, kept = Physics.Raycast(Vector3(0, 10, 0), Vector3(0, -1, 0))
+    before = kept.collider ~= nil
+  )"),
+            "");
+  EXPECT_TRUE(env->GetGlobal<bool>("before"));
+  app->scene().DestroyImmediate(box);
+  ASSERT_EQ(Run("after = kept.collider == nil and kept.gameObject == nil and kept.transform == nil"), "");
+  EXPECT_TRUE(env->GetGlobal<bool>("after"));
+}
+
 }  // namespace
 }  // namespace shoal::lua

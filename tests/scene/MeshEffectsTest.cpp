@@ -16,6 +16,7 @@
 #include "engine/ui/Graphic.h"
 #include "scene/MeshEffects.h"
 #include "tests/support/AppFixture.h"
+#include "tests/support/PixelFixture.h"
 
 using namespace engine;
 using shoal::ImageGradient;
@@ -175,17 +176,11 @@ TEST_F(MeshEffectsTest, ImageGradientColoursByHeight) {
 }
 
 // On real meshes, drawn.
-class MeshEffectsPixelTest : public MeshEffectsTest {
+class MeshEffectsPixelTest : public shoal::test::PixelTest {
  protected:
   void SetUp() override {
-    MeshEffectsTest::SetUp();
+    PixelTest::SetUp();
     shoal::RegisterMeshEffects(app->Get<ComponentRegistry>());
-    app->Get<Screen>().SetResolution(400, 300);
-    app->Get<Graphics>().SetRenderer(SdlRenderer::CreateOffscreen(400, 300));
-  }
-  std::shared_ptr<Texture2D> Frame() {
-    app->RunFrames(1);
-    return app->Get<Graphics>().renderer().ReadPixels();
   }
   // Bounding box of the pixels that are not black: x0, y0, x1, y1 (exclusive).
   static std::array<int, 4> Box(const Texture2D& t) {

@@ -101,6 +101,31 @@ TEST_F(AnimationLuaTest, SceneSkeletonsPlayButOnlyInterfaceSkeletonsQueue) {
   EXPECT_NE(Run("LCC.PlayTarvoAnimation(nil, 'turn', false, 1)"), "");
 }
 
+TEST_F(AnimationLuaTest, ScriptsSetSkeletonsUpFromAFilesText) {
+  engine::SceneObject* go = app->scene().CreateObject("fish", nullptr, true);
+  env->SetGlobal("fish", go);
+  env->SetGlobal("skeletonText", std::string(kSkeleton));
+  ASSERT_EQ(Run(R"(
+    local g = fish:AddComponent("SkeletonGraphic")
+    g:SetSkeleton(skeletonText, Texture2D.New(4, 4))
+    LCC.PlayTarvoAnimation(fish.transform, "swim", true, 1)
+    playing = g.animationName
+    g:AddAnimation(0, "turn", false, 0)
+    ok, err = pcall(g.SetSkeleton, g, '{"bones": []}', nil)
+  )"),
+            "");
+  EXPECT_EQ(env->GetGlobal<std::string>("playing"), "swim");
+  EXPECT_FALSE(env->GetGlobal<bool>("ok"));
+  EXPECT_NE(
+      env->GetGlobal<std::string>("err").find("SetSkeleton: bones: a skeleton has at least its root bone"),
+      std::string::npos)
+      << env->GetGlobal<std::string>("err");
+  auto* g = go->GetComponent<engine::SkeletonGraphic>();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->state().QueuedCount(0), 1u);  // the refused file changed nothing
+  EXPECT_EQ(g->atlas()->width(), 4);
+}
+
 TEST_F(AnimationLuaTest, CurvesAtAndBetweenKeys) {
   engine::SceneFormat::LoadScene(*app, R"({"objects": [{"name": "curve", "components": [
     {"type": "AnimationCurveUtil", "fields": {"mCurve": [[0, 0, 0, 2], [1, 2, 2, 0], [2, 1]], "loopCount": 3}}]},
@@ -116,7 +141,11 @@ TEST_F(AnimationLuaTest, CurvesAtAndBetweenKeys) {
     t, v = LCC.GetAnimationKeyValue(curve, 1)
     okIndex, errIndex = pcall(LCC.GetAnimationKeyValue, curve, 3)
     okPlain, errPlain = pcall(LCC.GetAnimationCurve, plain, 0.5)
-    loops = curve:GetComponent("AnimationCurveUtil").loopCount
+    local util = curve:GetComponent("AnimationCurveUtil")
+    loops = util.loopCount
+    keyCount = util.mCurve.length
+    secondValue = util.mCurve.keys[2].value
+    viaCurve = util.mCurve:Evaluate(0.5)
   )"),
             "");
   EXPECT_FLOAT_EQ(env->GetGlobal<float>("atStart"), 0);
@@ -129,6 +158,9 @@ TEST_F(AnimationLuaTest, CurvesAtAndBetweenKeys) {
   EXPECT_NE(env->GetGlobal<std::string>("errIndex").find("out of range (3 keys)"), std::string::npos);
   EXPECT_FALSE(env->GetGlobal<bool>("okPlain"));
   EXPECT_EQ(env->GetGlobal<int>("loops"), 3);
+  EXPECT_EQ(env->GetGlobal<int>("keyCount"), 3);
+  EXPECT_FLOAT_EQ(env->GetGlobal<float>("secondValue"), 2);
+  EXPECT_FLOAT_EQ(env->GetGlobal<float>("viaCurve"), 1);
 }
 
 TEST_F(AnimationLuaTest, PlayAnimationShowsFramesAndEndsOnce) {

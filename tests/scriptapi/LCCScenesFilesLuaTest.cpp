@@ -14,6 +14,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "scene/TouchControls.h"
 #include "scriptapi/LCC.h"
 #include "scriptapi/LCC_lua.h"
 #include "tests/support/LuaFixture.h"
@@ -159,6 +160,16 @@ TEST_F(LCCScenesFilesLuaTest, TouchUIIsTrueOnlyForATouchOnTheJoystickOverNoOther
   EXPECT_EQ(Run("assert(LCC.touchUI() == false)"), "");
   EXPECT_TRUE(log->Contains("touchUI:Fire"));
 
+  // The joystick of JoyMonoBehavior wins over the scene's first one.
+  engine::SceneObject* other = app->scene().CreateObject("Joy", canvas->node(), true);
+  other->rectNode()->sizeDelta = {50, 50};
+  other->node()->SetPosition({500, 500, 0});
+  other->AddComponent<engine::VirtualJoystick>();
+  other->AddComponent<JoyMonoBehavior>();
+  EXPECT_EQ(Run("assert(LCC.touchUI() == false)"), "");  // the touch is not on that one's area
+  EXPECT_EQ(log->CountContaining("touchUI:"), 1u);
+
+  app->scene().DestroyImmediate(other);
   app->scene().DestroyImmediate(area);
   EXPECT_NE(Run("LCC.touchUI()").find("no virtual joystick"), std::string::npos);
 }

@@ -15,10 +15,14 @@
 #include "engine/platform/Preferences.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/SceneFormatRegistry.h"
 #include "scriptapi/LCC.h"
+#include "startup/ScriptBindings_lua.h"
+#include "startup/ShellComponents.h"
 #include "tests/resources/ResourceFixture.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/LuaFixture.h"
 
 namespace shoal::test {
 namespace {
@@ -225,6 +229,37 @@ TEST_F(SoundManagerTest, ScriptApiOperationsNeedTheirManagers) {
   EXPECT_FLOAT_EQ(m->audios.at("Audio/hit")->volume(), 0.2f);
   LCC::ClearSoundEff();
   EXPECT_FALSE(m->audioStatus.at("Audio/hit"));
+}
+
+class SoundManagerLuaTest : public BasicLuaTest<SoundManagerTest> {
+ protected:
+  void Bind(lua::LuaEnv& e) override {
+    RegisterShellComponents(app->Get<engine::ComponentRegistry>());
+    BindShellForScripts(e);
+  }
+};
+
+TEST_F(SoundManagerLuaTest, ScriptsMakeTheManagerAndDriveItThroughLCC) {
+  EXPECT_NE(Run("LCC.PlayBGM('bgm')").find("there is no SoundManager"), std::string::npos);
+  EXPECT_EQ(Run(R"(
+    SceneObject.New("Sound"):AddComponent("SoundManager")
+    local m = SoundManager.Instance
+    assert(m == SoundManager.GetInstance())
+    LCC.PlayBGM("bgm")
+    LCC.PlaySoundEff("hit")
+    assert(m.backSoundKey == "Audio/bgm" and m.audio.isPlaying and m.audio.clip.length == 0.5)
+    assert(m.musicVolume == 0.5 and m.audio.volume == 0.5)
+    local hit = m.audios["Audio/hit"]
+    assert(hit.isPlaying and m.audioStatus["Audio/hit"] == true)
+    LCC.StopSoundEffect("hit")
+    assert(not hit.isPlaying and m.audioStatus["Audio/hit"] == false)
+    LCC.SetEffectVolume(0.3)
+    assert(math.abs(hit.volume - 0.3) < 1e-6)
+    SceneObject.Find("GameManager"):AddComponent("VibrateManager")
+    LCC.SetVibrateSwitch(true)
+    assert(LCC.GetVibrateSwitch())
+  )"),
+            "");
 }
 
 }  // namespace

@@ -27,11 +27,13 @@ class WebViewTest : public test::LuaTest {
     test::LuaTest::SetUp();
     RegisterServiceComponents(app->Get<engine::ComponentRegistry>());
   }
-  // A WebView made by a script, on a headless page view; `messages` collects what the callback gets.
-  engine::NullWebView* MakeView(bool withCallback) {
+  // A WebView made by a script, on a headless page view (fetching its pages when asked); `messages`
+  // collects what the callback gets.
+  engine::NullWebView* MakeView(bool withCallback, bool fetching = false) {
     engine::SceneObject* go = app->scene().CreateObject("Notice");
     auto* panel = go->AddComponent<engine::WebPanel>();
-    auto headless = std::make_unique<engine::NullWebView>();
+    auto headless =
+        fetching ? std::make_unique<engine::NullWebView>(*app) : std::make_unique<engine::NullWebView>();
     engine::NullWebView* page = headless.get();
     panel->SetBackend(std::move(headless));
     env->SetGlobal("notice", go);
@@ -110,20 +112,8 @@ TEST_F(WebViewTest, HeadlessPagesAreFetchedAndTheirRefreshIsFollowed) {
   server.Put("/next.html",
              R"(<meta http-equiv="refresh" content="0;url=shoal://close?from=page&t=%E4%BD%A0">)");
   server.Put("/relative.html", R"(<meta http-equiv="refresh" content="0; url=next.html">)");
-  engine::SceneObject* go = app->scene().CreateObject("Notice");
-  auto* panel = go->AddComponent<engine::WebPanel>();
-  auto headless = std::make_unique<engine::NullWebView>(*app);
-  engine::NullWebView* page = headless.get();
-  panel->SetBackend(std::move(headless));
-  env->SetGlobal("notice", go);
-  ASSERT_EQ(Run(R"(
-    messages = {}
-    view = notice:AddComponent("WebView")
-    view:SetCallback(function(json) messages[#messages + 1] = json end)
-    view:SetUrl(")" +
-                server.url() + R"(/notice.html")
-  )"),
-            "");
+  engine::NullWebView* page = MakeView(true, true);
+  ASSERT_EQ(Run("view:SetUrl('" + server.url() + "/notice.html')"), "");
   ASSERT_TRUE(WaitFor([&] { return !Messages().empty(); }));
   EXPECT_EQ(Messages(), std::vector<std::string>{R"({"path":"close","from":"page","t":"你"})"});
   EXPECT_EQ(page->url(), server.url() + "/next.html");

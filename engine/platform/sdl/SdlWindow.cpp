@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/input/Screen.h"
@@ -48,6 +49,17 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(App& app, const WindowOptions& o, std
     if (error) *error = e.what();
     return nullptr;  // the destructor closes the window
   }
+  // The drawing scale: drawable pixels per screen pixel, fixed from the first size.
+  {
+    int dw = app.Get<Graphics>().renderer().width();
+    if (dw > 0) w->m_DrawScale = float(dw) / float(std::max(1, o.width));
+    w->m_FirstDrawable[0] = dw;
+    w->m_FirstDrawable[1] = app.Get<Graphics>().renderer().height();
+    w->m_Asked[0] = std::max(1, o.width);
+    w->m_Asked[1] = std::max(1, o.height);
+    if (auto* r = dynamic_cast<SdlRenderer*>(&app.Get<Graphics>().renderer()))
+      SDL_RenderSetScale(r->sdl(), w->m_DrawScale, w->m_DrawScale);
+  }
   w->m_Events->onResize = [raw = w.get()] { raw->FollowSize(); };
   w->FollowSize();
   // The window's size rules the screen, whatever the start-up asks for (a fixed orientation).
@@ -76,9 +88,16 @@ void SdlWindow::FollowSize() {
     dh = wh;
   }
   if (dw <= 0 || dh <= 0) return;
+  int sw = std::max(1, int(std::lround(float(dw) / m_DrawScale)));
+  int sh = std::max(1, int(std::lround(float(dh) / m_DrawScale)));
+  if (dw == m_FirstDrawable[0] && dh == m_FirstDrawable[1]) {  // as opened: exactly the asked size
+    sw = m_Asked[0];
+    sh = m_Asked[1];
+  }
   Screen& screen = m_App.Get<Screen>();
-  if (screen.width() != dw || screen.height() != dh) screen.SetResolution(dw, dh);
-  if (m_Events && ww > 0 && wh > 0) m_Events->scale = Vector2(float(dw) / float(ww), float(dh) / float(wh));
+  if (screen.width() != sw || screen.height() != sh) screen.SetResolution(sw, sh);
+  if (m_Events && ww > 0 && wh > 0)
+    m_Events->scale = Vector2(float(dw) / float(ww) / m_DrawScale, float(dh) / float(wh) / m_DrawScale);
 }
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
-// A desktop window showing one app as a phone would: SDL's video, a resizable window whose drawable
-// size is the app's Screen, the SDL renderer on it (vsync), and SDL's events feeding the app. A
-// window larger than the display is scaled down to fit, keeping its shape.
+// A desktop window showing one app as a phone would: SDL's video, a resizable window, the SDL
+// renderer on it (vsync), and SDL's events feeding the app. A window larger than the display is
+// scaled down to fit, keeping its shape: the screen keeps the asked size and is drawn scaled, so the
+// whole of it shows. Resizing the window resizes the screen at that same scale.
 #include <memory>
 #include <string>
 
@@ -31,8 +32,11 @@ class SdlWindow {
 
   SDL_Window* sdl() const { return m_Window; }
   SdlEvents& events() { return *m_Events; }
-  // Sets the Screen to the window's drawable size (and the pointer scale to match).
+  // Sets the Screen to the window's drawable size over the drawing scale (and the pointer scale to
+  // match).
   void FollowSize();
+  // Window pixels per screen pixel.
+  float drawScale() const { return m_DrawScale; }
 
  private:
   explicit SdlWindow(App& app) : m_App(app) {}
@@ -40,6 +44,9 @@ class SdlWindow {
   SDL_Window* m_Window = nullptr;
   std::unique_ptr<SdlEvents> m_Events;
   App::HookId m_Hook = 0;
+  float m_DrawScale = 1;
+  int m_FirstDrawable[2] = {0, 0};
+  int m_Asked[2] = {0, 0};
 };
 
 }  // namespace engine
