@@ -28,7 +28,7 @@
 #include "engine/input/Input.h"
 #include "engine/io/Bytes.h"
 #include "engine/platform/AndroidHost.h"
-#include "engine/platform/DesktopHost.h"
+#include "engine/platform/desktop/DesktopHost.h"
 #include "engine/platform/PackageFiles.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"

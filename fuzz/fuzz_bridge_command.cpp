@@ -2,7 +2,7 @@
 // Android side's answers coming back.
 #include "core/VelaBridge.h"
 #include "engine/platform/AndroidHost.h"
-#include "engine/platform/DesktopHost.h"
+#include "engine/platform/desktop/DesktopHost.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 // The desktop host file (--host): build mode, channel, classes, methods, call-backs and the call log.
 #include <stdexcept>
 
-#include "engine/platform/DesktopHost.h"
+#include "engine/platform/desktop/DesktopHost.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,8 +4,8 @@
 #include <rapidjson/writer.h>
 
 #include "engine/core/App.h"
-#include "engine/platform/DesktopHost.h"
 #include "engine/platform/Messaging.h"
+#include "engine/platform/desktop/DesktopHost.h"
 
 namespace engine {
 

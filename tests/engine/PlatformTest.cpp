@@ -12,7 +12,7 @@
 
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/CrashReporter.h"
-#include "engine/platform/DesktopHost.h"
+#include "engine/platform/desktop/DesktopHost.h"
 #include "engine/platform/Messaging.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Preferences.h"

@@ -1,7 +1,7 @@
 // Files packed in the application, read through the current activity.
 #include <gtest/gtest.h>
 
-#include "engine/platform/DesktopHost.h"
+#include "engine/platform/desktop/DesktopHost.h"
 #include "hotupdate/AndroidAssets.h"
 #include "tests/support/AppFixture.h"
 

@@ -8,7 +8,7 @@
 #include "core/AppConstants.h"
 #include "engine/core/App.h"
 #include "engine/http/HttpClient.h"
-#include "engine/platform/DesktopHost.h"
+#include "engine/platform/desktop/DesktopHost.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Preferences.h"
 #include "engine/scene/Scene.h"

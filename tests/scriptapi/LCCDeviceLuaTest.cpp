@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/AndroidHost.h"
-#include "engine/platform/DesktopHost.h"
+#include "engine/platform/desktop/DesktopHost.h"
 #include "lua/LuaEnv.h"
 #include "startup/ScriptBindings_lua.h"
 #include "tests/support/AppFixture.h"

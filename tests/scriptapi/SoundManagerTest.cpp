@@ -11,7 +11,7 @@
 #include "engine/audio/null/NullAudioDevice.h"
 #include "engine/audio/sdl/SdlAudioDevice.h"
 #include "engine/platform/AndroidHost.h"
-#include "engine/platform/DesktopHost.h"
+#include "engine/platform/desktop/DesktopHost.h"
 #include "engine/platform/Preferences.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Node.h"

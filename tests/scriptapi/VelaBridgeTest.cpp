@@ -6,7 +6,7 @@
 #include "core/AppConstants.h"
 #include "core/VelaBridge.h"
 #include "engine/platform/AndroidHost.h"
-#include "engine/platform/DesktopHost.h"
+#include "engine/platform/desktop/DesktopHost.h"
 #include "engine/platform/Messaging.h"
 #include "engine/platform/Preferences.h"
 #include "engine/scene/Scene.h"

@@ -9,7 +9,7 @@
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AndroidHost.h"
-#include "engine/platform/DesktopHost.h"
+#include "engine/platform/desktop/DesktopHost.h"
 #include "engine/platform/Preferences.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"

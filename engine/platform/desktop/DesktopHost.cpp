@@ -1,4 +1,4 @@
-#include "engine/platform/DesktopHost.h"
+#include "engine/platform/desktop/DesktopHost.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
