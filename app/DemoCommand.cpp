@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <mutex>
+
+#include "engine/io/Json.h"
 
 #include "app/Commands.h"
 #include "tools/gameserver/GameServer.h"
@@ -25,11 +29,14 @@ namespace {
 struct DemoOptions {
   std::string source;
   std::string content, package;
-  double seconds = 10;
+  double seconds = -1;  // the window runs until the user quits; the scripted session ends itself
+  double session = 20;
   double rate = 256 * 1024;
+  bool rateGiven = false;
   bool keep = false;
   std::string out;  // empty: demo-output in the build folder
   bool headless = false;
+  std::string audioFile;  // the mix through SDL's disk driver
 };
 
 fs::path ExeDir() {
@@ -38,9 +45,13 @@ fs::path ExeDir() {
   return ec ? fs::current_path() : exe.parent_path();
 }
 
-// The demo source: given, or "demo/" found from the working folder or from the executable upwards.
+// The demo source: given, or the build's staged copy (demo/ with the generated art and the exported
+// paths), or "demo/" found from the working folder or from the executable upwards.
 fs::path FindSource(const std::string& given) {
   if (!given.empty()) return given;
+  std::error_code ec;
+  const fs::path staged = ExeDir().parent_path() / "demo-src";
+  if (fs::is_regular_file(staged / "content.json", ec)) return staged;
   for (fs::path start : {fs::current_path(), ExeDir()}) {
     for (fs::path p = start; !p.empty(); p = p.parent_path()) {
       std::error_code ec;
@@ -69,13 +80,81 @@ class TempFolder {
   bool m_Keep;
 };
 
+// The demo's score keeper: gold and score live on the server, per player, which prices each catch by
+// the fish's kind (the client only says what it caught) and answers every catch with the new totals.
+// A connection plays for the player its login names; catches before a login are refused.
+class ScoreKeeper {
+ public:
+  std::string Answer(int client, const std::string& text) {
+    rapidjson::Document doc;
+    if (!engine::ParseJson(doc, text) || !doc.IsObject() || !doc.HasMember("Opcode") ||
+        !doc["Opcode"].IsInt())
+      return text;  // not a game message: echoed, as the reference server does
+    const int op = doc["Opcode"].GetInt();
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (op == 1) {
+      std::string user = doc.HasMember("user") && doc["user"].IsString() ? doc["user"].GetString() : "";
+      if (user.empty() || user.size() > 64) return R"({"Opcode":198,"error":"bad login"})";
+      m_Players[client] = user;
+      return TotalsText(101, m_Records[user]);
+    }
+    auto player = m_Players.find(client);
+    if (op != 2 && op != 3) return text;
+    if (player == m_Players.end()) return R"({"Opcode":198,"error":"not logged in"})";
+    Totals& t = m_Records[player->second];
+    if (op == 2) {
+      ++t.shots;
+      return {};
+    }
+    std::string kind = doc.HasMember("fish") && doc["fish"].IsString() ? doc["fish"].GetString() : "";
+    const int price = Price(kind);
+    if (price == 0) return R"({"Opcode":199,"error":"unknown fish"})";
+    ++t.catches;
+    t.gold += price;
+    t.score += price * 10;
+    return TotalsText(103, t, kind, price);
+  }
+  // "name: N catches, N shots, gold G, score S" for every player, "no player" when none logged in.
+  std::string Record() {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    std::string out;
+    for (const auto& [user, t] : m_Records)
+      out += (out.empty() ? "" : "; ") + user + ": " + std::to_string(t.catches) + " catches, " +
+             std::to_string(t.shots) + " shots, gold " + std::to_string(t.gold) + ", score " +
+             std::to_string(t.score);
+    return out.empty() ? "no player" : out;
+  }
+
+ private:
+  struct Totals {
+    long catches = 0, shots = 0, gold = 0, score = 0;
+  };
+  static int Price(const std::string& kind) {
+    if (kind == "clown") return 2;
+    if (kind == "tang") return 5;
+    if (kind == "puffer") return 10;
+    if (kind == "shark") return 50;
+    return 0;
+  }
+  static std::string TotalsText(int op, const Totals& t, const std::string& kind = "", int price = 0) {
+    std::string s = "{\"Opcode\":" + std::to_string(op);
+    if (!kind.empty()) s += ",\"fish\":\"" + kind + "\",\"price\":" + std::to_string(price);
+    return s + ",\"catches\":" + std::to_string(t.catches) + ",\"gold\":" + std::to_string(t.gold) +
+           ",\"score\":" + std::to_string(t.score) + "}";
+  }
+  std::mutex m_Lock;
+  std::map<int, std::string> m_Players;  // connection -> player
+  std::map<std::string, Totals> m_Records;
+};
+
 // The game server of the demo: on the port the demo content names (11121) when it is free, else on
 // any free port, in which case the content is packed anew to name that port.
-std::unique_ptr<GameServer> StartGameServer() {
+std::unique_ptr<GameServer> StartGameServer(ScoreKeeper& keeper) {
   for (uint16_t port : {uint16_t(11121), uint16_t(0)}) {
     GameServerOptions go;
     go.port = port;
     go.script = {R"({"Opcode":100,"msg":"欢迎来到 shoal"})"};
+    go.answer = [&keeper](int client, const std::string& text) { return keeper.Answer(client, text); };
     go.log = [](const std::string& line) { std::cout << "[gameserver] " << line << std::endl; };
     auto server = std::make_unique<GameServer>(go);
     try {
@@ -133,22 +212,14 @@ int FindOrPackContent(const DemoOptions& o, const fs::path& work, const GameServ
 }
 
 // The shell itself, through `shoal run`, pressing the consent button at 0.5 s; its exit status.
-int RunShell(const fs::path& package, const fs::path& data, const fs::path& settings, double seconds,
+int RunShell(const fs::path& package, const fs::path& data, const fs::path& settings,
              const std::vector<std::string>& extra) {
   CLI::App cli("shoal");
   int shellExit = 0;
   app::RegisterCommands(cli, shellExit);
-  std::vector<std::string> args = {"run",
-                                   "--package",
-                                   package.string(),
-                                   "--data-dir",
-                                   data.string(),
-                                   "--settings",
-                                   settings.string(),
-                                   "--press",
-                                   "Canvas/Xieyi/OK@0.5",
-                                   "--seconds",
-                                   std::to_string(seconds)};
+  std::vector<std::string> args = {
+      "run",        "--package",       package.string(), "--data-dir",         data.string(),
+      "--settings", settings.string(), "--press",        "Canvas/Xieyi/OK@0.5"};
   args.insert(args.end(), extra.begin(), extra.end());
   std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
   try {
@@ -162,13 +233,16 @@ int RunShell(const fs::path& package, const fs::path& data, const fs::path& sett
 
 int RunDemo(const DemoOptions& o) {
   TempFolder work(o.keep);
-  std::unique_ptr<GameServer> game = StartGameServer();
+  ScoreKeeper keeper;
+  std::unique_ptr<GameServer> game = StartGameServer(keeper);
   std::cout << "[demo] game server at " << game->address() << std::endl;
   fs::path content, package;
   if (int failed = FindOrPackContent(o, work.path(), *game, content, package)) return failed;
 
+  // Without a display the game plays a scripted session on the manual clock and ends it itself.
+  const bool scripted = o.headless || (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"));
   ContentServer server(content);
-  server.SetRate(o.rate);
+  server.SetRate(scripted && !o.rateGiven ? 0 : o.rate);
   server.SetLogger([](const std::string& line) { std::cout << "[serve] " << line << std::endl; });
   std::string error;
   if (!server.Start("127.0.0.1", 0, &error)) {
@@ -178,12 +252,14 @@ int RunDemo(const DemoOptions& o) {
   std::cout << "[demo] content server at " << server.rootUrl() << std::endl;
 
   const fs::path settings = work.path() / "settings.json";
-  std::ofstream(settings) << "{\"hotUpdateHost\": \"http://127.0.0.1:" << server.port() << "\"}\n";
+  std::ofstream(settings)
+      << "{\"hotUpdateHost\": \"http://127.0.0.1:" << server.port()
+      << "\", \"layerNames\": \"8:Ground, 9:Fish\", \"ignoredLayerCollisions\": \"Fish:Fish\"}\n";
   const fs::path data = work.path() / "data";
   std::cout << "[demo] fresh data directory " << data.string() << "; the consent button is pressed at 0.5 s"
             << std::endl;
 
-  // The run's log and its screenshots (the loading screen, then the game near the end) side by side.
+  // The run's log and its screenshots (the loading screen, then the battle) side by side.
   std::error_code ec;
   const fs::path out = fs::absolute(o.out.empty() ? ExeDir().parent_path() / "demo-output" : fs::path(o.out));
   fs::create_directories(out, ec);
@@ -191,17 +267,35 @@ int RunDemo(const DemoOptions& o) {
     std::cerr << "shoal demo: --out " << out.string() << ": " << ec.message() << std::endl;
     return 2;
   }
-  const double gameShot = std::max(1.5, o.seconds - 0.5);
-  std::cout << "[demo] log and screenshots in " << out.string() << " (demo.log, loading.png, game.png)"
-            << std::endl;
-  std::vector<std::string> extra = {
-      "--log-file",   (out / "demo.log").string(),
-      "--screenshot", (out / "loading.png").string() + "@1.0",
-      "--screenshot", (out / "game.png").string() + "@" + std::to_string(gameShot)};
-  if (o.headless) extra.push_back("--headless");
-  const int shellExit = RunShell(package, data, settings, o.seconds, extra);
+  std::vector<std::string> extra = {"--log-file", (out / "demo.log").string(), "--screenshot",
+                                    (out / "loading.png").string() + "@0.6"};
+  if (scripted) {
+    // Most of the way through the battle, however long the loading took.
+    const double shot = o.session * 0.9;
+    const double cap = o.seconds > 0 ? o.seconds : o.session + 240;
+    setenv("SHOAL_DEMO_SESSION", std::to_string(o.session).c_str(), 1);
+    setenv("SHOAL_DEMO_SHOT", std::to_string(shot).c_str(), 1);  // the scripts log what that frame shows
+    extra.insert(extra.end(),
+                 {"--headless", "--fixed-clock", "--seconds", std::to_string(cap), "--screenshot",
+                  (out / "battle.png").string() + "@start+" + std::to_string(shot)});
+    std::cout << "[demo] no display: a scripted session of " << o.session
+              << " s of game time (auto-aim and fire); log and screenshots in " << out.string()
+              << " (demo.log, loading.png, battle.png)" << std::endl;
+  } else {
+    unsetenv("SHOAL_DEMO_SESSION");
+    unsetenv("SHOAL_DEMO_SHOT");
+    if (o.seconds > 0) extra.insert(extra.end(), {"--seconds", std::to_string(o.seconds)});
+    extra.insert(extra.end(), {"--screenshot", (out / "battle.png").string() + "@start+20"});
+    std::cout
+        << "[demo] the game in a window: aim with the pointer, tap or hold to fire, Esc twice quits; log "
+           "and screenshots in "
+        << out.string() << std::endl;
+  }
+  if (!o.audioFile.empty()) extra.insert(extra.end(), {"--audio", "disk", "--audio-file", o.audioFile});
+  const int shellExit = RunShell(package, data, settings, extra);
   server.Stop();
   game->Stop();
+  std::cout << "[gameserver] record: " << keeper.Record() << std::endl;
   if (o.keep) std::cout << "[demo] kept " << work.path().string() << std::endl;
   return shellExit;
 }
@@ -226,20 +320,32 @@ void AddDemoCommand(CLI::App& cli, int& exitCode) {
       ->check(CLI::ExistingDirectory);
   cmd->add_option("--package", o->package, "Use this application package folder (needs --content)")
       ->check(CLI::ExistingDirectory);
-  cmd->add_option("--seconds", o->seconds, "How long the shell runs, in seconds")
+  cmd->add_option("--seconds", o->seconds,
+                  "Stop the shell after this many seconds of game time (default: the window runs until Esc\n"
+                  "twice, the scripted session until it ends)")
+      ->check(shoal::app::PositiveNumber());
+  cmd->add_option("--session", o->session,
+                  "Length of the scripted session without a display, in seconds of game time")
       ->capture_default_str()
       ->check(shoal::app::PositiveNumber());
-  cmd->add_option("--rate", o->rate,
-                  "Content server speed in bytes per second, so the downloads can be watched (0: unlimited)")
-      ->capture_default_str()
-      ->check(shoal::app::NonNegativeNumber());
-  cmd->add_option("--out", o->out,
-                  "Folder for the run's log (demo.log) and its screenshots: loading.png at 1 s, game.png\n"
-                  "half a second before the end (default: demo-output in the build folder)");
+  auto* rate =
+      cmd->add_option("--rate", o->rate,
+                      "Content server speed in bytes per second, so the downloads can be watched (0:\n"
+                      "unlimited; the scripted session is unlimited unless this is given)")
+          ->capture_default_str()
+          ->check(shoal::app::NonNegativeNumber());
+  cmd->add_option(
+      "--out", o->out,
+      "Folder for the run's log (demo.log) and its screenshots: loading.png at 0.6 s, battle.png\n"
+      "in the battle (default: demo-output in the build folder)");
   cmd->add_flag("--headless", o->headless,
-                "Open no window even when a display is there (screenshots are still written)");
+                "Open no window even when a display is there: play the scripted session");
+  cmd->add_option("--audio-file", o->audioFile,
+                  "Mix the sound into this file through SDL's disk driver (raw 16-bit stereo) instead of\n"
+                  "the sound card");
   cmd->add_flag("--keep", o->keep, "Keep the temporary folder (content set, package, data directory)");
-  cmd->callback([o, &exitCode] {
+  cmd->callback([o, rate, &exitCode] {
+    o->rateGiven = rate->count() > 0;
     if (o->content.empty() != o->package.empty()) {
       std::cerr << "shoal demo: --content and --package go together" << std::endl;
       exitCode = (2);

@@ -303,6 +303,15 @@ int Run(RunOptions o) {
     }
   });
 
+  bool scriptsStarted = false;
+  app.AddHook(engine::FramePhase::FrameEnd, [&] {
+    Main* main = display.main();
+    if (!scriptsStarted && main && main->stage() == Main::Stage::Running) {
+      scriptsStarted = true;
+      runDisplay.ScriptsStarted(app.time().time);
+    }
+  });
+
   StartEditorRun(app, o.editors);
   LoadStartupScene(app, o.scene);
   // Without the check nothing registers the resource manager or fills the bundle table: done here from
@@ -371,7 +380,8 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
                   "Also write every log line to this file (warnings and errors marked [warning], [error])");
   run->add_option("--screenshot", o->display.screenshotSpecs,
                   "FILE.png@SECONDS: write the frame drawn at that game time as a PNG, with or without a\n"
-                  "window (e.g. loading.png@1.5); repeatable")
+                  "window (e.g. loading.png@1.5); FILE.png@start+SECONDS: that long after the scripts'\n"
+                  "start, however long the loading took; repeatable")
       ->take_all();
   run->add_option("--audio", o->audio,
                   "Sound output: auto (SDL's first working driver, else silent), none (silent), or an SDL\n"

@@ -40,8 +40,14 @@ std::pair<std::string, double> ParseTimedArgument(const std::string& option, con
 }
 
 ScreenshotSpec ParseScreenshot(const std::string& arg) {
-  auto [file, seconds] = ParseTimedArgument("--screenshot", arg, "FILE.png@SECONDS, e.g. loading.png@2");
-  ScreenshotSpec s{file, seconds};
+  // "@start+" counts from the scripts' start; the rest reads as any timed argument.
+  std::string timed = arg;
+  const size_t at = arg.rfind('@');
+  const bool afterStart = at != std::string::npos && arg.compare(at + 1, 6, "start+") == 0;
+  if (afterStart) timed.erase(at + 1, 6);
+  auto [file, seconds] = ParseTimedArgument("--screenshot", timed,
+                                            "FILE.png@SECONDS or FILE.png@start+SECONDS, e.g. loading.png@2");
+  ScreenshotSpec s{file, seconds, afterStart};
   if (s.file.extension() != ".png")
     throw std::invalid_argument("--screenshot " + arg + ": the file must end in .png");
   std::error_code ec;
@@ -68,7 +74,9 @@ DisplayPlan PlanDisplay(const DisplayOptions& o) {
   }
   for (const std::string& s : o.screenshotSpecs) p.screenshots.push_back(ParseScreenshot(s));
   std::stable_sort(p.screenshots.begin(), p.screenshots.end(),
-                   [](const ScreenshotSpec& a, const ScreenshotSpec& b) { return a.seconds < b.seconds; });
+                   [](const ScreenshotSpec& a, const ScreenshotSpec& b) {
+                     return a.afterStart != b.afterStart ? b.afterStart : a.seconds < b.seconds;
+                   });
   return p;
 }
 
@@ -105,18 +113,20 @@ RunDisplay::RunDisplay(engine::App& app, const DisplayPlan& plan) : m_App(app), 
   }
   if (!plan.screenshots.empty()) {
     m_CaptureHook = app.AddHook(engine::FramePhase::FrameStart, [this] {
-      if (m_NextShot >= m_Plan.screenshots.size()) return;
+      if (m_NextShot >= m_Plan.screenshots.size() || m_Plan.screenshots[m_NextShot].afterStart) return;
       double frameTime = m_App.time().time + m_App.time().deltaTime;
       if (m_Plan.screenshots[m_NextShot].seconds <= frameTime + 1e-9)
         m_App.Get<engine::Graphics>().renderer().RequestCapture();
     });
     m_EndHook = app.AddHook(engine::FramePhase::FrameEnd, [this] {
       double now = m_App.time().time;
-      if (m_NextShot >= m_Plan.screenshots.size() || m_Plan.screenshots[m_NextShot].seconds > now + 1e-9)
+      if (m_NextShot >= m_Plan.screenshots.size() || m_Plan.screenshots[m_NextShot].afterStart ||
+          m_Plan.screenshots[m_NextShot].seconds > now + 1e-9)
         return;
       // Read once: a window's frame is handed out a single time.
       std::shared_ptr<engine::Texture2D> pixels = m_App.Get<engine::Graphics>().renderer().ReadPixels();
-      while (m_NextShot < m_Plan.screenshots.size() && m_Plan.screenshots[m_NextShot].seconds <= now + 1e-9) {
+      while (m_NextShot < m_Plan.screenshots.size() && !m_Plan.screenshots[m_NextShot].afterStart &&
+             m_Plan.screenshots[m_NextShot].seconds <= now + 1e-9) {
         const ScreenshotSpec& s = m_Plan.screenshots[m_NextShot++];
         std::string why = "the renderer keeps no pixels";
         engine::Bytes png = pixels ? pixels->EncodeToPNG(&why) : nullptr;
@@ -130,6 +140,21 @@ RunDisplay::RunDisplay(engine::App& app, const DisplayPlan& plan) : m_App(app), 
       }
     });
   }
+}
+
+void RunDisplay::ScriptsStarted(double now) {
+  bool any = false;
+  for (size_t i = m_NextShot; i < m_Plan.screenshots.size(); ++i) {
+    ScreenshotSpec& s = m_Plan.screenshots[i];
+    if (!s.afterStart) continue;
+    s.afterStart = false;
+    s.seconds += now;
+    any = true;
+  }
+  if (any)
+    std::stable_sort(m_Plan.screenshots.begin() + static_cast<std::ptrdiff_t>(m_NextShot),
+                     m_Plan.screenshots.end(),
+                     [](const ScreenshotSpec& a, const ScreenshotSpec& b) { return a.seconds < b.seconds; });
 }
 
 RunDisplay::~RunDisplay() {

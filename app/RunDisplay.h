@@ -18,6 +18,7 @@ namespace shoal::app {
 struct ScreenshotSpec {
   std::filesystem::path file;
   double seconds = 0;
+  bool afterStart = false;  // "FILE@start+S": S seconds after the scripts' start, once that is known
 };
 
 struct DisplayOptions {
@@ -40,7 +41,7 @@ DisplayPlan PlanDisplay(const DisplayOptions& options);
 // std::invalid_argument naming `option`, with `example` ("PATH@SECONDS, e.g. Canvas/Xieyi/OK@1.5").
 std::pair<std::string, double> ParseTimedArgument(const std::string& option, const std::string& arg,
                                                   const std::string& example);
-// "shot.png@1.5" -> file and seconds.
+// "shot.png@1.5" -> file and seconds; "shot.png@start+1.5" -> 1.5 s after the scripts' start.
 ScreenshotSpec ParseScreenshot(const std::string& arg);
 
 // Set up on an app before the start-up scene is built; torn down before the app ends.
@@ -52,6 +53,8 @@ class RunDisplay {
   // Screenshots written and failed so far.
   int written() const { return m_Written; }
   int failed() const { return m_Failed; }
+  // The scripts started at game time `now`: the screenshots asked for after the start fall due.
+  void ScriptsStarted(double now);
 
  private:
   void Size();

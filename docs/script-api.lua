@@ -407,6 +407,7 @@ Graphic = {}
 -- begin: Image
 --- An image (a sprite, or a plain coloured rectangle).
 ---@class Image : Graphic
+---@field sprite Sprite
 ---@field fillAmount number
 ---@field preserveAspect boolean
 ---@field type integer
@@ -719,7 +720,7 @@ function LCC.LoadUIAsync(prefabName, func) end
 
 ---@param path string
 ---@param name string?
----@return Object
+---@return Sprite
 function LCC.LoadSpriteNoIns(path, name) end
 
 ---@param path string
@@ -1861,6 +1862,19 @@ Sprite = {}
 function Sprite.Create(texture) end
 -- end: Sprite
 
+-- begin: SpriteRenderer
+--- A sprite in the world, drawn at its node: a sprite pixel is 1/pixelsPerUnit units.
+---@class SpriteRenderer : Component
+---@field sprite Sprite
+---@field color Color
+---@field sortingOrder integer
+---@field flipX boolean
+---@field flipY boolean
+---@field pixelsPerUnit number
+---@field mainTextureOffset Vector2
+SpriteRenderer = {}
+-- end: SpriteRenderer
+
 -- begin: Text
 --- A text label.
 ---@class Text : Graphic
@@ -2682,7 +2696,7 @@ function VelaUtils.gettime(x, y, z, trans, speed) end
 function VelaUtils.DOLocalRotate(obj, x, y, z, duration, mode) end
 
 --- Sets the sprite's tint (0..1).
----@param sprite engine::SpriteRenderer
+---@param sprite SpriteRenderer
 ---@param r number
 ---@param g number
 ---@param b number
@@ -2690,7 +2704,7 @@ function VelaUtils.DOLocalRotate(obj, x, y, z, duration, mode) end
 function VelaUtils.SetSpriteColor(sprite, r, g, b, a) end
 
 --- Red, then three 0.3 s fades from red to white; the sprite ends white.
----@param sprite engine::SpriteRenderer
+---@param sprite SpriteRenderer
 function VelaUtils.HurtColor(sprite) end
 
 --- x > -2.8 and 2 < z < 16.5.

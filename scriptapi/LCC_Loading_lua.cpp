@@ -42,8 +42,9 @@ void BindLCC_Loading(lua::StaticTableBuilder& lcc) {
           "prefabName, func", "From the content server; func is called with no arguments")
       .Function(
           "LoadSpriteNoIns",
-          [](const std::string& path, std::optional<std::string> name) -> engine::Object* {
-            return LCC::LoadSpriteNoIns(path, name.value_or("")).get();
+          [](const std::string& path, std::optional<std::string> name) {
+            // Shared with the handle, so a renderer given the sprite keeps it past the cache's time.
+            return LCC::LoadSpriteNoIns(path, name.value_or(""));
           },
           "path, name")
       .Function(

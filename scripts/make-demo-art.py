@@ -13,8 +13,9 @@ in the folder layout the demo's content description packs into bundles:
   battle/coin.png            the gold coin shown on a catch
   battle/net.png             the net that opens where a shell hits
   ui/shop/item<n>.png        the shop's item cards
-  sound/shot.wav, sound/hit.wav, sound/catch.wav, sound/bigcatch.wav, sound/click.wav
-  sound/music.wav            the battle music, a loop of eight bars
+  audio/<name>/<name>.wav    the effects shot, hit, catch, bigcatch and click, one bundle each as the
+                             sound manager loads them (LCC.PlaySoundEff("shot") is audio/shot)
+  audio/music/music.wav      the battle music, a loop of eight bars
 
 Everything is deterministic: the same script writes the same bytes, so the content set's digests only
 change when the drawing does.
@@ -367,10 +368,10 @@ def main():
         done += 1
         print("make-demo-art: [%d/%d] %s" % (done, total, name), flush=True)
     sounds = [
-        ("sound/shot.wav", shot), ("sound/hit.wav", hit),
-        ("sound/catch.wav", lambda: chime([880, 1108.73, 1318.51], 0.06, 0.5)),
-        ("sound/bigcatch.wav", lambda: chime([523.25, 659.25, 783.99, 1046.5, 1318.51], 0.09, 1.2)),
-        ("sound/click.wav", click), ("sound/music.wav", music),
+        ("audio/shot/shot.wav", shot), ("audio/hit/hit.wav", hit),
+        ("audio/catch/catch.wav", lambda: chime([880, 1108.73, 1318.51], 0.06, 0.5)),
+        ("audio/bigcatch/bigcatch.wav", lambda: chime([523.25, 659.25, 783.99, 1046.5, 1318.51], 0.09, 1.2)),
+        ("audio/click/click.wav", click), ("audio/music/music.wav", music),
     ]
     for name, make in sounds:
         wav(os.path.join(out, name), make())

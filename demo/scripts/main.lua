@@ -1,55 +1,81 @@
--- The demo game's entry module: shows the entry points, the engine log and the "rapidjson" module.
+-- The demo game's entry module: a fish-shooting battle on the shell's services. The world is built
+-- here from templates of the content set (demo.battle); this file wires the entry points the shell
+-- calls: start, update, the session with the game server, and the scripted session without a display.
 local rapidjson = require "rapidjson"
 local util = require "demo.util"
+local battle = require "demo.battle"
 
 -- Top-level code runs before the shell has bound anything: Main.Instance is still empty here.
 print("demo main loaded, Main.Instance is " .. (Main.Instance == nil and "empty" or "set"))
 
-local frames, steps = 0, 0
+-- Without a display `shoal demo` asks for a scripted session of this many seconds of game time.
+local sessionLength = tonumber(os.getenv("SHOAL_DEMO_SESSION") or "")
+-- The battle screenshot's time after the start: that frame's fish and bullets go to the log.
+local shotAt = tonumber(os.getenv("SHOAL_DEMO_SHOT") or "")
+local session = nil
 
--- The game's screen: the start-up scene carries it hidden; the loading panel goes once it shows.
-local fpsLabel
-local function showGame()
-  local game = SceneObject.Find("Canvas/Game")
-  if game == nil then return end
-  game:SetActive(true)
-  local load = SceneObject.Find("Canvas/Load")
-  if load ~= nil then load.node.localScale = Vector3(0, 0, 0) end
-  local fps = SceneObject.Find("Canvas/Game/fps")
-  if fps ~= nil then fpsLabel = fps:GetComponent("Text") end
-end
-
-function start()
-  print("demo start, Main.Instance is " .. (Main.Instance == nil and "empty" or "set"))
-  print("demo channel " .. tostring(LCC.GetQDCode()) .. ", debug build " .. tostring(LCC.GetDebugTag()))
-
-  local record = { name = "shoal", fish = { 3, 5, 8 }, boss = { hp = 1200, alive = true }, speed = 2.5 }
-  local text = rapidjson.encode(record, { sort_keys = true })
-  local back = rapidjson.decode(text)
-  print("demo rapidjson " .. text)
-  print("demo rapidjson round trip " .. (util.same(record, back) and "ok" or "FAILED"))
-
-  -- The game server named by the manifest for this build mode.
-  local server = LCC.GetGameServer()
-  print("demo connecting to " .. server)
-  LCC.SetServerAddress(server)
-  LCC.ConnectServer()
-end
-
--- Each message carries a key; the shell hands the key back through socketSended once it is sent.
 local nextKey = 0
 local function send(record)
   nextKey = nextKey + 1
   LCC.Send(nextKey, rapidjson.encode(record, { sort_keys = true }))
 end
 
+function start()
+  print("demo start, Main.Instance is " .. (Main.Instance == nil and "empty" or "set"))
+  print("demo channel " .. tostring(LCC.GetQDCode()) .. ", debug build " .. tostring(LCC.GetDebugTag()))
+  -- Scripts get the "rapidjson" module as a built-in.
+  local record = { name = "shoal", fish = { 3, 5, 8 }, boss = { hp = 1200, alive = true }, speed = 2.5 }
+  local back = rapidjson.decode(rapidjson.encode(record, { sort_keys = true }))
+  print("demo rapidjson round trip " .. (util.same(record, back) and "ok" or "FAILED"))
+
+
+  -- Run without the content set (scripts alone), the battle has nothing to draw: the rest still runs.
+  local built, why = pcall(battle.build, {
+    onCatch = function(fish) send({ Opcode = 3, fish = fish.kind, id = fish.serial }) end,
+    onShot = function() send({ Opcode = 2 }) end,
+    auto = sessionLength ~= nil,
+  })
+  if not built then print("demo battle unavailable: " .. tostring(why)) end
+  if sessionLength then
+    session = { started = Time.time, length = sessionLength }
+    print(string.format("demo scripted session: auto-aim and fire for %.0f s of game time", sessionLength))
+  end
+
+  local server = LCC.GetGameServer()
+  print("demo connecting to " .. server)
+  LCC.SetServerAddress(server)
+  LCC.ConnectServer()
+end
+
+local function finish()
+  local s = battle.stats
+  print(string.format(
+    "demo summary: fish spawned %d, caught %d, gold %d (server %d), score %d, shots %d, frames %d, " ..
+      "longest frame %.1f ms of processor time, bullets pooled at most %d of %d",
+    s.spawned, s.caught, s.gold, s.serverGold, s.serverScore, s.shots, s.frames, s.longest * 1000,
+    s.poolMax, s.poolCap))
+  LCC.DisconnectServer()
+  Application.Quit(0)
+end
+
+local frames, steps = 0, 0
 function update()
   frames = frames + 1
-  if frames == 20 then showGame() end  -- the full bar shows for a moment first
-  if frames % 30 == 0 then
-    print(string.format("demo update %d frames, FixedUpdate %d steps", frames, steps))
-    if fpsLabel ~= nil then
-      fpsLabel.text = string.format("帧 %d · 物理步 %d · %.1f ms", frames, steps, Time.smoothDeltaTime * 1000)
+  if frames == 20 then
+    -- The full bar shows for a moment; then the loading panel goes and the battle has the screen.
+    local load = SceneObject.Find("Canvas/Load")
+    if load ~= nil then load.node.localScale = Vector3(0, 0, 0) end
+  end
+  if frames == 30 or frames % 600 == 0 then print(string.format("demo update %d frames, FixedUpdate %d steps", frames, steps)) end
+  battle.update(Time.deltaTime)
+  if session and shotAt and Time.time - session.started >= shotAt - 1e-9 then
+    shotAt = nil
+    battle.logDrawn()
+  end
+  if session and not session.done then
+    if Time.time - session.started >= session.length then
+      session.done = true
+      finish()
     end
   end
 end
@@ -70,21 +96,14 @@ end
 function relogin()
   print("demo relogin: the session key is agreed, sending the login")
   send({ Opcode = 1, user = "demo", channel = LCC.GetQDCode() })
-  send({ Opcode = 2, shoot = { x = 3.5, y = -1 }, bullet = 7 })
 end
 
-local answers = 0
 function socketReceive(json)
-  answers = answers + 1
-  local msg = rapidjson.decode(json)
   print("demo socketReceive " .. json)
-  if answers == 3 and msg then
-    -- The welcome and both echoes have arrived: close without a "disconnected" report.
-    print("demo all answers received, disconnecting")
-    LCC.DisconnectServer()
-  end
+  local msg = rapidjson.decode(json)
+  if msg and (msg.Opcode == 101 or msg.Opcode == 103) then battle.serverTotals(msg) end
 end
 
 function socketSended(key)
-  print("demo socketSended " .. tostring(key))
+  if key <= 2 then print("demo socketSended " .. tostring(key)) end
 end

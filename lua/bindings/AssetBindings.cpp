@@ -8,6 +8,7 @@
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Color.h"
+#include "engine/render/SpriteRenderer.h"
 #include "lua/LuaEnv.h"
 #include "lua/bindings/EngineBindings.h"
 
@@ -81,6 +82,23 @@ void BindAssets(LuaEnv& env) {
           "rect", [](Sprite& s) { return s.rect(); }, "In pixels of the texture.")
       .Property(
           "pivot", [](Sprite& s) { return s.pivot(); }, "In pixels from the rectangle's lower-left corner.");
+
+  using engine::SpriteRenderer;
+  env.Class<SpriteRenderer>("SpriteRenderer")
+      .Base<engine::Component>()
+      .Doc("A sprite in the world, drawn at its node: a sprite pixel is 1/pixelsPerUnit units.")
+      .Property(
+          "sprite", [](SpriteRenderer& r) { return r.sprite; },
+          [](SpriteRenderer& r, std::shared_ptr<Sprite> s) { r.sprite = std::move(s); }, "nil draws nothing.")
+      .Field("color", &SpriteRenderer::color, "Tint multiplied into the sprite.")
+      .Field("sortingOrder", &SpriteRenderer::sortingOrder, "Lower orders are drawn first.")
+      .Field("flipX", &SpriteRenderer::flipX)
+      .Field("flipY", &SpriteRenderer::flipY)
+      .Field("pixelsPerUnit", &SpriteRenderer::pixelsPerUnit)
+      .Property(
+          "mainTextureOffset", [](SpriteRenderer& r) { return r.material.mainTextureOffset; },
+          [](SpriteRenderer& r, const engine::Vector2& v) { r.material.mainTextureOffset = v; },
+          "The material's texture offset in texture units; the texture repeats.");
 }
 
 }  // namespace shoal::lua

@@ -4,6 +4,7 @@
 #include <string>
 #include <tuple>
 
+#include "engine/assets/Sprite.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/VirtualJoystick.h"
@@ -167,6 +168,13 @@ void BindUi(LuaEnv& env) {
   env.Class<Image>("Image")
       .Base<Graphic>()
       .Doc("An image (a sprite, or a plain coloured rectangle).")
+      .Property(
+          "sprite", [](Image& i) { return i.sprite; },
+          [](Image& i, std::shared_ptr<engine::Sprite> s) {
+            i.sprite = std::move(s);
+            i.SetVerticesDirty();
+          },
+          "nil: a plain coloured rectangle.")
       .Field("fillAmount", &Image::fillAmount)
       .Field("preserveAspect", &Image::preserveAspect)
       .Property(

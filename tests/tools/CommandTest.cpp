@@ -74,16 +74,20 @@ TEST(ServeCommand, RefusesBadFaultOptions) {
   }
 }
 
+// Without a display the demo plays a short scripted session on the manual clock and ends it itself,
+// so nothing here depends on how fast the machine is.
 TEST(DemoCommand, RunsTheWholeStartAgainstTheLoopbackServer) {
-  Process demo(
-      {"demo", "--source", std::string(SHOAL_SOURCE_DIR) + "/demo", "--seconds", "3", "--rate", "0"});
+  test::TempDir tmp;
+  // The build's content set, or its staged source when the game server's port is taken and the set is
+  // packed anew (demo/ alone has no art, and no battle).
+  Process demo({"demo", "--session", "4", "--rate", "0", "--out", tmp.path().string()});
   EXPECT_EQ(demo.Wait(), 0) << demo.output;
-  for (const char* step : {"[run] press Canvas/Xieyi/OK", "[serve] 200 version.json", "更新数据: 0 / 1.34MB",
+  for (const char* step : {"[run] press Canvas/Xieyi/OK", "[serve] 200 version.json", "更新数据: 0 / ",
                            "写入下载文件:ui/main.ab size:", "[serve] 200 lua.ab",
                            "ln_update =====开始初始化======", "ln_channel Main Start over",
                            // the scripts' session with the demo's game server
                            "demo socketState connected", "demo socketReceive {\"Opcode\":100",
-                           "demo socketSended 2", "demo all answers received, disconnecting"})
+                           "demo socketReceive {\"Opcode\":101", "demo socketSended 2", "demo summary: "})
     EXPECT_NE(demo.output.find(step), std::string::npos) << step << "\n" << demo.output;
   EXPECT_LT(demo.output.find("ln_update =====开始初始化======"),
             demo.output.find("ln_channel Main Start 555"));

@@ -209,7 +209,12 @@ void GameServer::Serve(std::shared_ptr<Client> c) {
       std::string text(plain.begin(), plain.end());
       if (m_Options.log) Log(who + " received: " + text);
       Record(m_Messages, text);
-      if (m_Options.echo) sendMessage(text);
+      if (m_Options.answer) {
+        std::string reply = m_Options.answer(c->id, text);
+        if (!reply.empty()) sendMessage(reply);
+      } else if (m_Options.echo) {
+        sendMessage(text);
+      }
     }
     if (r == wire::FrameAssembler::Result::Oversize) {
       Log(who + " frame length " + std::to_string(frames.declaredLength()) + " too long; closing");

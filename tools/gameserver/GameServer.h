@@ -18,10 +18,13 @@ namespace shoal::tools {
 
 struct GameServerOptions {
   std::string host = "127.0.0.1";
-  uint16_t port = 0;                            // 0: an ephemeral port
-  bool echo = true;                             // answer every message with the same text
-  bool compress = false;                        // send answers and scripted messages as zlib streams
-  std::vector<std::string> script;              // messages sent right after the key exchange, in order
+  uint16_t port = 0;                // 0: an ephemeral port
+  bool echo = true;                 // answer every message with the same text
+  bool compress = false;            // send answers and scripted messages as zlib streams
+  std::vector<std::string> script;  // messages sent right after the key exchange, in order
+  // When set, replaces the echo: the reply to each message of connection `client` (numbered from 1 as
+  // the log counts them); empty: no reply. Called on that connection's thread.
+  std::function<std::string(int client, const std::string&)> answer;
   std::function<void(const std::string&)> log;  // one line per event; never the session key
 };
 
