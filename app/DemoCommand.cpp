@@ -36,7 +36,8 @@ struct DemoOptions {
   bool keep = false;
   std::string out;  // empty: demo-output in the build folder
   bool headless = false;
-  std::string audioFile;  // the mix through SDL's disk driver
+  std::string audioFile;   // the mix through SDL's disk driver
+  bool firstOnly = false;  // no second release after the scripted session
 };
 
 fs::path ExeDir() {
@@ -114,15 +115,12 @@ class ScoreKeeper {
     t.score += price * 10;
     return TotalsText(103, t, kind, price);
   }
-  // "name: N catches, N shots, gold G, score S" for every player, "no player" when none logged in.
-  std::string Record() {
+  // "N catches, N shots, gold G, score S" of one player.
+  std::string Record(const std::string& user) {
     std::lock_guard<std::mutex> lock(m_Lock);
-    std::string out;
-    for (const auto& [user, t] : m_Records)
-      out += (out.empty() ? "" : "; ") + user + ": " + std::to_string(t.catches) + " catches, " +
-             std::to_string(t.shots) + " shots, gold " + std::to_string(t.gold) + ", score " +
-             std::to_string(t.score);
-    return out.empty() ? "no player" : out;
+    const Totals& t = m_Records[user];
+    return std::to_string(t.catches) + " catches, " + std::to_string(t.shots) + " shots, gold " +
+           std::to_string(t.gold) + ", score " + std::to_string(t.score);
   }
 
  private:
@@ -167,35 +165,19 @@ std::unique_ptr<GameServer> StartGameServer(ScoreKeeper& keeper) {
   return nullptr;
 }
 
-// The content set and package to serve: given, made by the build, or packed now into `work`. 0, or
-// the exit status (with the message printed) when none can be had.
-int FindOrPackContent(const DemoOptions& o, const fs::path& work, const GameServer& game, fs::path& content,
-                      fs::path& package) {
-  const bool defaultPort = game.port() == 11121;
-  content = o.content;
-  package = o.package;
-  const fs::path built = ExeDir().parent_path();
-  std::error_code ec;
-  if (content.empty() && package.empty() && defaultPort &&
-      fs::is_regular_file(built / "demo-content/version.json", ec) &&
-      fs::is_directory(built / "demo-package", ec)) {
-    content = built / "demo-content";
-    package = built / "demo-package";
-    std::cout << "[demo] using the content set the build made: " << content.string() << std::endl;
-  }
-  if (!content.empty() && !package.empty()) return 0;
-  fs::path source = FindSource(o.source);
-  if (source.empty()) {
-    std::cerr << "shoal demo: cannot find demo/content.json; give the demo folder with --source" << std::endl;
-    return 2;
-  }
+// Packs `source` into `out` (and the package folder, when given) naming `servers` as the game
+// servers when not empty; 0, or the exit status with the message printed.
+int Pack(const fs::path& source, const fs::path& out, const fs::path& packageDir,
+         const std::vector<std::string>& servers) {
   std::cout << "[demo] packing " << source.string() << std::endl;
   PackOptions po;
   po.source = source;
-  po.out = content = work / "content";
-  po.packageDir = package = work / "package";
-  po.packageCopies = false;  // the first start then downloads every file
-  if (!defaultPort) po.servers = std::vector<std::string>{game.address(), game.address()};
+  po.out = out;
+  if (!packageDir.empty()) {
+    po.packageDir = packageDir;
+    po.packageCopies = false;  // the first start then downloads every file
+  }
+  if (!servers.empty()) po.servers = servers;
   ProgressBar bar(stdout);
   po.progress = [&bar](size_t done, size_t total, const std::string& what) { bar.Show(done, total, what); };
   try {
@@ -211,15 +193,55 @@ int FindOrPackContent(const DemoOptions& o, const fs::path& work, const GameServ
   }
 }
 
+// What the demo serves: the first release's content set and package, and the second release's
+// content set (empty when there is none: --content, --source, or a build that made none).
+struct Releases {
+  fs::path content, package, second;
+};
+
+// The releases: given, made by the build, or packed now into `work`. 0, or the exit status (with the
+// message printed) when none can be had.
+int FindOrPackContent(const DemoOptions& o, const fs::path& work, const GameServer& game, Releases& r) {
+  const bool defaultPort = game.port() == 11121;
+  r.content = o.content;
+  r.package = o.package;
+  const fs::path built = ExeDir().parent_path();
+  std::error_code ec;
+  const bool fromBuild = o.content.empty() && o.package.empty() && o.source.empty();
+  if (fromBuild && defaultPort && fs::is_regular_file(built / "demo-content/version.json", ec) &&
+      fs::is_directory(built / "demo-package", ec)) {
+    r.content = built / "demo-content";
+    r.package = built / "demo-package";
+    std::cout << "[demo] using the content set the build made: " << r.content.string() << std::endl;
+    if (fs::is_regular_file(built / "demo-content-2/version.json", ec)) r.second = built / "demo-content-2";
+  }
+  if (!r.content.empty() && !r.package.empty()) return 0;
+  fs::path source = FindSource(o.source);
+  if (source.empty()) {
+    std::cerr << "shoal demo: cannot find demo/content.json; give the demo folder with --source" << std::endl;
+    return 2;
+  }
+  std::vector<std::string> servers;
+  if (!defaultPort) servers = {game.address(), game.address()};
+  r.content = work / "content";
+  r.package = work / "package";
+  if (int failed = Pack(source, r.content, r.package, servers)) return failed;
+  if (fromBuild && fs::is_regular_file(built / "demo-src-2/content.json", ec)) {
+    r.second = work / "content-2";
+    if (int failed = Pack(built / "demo-src-2", r.second, {}, servers)) return failed;
+  }
+  return 0;
+}
+
 // The shell itself, through `shoal run`, pressing the consent button at 0.5 s; its exit status.
 int RunShell(const fs::path& package, const fs::path& data, const fs::path& settings,
-             const std::vector<std::string>& extra) {
+             const std::vector<std::string>& extra, bool consent = true) {
   CLI::App cli("shoal");
   int shellExit = 0;
   app::RegisterCommands(cli, shellExit);
-  std::vector<std::string> args = {
-      "run",        "--package",       package.string(), "--data-dir",         data.string(),
-      "--settings", settings.string(), "--press",        "Canvas/Xieyi/OK@0.5"};
+  std::vector<std::string> args = {"run",         "--package",  package.string(), "--data-dir",
+                                   data.string(), "--settings", settings.string()};
+  if (consent) args.insert(args.end(), {"--press", "Canvas/Xieyi/OK@0.5"});
   args.insert(args.end(), extra.begin(), extra.end());
   std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
   try {
@@ -231,19 +253,55 @@ int RunShell(const fs::path& package, const fs::path& data, const fs::path& sett
   return shellExit;
 }
 
+// The settings file of one run: the content server's address and the battle's layers.
+void WriteSettings(const fs::path& file, uint16_t contentPort) {
+  std::ofstream(file)
+      << "{\"hotUpdateHost\": \"http://127.0.0.1:" << contentPort
+      << "\", \"layerNames\": \"8:Ground, 9:Fish\", \"ignoredLayerCollisions\": \"Fish:Fish\"}\n";
+}
+
+// A content server for `content` that logs what it answers and keeps the names it sent (200) since
+// the last Take.
+class Served {
+ public:
+  explicit Served(const fs::path& content) : m_Server(content) {
+    m_Server.SetLogger([this](const std::string& line) {
+      std::cout << "[serve] " << line << std::endl;
+      if (line.rfind("200 ", 0) == 0) {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        std::string name = line.substr(4);
+        m_Sent.push_back(name.substr(0, name.find(' ')));
+      }
+    });
+  }
+  ContentServer& server() { return m_Server; }
+  std::vector<std::string> Take() {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return std::move(m_Sent);
+  }
+
+ private:
+  ContentServer m_Server;
+  std::mutex m_Lock;
+  std::vector<std::string> m_Sent;
+};
+
 int RunDemo(const DemoOptions& o) {
   TempFolder work(o.keep);
   ScoreKeeper keeper;
+  // The player of this run: other programs on the machine may reach the demo's port too.
+  const std::string player = "demo-" + std::to_string(getpid());
+  setenv("SHOAL_DEMO_PLAYER", player.c_str(), 1);
   std::unique_ptr<GameServer> game = StartGameServer(keeper);
   std::cout << "[demo] game server at " << game->address() << std::endl;
-  fs::path content, package;
-  if (int failed = FindOrPackContent(o, work.path(), *game, content, package)) return failed;
+  Releases releases;
+  if (int failed = FindOrPackContent(o, work.path(), *game, releases)) return failed;
 
   // Without a display the game plays a scripted session on the manual clock and ends it itself.
   const bool scripted = o.headless || (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"));
-  ContentServer server(content);
+  Served served(releases.content);
+  ContentServer& server = served.server();
   server.SetRate(scripted && !o.rateGiven ? 0 : o.rate);
-  server.SetLogger([](const std::string& line) { std::cout << "[serve] " << line << std::endl; });
   std::string error;
   if (!server.Start("127.0.0.1", 0, &error)) {
     std::cerr << "shoal demo: " << error << std::endl;
@@ -252,9 +310,7 @@ int RunDemo(const DemoOptions& o) {
   std::cout << "[demo] content server at " << server.rootUrl() << std::endl;
 
   const fs::path settings = work.path() / "settings.json";
-  std::ofstream(settings)
-      << "{\"hotUpdateHost\": \"http://127.0.0.1:" << server.port()
-      << "\", \"layerNames\": \"8:Ground, 9:Fish\", \"ignoredLayerCollisions\": \"Fish:Fish\"}\n";
+  WriteSettings(settings, server.port());
   const fs::path data = work.path() / "data";
   std::cout << "[demo] fresh data directory " << data.string() << "; the consent button is pressed at 0.5 s"
             << std::endl;
@@ -269,10 +325,10 @@ int RunDemo(const DemoOptions& o) {
   }
   std::vector<std::string> extra = {"--log-file", (out / "demo.log").string(), "--screenshot",
                                     (out / "loading.png").string() + "@0.6"};
+  const double cap = o.seconds > 0 ? o.seconds : o.session + 240;
   if (scripted) {
     // Most of the way through the battle, however long the loading took.
     const double shot = o.session * 0.9;
-    const double cap = o.seconds > 0 ? o.seconds : o.session + 240;
     setenv("SHOAL_DEMO_SESSION", std::to_string(o.session).c_str(), 1);
     setenv("SHOAL_DEMO_SHOT", std::to_string(shot).c_str(), 1);  // the scripts log what that frame shows
     extra.insert(extra.end(),
@@ -292,10 +348,35 @@ int RunDemo(const DemoOptions& o) {
         << out.string() << std::endl;
   }
   if (!o.audioFile.empty()) extra.insert(extra.end(), {"--audio", "disk", "--audio-file", o.audioFile});
-  const int shellExit = RunShell(package, data, settings, extra);
+  int shellExit = RunShell(releases.package, data, settings, extra);
   server.Stop();
+  const std::vector<std::string> first = served.Take();
+  std::cout << "[demo] the first release came in " << first.size() << " downloads" << std::endl;
+
+  // The second release on the same device: the hot update brings only what changed.
+  if (shellExit == 0 && scripted && !releases.second.empty() && !o.firstOnly) {
+    Served served2(releases.second);
+    if (!served2.server().Start("127.0.0.1", 0, &error)) {
+      std::cerr << "shoal demo: " << error << std::endl;
+      return 1;
+    }
+    WriteSettings(settings, served2.server().port());
+    const double session2 = std::min(o.session, 6.0);
+    setenv("SHOAL_DEMO_SESSION", std::to_string(session2).c_str(), 1);
+    unsetenv("SHOAL_DEMO_SHOT");
+    std::cout << "[demo] the second content release at " << served2.server().rootUrl()
+              << ": the same device starts again (" << session2 << " s of battle)" << std::endl;
+    shellExit = RunShell(releases.package, data, settings,
+                         {"--log-file", (out / "demo-release2.log").string(), "--headless", "--fixed-clock",
+                          "--seconds", std::to_string(session2 + 240)},
+                         false);
+    served2.server().Stop();
+    std::string names;
+    for (const std::string& n : served2.Take()) names += (names.empty() ? "" : ", ") + n;
+    std::cout << "[demo] the second release downloaded: " << names << std::endl;
+  }
   game->Stop();
-  std::cout << "[gameserver] record: " << keeper.Record() << std::endl;
+  std::cout << "[gameserver] record of " << player << ": " << keeper.Record(player) << std::endl;
   if (o.keep) std::cout << "[demo] kept " << work.path().string() << std::endl;
   return shellExit;
 }
@@ -309,10 +390,11 @@ void AddDemoCommand(CLI::App& cli, int& exitCode) {
       "Run the whole start of the demo game: pack demo/ (or take the content set the build made), serve it "
       "on\n"
       "a loopback port, and run the shell against it with a fresh data directory, pressing the consent\n"
-      "button. On a desktop the demo shows in a window; the terminal shows the loading screen's status line\n"
-      "and bar, the server's answers, then the scripts' log, which also goes to --out with screenshots of "
-      "the\n"
-      "loading screen and of the game.");
+      "button. On a desktop the game shows in a window and the user plays (Esc twice quits); without a\n"
+      "display the scripts play a session of --session seconds themselves and print a summary, then the\n"
+      "same device starts again against the second content release (the hot update). The terminal shows\n"
+      "the loading screen's status line and bar, the servers' answers and the scripts' log, which also\n"
+      "goes to --out with screenshots of the loading screen and of the battle.");
   cmd->add_option("--source", o->source,
                   "Demo source folder (holds content.json); found from here when omitted")
       ->check(CLI::ExistingDirectory);
@@ -343,6 +425,8 @@ void AddDemoCommand(CLI::App& cli, int& exitCode) {
   cmd->add_option("--audio-file", o->audioFile,
                   "Mix the sound into this file through SDL's disk driver (raw 16-bit stereo) instead of\n"
                   "the sound card");
+  cmd->add_flag("--first-release-only", o->firstOnly,
+                "After the scripted session, do not start again against the second content release");
   cmd->add_flag("--keep", o->keep, "Keep the temporary folder (content set, package, data directory)");
   cmd->callback([o, rate, &exitCode] {
     o->rateGiven = rate->count() > 0;

@@ -72,11 +72,15 @@ function update()
     shotAt = nil
     battle.logDrawn()
   end
-  if session and not session.done then
-    if Time.time - session.started >= session.length then
-      session.done = true
-      finish()
-    end
+  if session and not session.over and Time.time - session.started >= session.length then
+    -- The battle stops; the summary waits (a second at most) for the server's answers to the catches.
+    session.over, session.deadline = true, frames + 60
+    battle.stop()
+  end
+  if session and session.over and not session.done and
+      (battle.stats.answered >= battle.stats.caught or frames >= session.deadline) then
+    session.done = true
+    finish()
   end
 end
 
@@ -95,7 +99,8 @@ end
 
 function relogin()
   print("demo relogin: the session key is agreed, sending the login")
-  send({ Opcode = 1, user = "demo", channel = LCC.GetQDCode() })
+  -- `shoal demo` names the player of its run; the server keeps gold and score per player.
+  send({ Opcode = 1, user = os.getenv("SHOAL_DEMO_PLAYER") or "demo", channel = LCC.GetQDCode() })
 end
 
 function socketReceive(json)

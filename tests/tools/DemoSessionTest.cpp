@@ -51,9 +51,9 @@ bool Warm(uint32_t rgba) {
 TEST(DemoSession, PlaysTheScriptedBattleAndTheServerKeepsTheScore) {
   TempDir tmp;
   const fs::path mix = tmp / "mix.raw";
-  ProcessResult r = RunProcess(
-      {SHOAL_EXE, "demo", "--headless", "--out", tmp.path().string(), "--audio-file", mix.string()},
-      tmp.path());
+  ProcessResult r = RunProcess({SHOAL_EXE, "demo", "--headless", "--first-release-only", "--out",
+                                tmp.path().string(), "--audio-file", mix.string()},
+                               tmp.path());
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   const std::string& log = r.out;
 
@@ -81,7 +81,8 @@ TEST(DemoSession, PlaysTheScriptedBattleAndTheServerKeepsTheScore) {
                  R"(bullets pooled at most (\d+) of (\d+))")))
       << log;
   ASSERT_TRUE(std::regex_search(
-      log, record, std::regex(R"(\[gameserver\] record: .*demo: (\d+) catches, (\d+) shots, gold (\d+))")))
+      log, record,
+      std::regex(R"(\[gameserver\] record of demo-\d+: (\d+) catches, (\d+) shots, gold (\d+))")))
       << log;
   EXPECT_EQ(summary[2], std::to_string(catches.size()));
   EXPECT_EQ(summary[3], summary[4]) << "the game's gold and the server's answer differ";
@@ -116,6 +117,32 @@ TEST(DemoSession, PlaysTheScriptedBattleAndTheServerKeepsTheScore) {
   }
   ASSERT_GE(checked, 3) << log;
   EXPECT_GE(seen * 10, checked * 8) << seen << " of " << checked << " drawn objects found in the screenshot";
+}
+
+// The second content release reaches the same device as a hot update: the new fish table, and nothing
+// else downloaded again.
+TEST(DemoSession, TheSecondReleaseBringsTheFasterTangAndNothingElse) {
+  TempDir tmp;
+  ProcessResult r = RunProcess(
+      {SHOAL_EXE, "demo", "--headless", "--session", "3", "--out", tmp.path().string()}, tmp.path());
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const std::string& log = r.out;
+  const size_t first = log.find("demo fish table: clown 1.60, tang 1.20,");
+  const size_t again = log.find("[demo] the second content release at ");
+  const size_t second = log.find("demo fish table: clown 1.60, tang 2.40,");
+  ASSERT_NE(first, std::string::npos) << log;
+  ASSERT_NE(again, std::string::npos) << log;
+  ASSERT_NE(second, std::string::npos) << log;
+  EXPECT_LT(first, again);
+  EXPECT_LT(again, second);
+  std::smatch downloads;
+  ASSERT_TRUE(
+      std::regex_search(log, downloads, std::regex(R"(\[demo\] the first release came in (\d+) downloads)")));
+  EXPECT_GT(std::stoi(downloads[1]), 10);
+  EXPECT_NE(log.find("[demo] the second release downloaded: version.json, luadata.ab\n"), std::string::npos)
+      << log;
+  // The second start played too, against the same game server.
+  EXPECT_EQ(All(log, std::regex("demo summary: ")).size(), 2u) << log;
 }
 
 }  // namespace

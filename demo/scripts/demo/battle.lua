@@ -15,7 +15,7 @@ local MUZZLE = Vector3(0, FIELD_Y, -8.4)
 local PATH_IDS = { 201, 202, 203, 204, 205, 206 }
 
 local stats = {
-  spawned = 0, caught = 0, gold = 0, serverGold = 0, serverScore = 0, shots = 0, frames = 0,
+  spawned = 0, caught = 0, answered = 0, gold = 0, serverGold = 0, serverScore = 0, shots = 0, frames = 0,
   longest = 0, poolMax = 0, poolCap = BULLET_CAP,
 }
 battle.stats = stats
@@ -25,6 +25,7 @@ local pool, labels, goldText, caughtText, cannon, cannonNode, sprites = nil, nil
 local fishes, fishById, bullets, bulletById = {}, {}, {}, {}
 local lastReal, spawnTimer, fireTimer, serial = nil, 0, 0, 0
 local sharkReady = false
+local stopped = false -- the session is over: nothing spawns, fires or hits any more
 
 local function kinds()
   local list, total = {}, 0
@@ -152,6 +153,7 @@ local function caught(fish)
 end
 
 local function hit(bullet, other)
+  if stopped then return end
   local fish = fishById[VelaUtils.GetGameObjectID(other)]
   if fish == nil then return end
   putAway(bullet)
@@ -213,6 +215,9 @@ end
 function battle.build(options)
   if not hasData or not hasPaths then error("no fish table or paths in the script data") end
   callbacks, auto = options, options.auto
+  local speeds = {}
+  for _, k in ipairs(fishdata) do speeds[#speeds + 1] = string.format("%s %.2f", k.kind, k.speed) end
+  print("demo fish table: " .. table.concat(speeds, ", "))
   math.randomseed(7)
   local camera = SceneObject.New("Main Camera")
   camera.tag = "MainCamera"
@@ -307,13 +312,18 @@ function battle.serverTotals(msg)
   stats.serverGold, stats.serverScore = msg.gold or stats.serverGold, msg.score or stats.serverScore
   if goldText then goldText.text = "金币 " .. tostring(stats.serverGold) end
   if msg.Opcode == 103 then
+    stats.answered = stats.answered + 1
     print(string.format("demo server: %s caught for %d gold, total %d gold, score %d", msg.fish, msg.price,
                         msg.gold, msg.score))
   end
 end
 
+function battle.stop()
+  stopped = true
+end
+
 function battle.update(dt)
-  if pool == nil then return end
+  if pool == nil or stopped then return end
   stats.frames = stats.frames + 1
   -- The manual clock makes every frame 1/60 s of game time: what a frame costs is the processor time.
   local now = os.clock()
