@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +29,8 @@
 #include "engine/input/Input.h"
 #include "engine/io/Bytes.h"
 #include "engine/platform/AndroidHost.h"
-#include "engine/platform/desktop/DesktopHost.h"
 #include "engine/platform/PackageFiles.h"
+#include "engine/platform/desktop/DesktopHost.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/EventSystem.h"
@@ -57,6 +58,7 @@ struct RunOptions {
   fs::path host;
   fs::path settings;
   fs::path scripts;
+  bool watch = false;
   std::string scene = kStartupSceneFile;
   int64_t frames = -1;
   double seconds = -1;
@@ -229,6 +231,7 @@ int Run(RunOptions o) {
                        o.scene + (package.error().empty() ? "" : " (" + package.error() + ")"));
   }
   std::unordered_map<std::string, engine::Bytes> scripts;
+  if (o.watch && o.scripts.empty()) throw UsageError("--watch needs --scripts: the folder to watch");
   if (!o.scripts.empty()) ReadScripts(o.scripts, scripts);
 
   fs::create_directories(o.dataDir, ec);
@@ -303,6 +306,45 @@ int Run(RunOptions o) {
     }
   });
 
+  // --watch: the script folder is read again about three times a second (real time); when any script
+  // changed, the scripts are reloaded in place. A folder that cannot be read is logged and tried again.
+  std::unordered_map<std::string, engine::Bytes> watched;
+  if (o.watch) ReadScripts(o.scripts, watched);
+  auto nextLook = std::chrono::steady_clock::now();
+  auto same = [](const std::unordered_map<std::string, engine::Bytes>& a,
+                 const std::unordered_map<std::string, engine::Bytes>& b) {
+    if (a.size() != b.size()) return false;
+    for (const auto& [key, bytes] : a) {
+      auto it = b.find(key);
+      if (it == b.end() || !bytes || !it->second || bytes->str() != it->second->str()) return false;
+    }
+    return true;
+  };
+  if (o.watch) {
+    app.AddHook(engine::FramePhase::FrameEnd, [&] {
+      Main* main = display.main();
+      const auto now = std::chrono::steady_clock::now();
+      if (!main || main->stage() != Main::Stage::Running || now < nextLook) return;
+      nextLook = now + std::chrono::milliseconds(300);
+      std::unordered_map<std::string, engine::Bytes> table;
+      try {
+        ReadScripts(o.scripts, table);
+      } catch (const std::exception& e) {
+        engine::LogError(std::string("[watch] ") + e.what());
+        return;
+      }
+      if (same(table, watched)) return;
+      watched = table;
+      engine::LogInfo("[watch] " + o.scripts.string() + " changed: reloading the scripts (" +
+                      std::to_string(table.size()) + " files)");
+      CheckResource::LuaFileData() = std::move(table);
+      if (main->ReloadScripts())
+        engine::LogInfo("[watch] the scripts started again");
+      else
+        engine::LogError("[watch] the new scripts did not start; the next change is tried again");
+    });
+  }
+
   bool scriptsStarted = false;
   app.AddHook(engine::FramePhase::FrameEnd, [&] {
     Main* main = display.main();
@@ -367,6 +409,9 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
                   "subfolders joined with \".\" as module names are: ui/login.lua -> ui.login.lua) and skip\n"
                   "the resource check. The resource manager is still started: the bundles listed by the\n"
                   "\"datas\" manifest bundle are taken from the data directory, else from the package");
+  run->add_flag("--watch", o->watch,
+                "With --scripts: reload the scripts whenever a file of the folder changes (the scripts'\n"
+                "quit entry is called, a new Lua environment runs main and start again; the scene is kept)");
   AddEditorRunOptions(*run, o->editors);
   run->add_flag("--quiet-loading", o->quiet, "Do not print the loading screen's status line and bar");
   run->add_option("--window", o->display.windowSpec,

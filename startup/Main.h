@@ -82,6 +82,7 @@ class Main : public engine::Component {
 
   // ---- entry points (empty when the scripts do not define the global) ----
   startDelegate startCB;
+  startDelegate quitCB;  // "quit": the scripts let go of what they made before they are reloaded
   updateDelegate updateCB;
   FixUpdateDelegate fixUpdateCB;
   FishGoPath fishGoPath;
@@ -126,6 +127,11 @@ class Main : public engine::Component {
   // Creates the environment, registers the loader and "rapidjson", runs "require 'main'" as chunk
   // "chunk" and binds the entry points. False (logged) when `main` fails.
   bool StartScripts();
+  // The script author's reload: calls the scripts' `quit`, forgets every entry point, builds a new
+  // environment from the script table and calls `start` again; the scene stays as it is. False
+  // (logged) when the scripts are not running or the new `main` fails; the game then runs without
+  // scripts until the next reload.
+  bool ReloadScripts();
 
   // The start routine's progress, for tests and the terminal display.
   enum class Stage { Created, WaitingForConsent, CheckingResources, Stopped, ScriptsFailed, Running };

@@ -22,6 +22,46 @@ bool Main::StartScripts() {
   return true;
 }
 
+bool Main::ReloadScripts() {
+  if (m_Stage != Stage::Running) return false;
+  if (quitCB) {
+    try {
+      quitCB();
+    } catch (const std::exception& e) {
+      engine::LogError(std::string("quit: ") + e.what());
+    }
+  }
+  startCB = quitCB = {};
+  updateCB = {};
+  fixUpdateCB = {};
+  fishGoPath = {};
+  socketStateCB = {};
+  socketSendedCB = {};
+  reloginCB = {};
+  timeoutFun = {};
+  socketReciveCB = {};
+  enterHallCB = {};
+  enterGameCB = {};
+  startShootCB = {};
+  stopShootCB = {};
+  bulletHitCB = {};
+  platformCB = {};
+  focusCB = {};
+  pauseCB = {};
+  nativeCallBack = {};
+  luaMainEnv.reset();
+  if (!StartScripts()) return false;
+  if (startCB) {
+    try {
+      startCB();
+    } catch (const std::exception& e) {
+      engine::LogError(std::string("start: ") + e.what());
+      return false;
+    }
+  }
+  return true;
+}
+
 void Main::BindEntryPoints() {
   lua::LuaEnv& env = *luaMainEnv;
   using V = void();
@@ -30,6 +70,7 @@ void Main::BindEntryPoints() {
   using I = void(int64_t);
   using NS = void(engine::Node*, const std::string&);
   BindEntryPoint<V>(env, "start", startCB);
+  BindEntryPoint<V>(env, "quit", quitCB);
   BindEntryPoint<V>(env, "update", updateCB);
   BindEntryPoint<V>(env, "FixedUpdate", fixUpdateCB);
   BindEntryPoint<NS>(env, "fishGoPathEditor", fishGoPath);

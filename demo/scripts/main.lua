@@ -47,6 +47,13 @@ function start()
   LCC.ConnectServer()
 end
 
+-- Called before `shoal run --watch` reloads the scripts: the next `start` builds the battle anew.
+function quit()
+  print("demo quit: the battle goes")
+  battle.quit()
+  LCC.DisconnectServer()
+end
+
 local function finish()
   local s = battle.stats
   print(string.format(

@@ -26,6 +26,7 @@ local fishes, fishById, bullets, bulletById = {}, {}, {}, {}
 local lastReal, spawnTimer, fireTimer, serial = nil, 0, 0, 0
 local sharkReady = false
 local stopped = false -- the session is over: nothing spawns, fires or hits any more
+local built = {} -- the objects build made, destroyed by battle.quit
 
 local function kinds()
   local list, total = {}, 0
@@ -220,6 +221,7 @@ function battle.build(options)
   print("demo fish table: " .. table.concat(speeds, ", "))
   math.randomseed(7)
   local camera = SceneObject.New("Main Camera")
+  built[#built + 1] = camera
   camera.tag = "MainCamera"
   local cam = camera:AddComponent("Camera")
   cam.fieldOfView = 65
@@ -243,16 +245,19 @@ function battle.build(options)
   end
 
   local background = LCC.LoadAsset("prefab/background")
+  built[#built + 1] = background
   background:GetComponent("SpriteRenderer").sprite = LCC.LoadSpriteNoIns("battle", "background")
   background.node.position = Vector3(0, 0, 2.5)
 
   -- The ground the pointer is cast against (layer "Ground").
   local ground = SceneObject.New("Ground")
+  built[#built + 1] = ground
   ground.layer = 8
   ground:AddComponent("BoxCollider").size = Vector3(40, 0.1, 60)
   ground.node.position = Vector3(0, FIELD_Y, 0)
 
   local gun = SceneObject.New("Cannon")
+  built[#built + 1] = gun
   local body = SceneObject.New("Body", gun.node)
   local r = body:AddComponent("SpriteRenderer")
   r.sprite = LCC.LoadSpriteNoIns("battle", "cannon")
@@ -269,6 +274,7 @@ function battle.build(options)
   poolCount()
 
   local hud = LCC.LoadAsset("prefab/hud")
+  built[#built + 1] = hud
   hud.node:SetParent(SceneObject.Find("Canvas").node, false)
   local rect = hud.rectNode
   rect.anchorMin, rect.anchorMax = Vector2(0, 0), Vector2(1, 1)
@@ -281,7 +287,9 @@ function battle.build(options)
   labels = hud.node:Find("Labels")
   goldText = hud.node:Find("bar/gold").gameObject:GetComponent("Text")
   caughtText = hud.node:Find("bar/caught").gameObject:GetComponent("Text")
-  SceneObject.New("FPS"):AddComponent("FPSDisplay")
+  local fps = SceneObject.New("FPS")
+  fps:AddComponent("FPSDisplay")
+  built[#built + 1] = fps
 
   -- A big catch shakes the phone: the vibration switch lives on "GameManager".
   local manager = SceneObject.Find("GameManager") or SceneObject.New("GameManager")
@@ -289,6 +297,7 @@ function battle.build(options)
   vibrate.isAllowVibrate = true
 
   local sound = SceneObject.New("Sound")
+  built[#built + 1] = sound
   sound:AddComponent("SoundManager")
   LCC.PlayBGM("music")
   print(string.format("demo battle ready: %d fish kinds, %d paths, bullets pooled %d", #fishdata, #PATH_IDS,
@@ -316,6 +325,20 @@ function battle.serverTotals(msg)
     print(string.format("demo server: %s caught for %d gold, total %d gold, score %d", msg.fish, msg.price,
                         msg.gold, msg.score))
   end
+end
+
+-- Before the scripts are reloaded: the battle's objects go, and so do the pooled fish and bullets
+-- (their functions belong to this environment).
+function battle.quit()
+  battle.stop()
+  LCC.ClearSoundEff()
+  if pool then
+    for _, f in ipairs(fishes) do Object.Destroy(f.obj) end
+    for _, b in pairs(bulletById) do Object.Destroy(b.obj) end
+    pool:Clear()
+  end
+  for _, obj in ipairs(built) do Object.Destroy(obj) end
+  fishes, fishById, bullets, bulletById, built, pool = {}, {}, {}, {}, {}, nil
 end
 
 function battle.stop()
