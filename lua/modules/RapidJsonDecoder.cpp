@@ -146,12 +146,14 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
       h = (h ^ (h >> 15)) % kKeySlots;
     }
     CachedKey& k = m_Keys[h];
-    if (k.len == n && std::memcmp(k.text, s, n) == 0) {
+    const uint64_t bit = uint64_t{1} << h;
+    if ((m_KeysSet & bit) && k.len == n && std::memcmp(k.text, s, n) == 0) {
       lua_pushvalue(L, m_KeyBase + static_cast<int>(h));
       return true;
     }
     lua_pushlstring(L, s, n);
     lua_copy(L, -1, m_KeyBase + static_cast<int>(h));
+    m_KeysSet |= bit;
     k.len = n;
     std::memcpy(k.text, s, n);
     return true;
@@ -171,12 +173,14 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
     int table;         // stack slot of the table
     lua_Integer next;  // arrays: the last index set
   };
+  // Left uninitialised until used (the records are set when pushed, the keys flagged in
+  // m_KeysSet): a decode of a short text pays for none of them.
   struct Sizes {
-    int array = 0;
-    int object = 0;
+    int array;
+    int object;
   };
   struct CachedKey {
-    rapidjson::SizeType len = ~0u;  // none yet
+    rapidjson::SizeType len;
     char text[kKeyMaxLen];
   };
 
@@ -286,6 +290,8 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
   ShallowStack<Frame, 32> m_Frames;
   ShallowStack<Sizes, 32> m_Sizes;  // per depth: member count of the last table closed there
   CachedKey m_Keys[kKeySlots];
+  uint64_t m_KeysSet = 0;  // bit h: m_Keys[h] holds a key
+  static_assert(kKeySlots <= 64);
 };
 
 }  // namespace
