@@ -311,6 +311,13 @@ int RunDemo(const DemoOptions& o) {
 
   const fs::path settings = work.path() / "settings.json";
   WriteSettings(settings, server.port());
+  // The notice page the game shows in its web view; it answers with a message to the scripts.
+  const fs::path notice = work.path() / "notice.html";
+  std::ofstream(notice)
+      << "<!doctype html><meta charset=\"utf-8\">"
+         "<meta http-equiv=\"refresh\" content=\"2; url=shoal://notice?read=1\">"
+         "<title>公告</title><h1>公告</h1><p>欢迎来到 shoal 的海底世界：打鱼、攒金币！</p>\n";
+  setenv("SHOAL_DEMO_NOTICE", ("file://" + notice.string()).c_str(), 1);
   const fs::path data = work.path() / "data";
   std::cout << "[demo] fresh data directory " << data.string() << "; the consent button is pressed at 0.5 s"
             << std::endl;

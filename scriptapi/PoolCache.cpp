@@ -162,7 +162,8 @@ void PoolCache::RealseObj(const std::string& name, engine::SceneObject* obj) {
       return;
     }
     if (obj->activeSelf()) obj->SetActive(false);
-    it->second.emplace_back(obj);
+    // Looked up again: the object's OnDisable calls may have cleared the pools.
+    Cache[name].emplace_back(obj);
     return;
   }
   obj->SetActive(false);
@@ -173,7 +174,10 @@ void PoolCache::Clear() {
   engine::LogInfo("------------Clear");
   timeObjs.clear();
   engine::Scene& scene = app().scene();
-  for (auto& [name, pool] : Cache)
+  // Taken out first: the OnDestroy calls of the objects may return objects to the pools.
+  auto cache = std::move(Cache);
+  Cache.clear();
+  for (auto& [name, pool] : cache)
     for (auto& ref : pool)
       if (engine::SceneObject* o = ref.get()) scene.DestroyImmediate(o);
   std::vector<engine::SceneObject*> children;

@@ -41,6 +41,17 @@ function start()
     print(string.format("demo scripted session: auto-aim and fire for %.0f s of game time", sessionLength))
   end
 
+  -- The notice page, in the web view: the page tells the scripts when it has been read.
+  local noticeUrl = os.getenv("SHOAL_DEMO_NOTICE")
+  if noticeUrl then
+    local view = SceneObject.New("Notice"):AddComponent("WebView")
+    view:SetCallback(function(json)
+      print("demo notice says " .. json)
+      view:Close()
+    end)
+    view:SetUrl(noticeUrl)
+  end
+
   local server = LCC.GetGameServer()
   print("demo connecting to " .. server)
   LCC.SetServerAddress(server)

@@ -12,7 +12,9 @@
 namespace engine {
 
 Scene::Scene(App& app) : m_App(app) {}
-Scene::~Scene() { DestroyAll(); }
+Scene::~Scene() {
+  DestroyAll();
+}
 
 SceneObject* Scene::CreateObject(std::string name, Node* parent, bool rect) {
   auto object = std::make_unique<SceneObject>(m_App, std::move(name), rect);
@@ -106,9 +108,20 @@ void Scene::DestroyObjectNow(SceneObject* object) {
   // Children first, so a parent's OnDestroy still finds a consistent subtree gone.
   std::vector<Node*> children = object->node()->children();
   for (Node* child : children) DestroyObjectNow(child->gameObject());
-  for (auto& c : object->m_Components) {
-    if (c.get() == object->node()) continue;
-    DestroyComponentNow(c.get());
+  // By index: an OnDestroy may add components (they go too).
+  for (size_t i = 0; i < object->m_Components.size(); ++i) {
+    Component* c = object->m_Components[i].get();
+    if (c == object->node()) continue;
+    DestroyComponentNow(c);
+  }
+  // Objects those calls put under this one go with it: they would keep a parent freed at the end of
+  // the frame.
+  while (!object->node()->children().empty()) {
+    Node* child = object->node()->children().front();
+    if (child->gameObject()->IsDestroyed())
+      child->DetachFromParent();
+    else
+      DestroyObjectNow(child->gameObject());
   }
   object->node()->DetachFromParent();
   object->node()->MarkDestroyed();

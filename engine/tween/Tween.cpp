@@ -10,6 +10,12 @@
 
 namespace engine {
 
+namespace {
+// Durations below this play as zero-length: the loop count of a tween a script made far shorter than
+// a frame (a distance over a huge speed) would overflow, or take billions of steps to count.
+constexpr double kShortest = 1e-6;
+}  // namespace
+
 // ---- Tween ----
 
 Tween& Tween::SetTarget(Object* target) {
@@ -19,7 +25,7 @@ Tween& Tween::SetTarget(Object* target) {
 }
 
 int Tween::completedLoops() const {
-  if (m_Duration <= 0) return m_Completed ? std::max(m_Loops, 1) : 0;
+  if (m_Duration < kShortest) return m_Completed ? std::max(m_Loops, 1) : 0;
   int n = static_cast<int>(m_Elapsed / m_Duration);
   return m_Loops > 0 ? std::min(n, m_Loops) : n;
 }
@@ -38,7 +44,7 @@ bool Tween::Seek(double time) {
   }
   double played = time - m_Delay;
   m_Elapsed = played;
-  if (m_Duration <= 0) {
+  if (m_Duration < kShortest) {
     Apply(EaseValue(m_Ease, 1));
     return true;
   }
@@ -153,8 +159,8 @@ bool Sequence::Seek(double time) {
       }
     }
   };
-  if (m_Length <= 0) {
-    playTo(0);
+  if (m_Length < kShortest) {
+    playTo(m_Length);
     return true;
   }
   long long loop = static_cast<long long>(std::floor(played / m_Length));

@@ -10,7 +10,8 @@
 //
 // A tween reads its start value when it starts (after its delay), so tweens queued on one value
 // follow each other's results. A tween whose target object has been destroyed is killed silently.
-// Handles stay valid after the tween ends; controlling an ended tween does nothing.
+// Handles stay valid after the tween ends; controlling an ended tween does nothing. A duration under
+// a microsecond plays as zero-length (the end value in the first frame, loops included).
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -86,6 +86,32 @@ TEST_F(CoreTest, DestroyIsDeferredToTheEndOfTheFrameAndClearsWeakRefs) {
   EXPECT_EQ(app->scene().Find("p"), nullptr);
 }
 
+// An OnDestroy may put a live object under the object being destroyed; it goes with it, as children
+// do, instead of keeping a parent that is freed at the end of the frame.
+TEST_F(CoreTest, AnObjectAdoptedByADyingObjectsOnDestroyGoesWithIt) {
+  struct Adopts : Component {
+    Ref<SceneObject> other;
+    void OnDestroy() override {
+      if (SceneObject* o = other.get()) o->node()->SetParent(node(), false);
+    }
+  };
+  // And one that adds components to its dying object: they go too.
+  struct Adds : Component {
+    void OnDestroy() override {
+      for (int i = 0; i < 32; ++i) gameObject()->AddComponent<Component>();
+    }
+  };
+  SceneObject* dying = app->scene().CreateObject("dying");
+  SceneObject* other = app->scene().CreateObject("other");
+  dying->AddComponent<Adopts>()->other = other;
+  dying->AddComponent<Adds>();
+  Ref<SceneObject> weak(other);
+  app->scene().Destroy(dying);
+  app->Step();
+  EXPECT_FALSE(weak);
+  app->Step();
+}
+
 TEST_F(CoreTest, FindByNameAndPath) {
   SceneObject* canvas = app->scene().CreateObject("Canvas", nullptr, true);
   SceneObject* load = app->scene().CreateObject("Load", canvas->node(), true);
@@ -94,8 +120,8 @@ TEST_F(CoreTest, FindByNameAndPath) {
   EXPECT_EQ(app->scene().Find("Canvas/Load/bg/bar"), bar);
   EXPECT_EQ(app->scene().Find("bar"), bar);
   bg->SetActive(false);
-  EXPECT_EQ(app->scene().Find("bar"), nullptr);              // names find active objects only
-  EXPECT_EQ(app->scene().Find("Canvas/Load/bg/bar"), bar);   // paths also find inactive ones
+  EXPECT_EQ(app->scene().Find("bar"), nullptr);             // names find active objects only
+  EXPECT_EQ(app->scene().Find("Canvas/Load/bg/bar"), bar);  // paths also find inactive ones
   EXPECT_EQ(app->scene().Find("Canvas/Load/nope"), nullptr);
   EXPECT_EQ(app->scene().FindById(bar->GetInstanceID()), bar);
 }
@@ -194,7 +220,8 @@ TEST_F(CoreTest, AwaitingATaskRunsItInlineAndResumesRightAfter) {
   c->StartCoroutine(Parent(out));
   EXPECT_EQ(out, (std::vector<std::string>{"parent-start", "child-start"}));
   app->Step();
-  EXPECT_EQ(out, (std::vector<std::string>{"parent-start", "child-start", "child-end", "parent-after-child"}));
+  EXPECT_EQ(out,
+            (std::vector<std::string>{"parent-start", "child-start", "child-end", "parent-after-child"}));
 }
 
 Task Forever(int& ticks) {

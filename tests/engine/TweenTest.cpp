@@ -143,6 +143,28 @@ TEST_F(TweenTest, YoyoAndIncrementalLoops) {
   EXPECT_EQ(tween::Manager().Count(b), 1);  // forever
 }
 
+// A script may pass any duration (a distance over a huge speed): a tween far shorter than a frame
+// ends in its first frame like a zero-length one, and an endless incremental one does not stall the
+// frame counting billions of loops.
+TEST_F(TweenTest, DurationsFarBelowAFrameEndAtOnce) {
+  for (float duration : {1e-30f, 1e-12f}) {
+    SCOPED_TRACE(duration);
+    Node* n = MakeNode();
+    int done = 0;
+    auto t = tween::DOMove(n, {5, 0, 0}, duration);
+    t->SetEase(Ease::InQuart).OnComplete([&] { ++done; });
+    Node* m = MakeNode();
+    auto forever = tween::DOLocalMove(m, {1, 0, 0}, duration);
+    forever->SetLoops(-1, LoopType::Incremental);
+    Seconds(0.0625);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(t->IsActive());
+    EXPECT_EQ(n->position(), Vector3(5, 0, 0));
+    EXPECT_TRUE(std::isfinite(m->localPosition().x));
+    tween::Kill(m);
+  }
+}
+
 TEST_F(TweenTest, SequencePlaysItsPartsInTurn) {
   Node* label = MakeNode();
   std::vector<std::string> calls;

@@ -159,6 +159,36 @@ TEST_F(PoolCacheTest, ClearDestroysPooledAndHandedOutChildrenAndDropsTimedReturn
   EXPECT_TRUE(pool->timeObjs.empty());
 }
 
+// Scripts on pooled objects run while the pool works on its tables: an OnDisable during a return
+// may clear the pools, and an OnDestroy during a clear may return another object.
+TEST_F(PoolCacheTest, CallsOfPooledObjectsMayClearAndRefillThePools) {
+  struct ClearsOnDisable : engine::Component {
+    void OnDisable() override { PoolCache::Instance()->Clear(); }
+  };
+  pool->RealseObj("fx", Plain("first"));
+  engine::SceneObject* clearing = Plain("clearing");
+  clearing->AddComponent<ClearsOnDisable>();
+  pool->RealseObj("fx", clearing);
+  EXPECT_EQ(log->Count("------------Clear"), 1u);
+  ASSERT_EQ(pool->PooledCount("fx"), 1u);
+  EXPECT_EQ(pool->Cache.at("fx").front().get(), clearing);
+  clearing->GetComponent<ClearsOnDisable>()->SetEnabled(false);
+
+  struct ReturnsOnDestroy : engine::Component {
+    void OnDestroy() override {
+      auto* p = PoolCache::Instance();
+      for (int i = 0; i < 64; ++i) p->RealseObj("fx", app().scene().CreateObject("late"));
+    }
+  };
+  for (int i = 0; i < 8; ++i) {
+    engine::SceneObject* o = Plain("returns");
+    o->AddComponent<ReturnsOnDestroy>();
+    pool->RealseObj("fx", o);
+  }
+  pool->Clear();
+  EXPECT_TRUE(pool->Cache.empty());
+}
+
 TEST_F(PoolCacheTest, ClearSweepsBundlesNoLongerReferenced) {
   pool->PrepareGameObject("bullet/b1");
   LCC::UnLoadAsset("bullet/b1");  // template and bundle given back; the bundle waits for a sweep

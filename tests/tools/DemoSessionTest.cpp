@@ -92,6 +92,8 @@ TEST(DemoSession, PlaysTheScriptedBattleAndTheServerKeepsTheScore) {
   EXPECT_GT(std::stoi(summary[6]), 20);
   EXPECT_LE(std::stoi(summary[8]), std::stoi(summary[9])) << "the bullet pool grew past its cap";
   EXPECT_NE(log.find("DesktopHost: the device vibrates"), std::string::npos) << "no big catch";
+  EXPECT_NE(log.find(R"(demo notice says {"path":"notice","read":"1"})"), std::string::npos)
+      << "the notice page";
 
   // The effects are mixed over the music: louder than the music alone at its volume (0.5).
   const int music = WavPeak(std::string(SHOAL_BINARY_DIR) + "/demo-src/assets/audio/music/music.wav");

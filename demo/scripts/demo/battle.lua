@@ -280,13 +280,18 @@ function battle.build(options)
   rect.anchorMin, rect.anchorMax = Vector2(0, 0), Vector2(1, 1)
   rect.sizeDelta, rect.anchoredPosition = Vector2(0, 0), Vector2(0, 0)
   -- Laid out again now that the hud fills the canvas.
-  for _, path in ipairs({ "Labels", "bar" }) do
+  for _, path in ipairs({ "Labels", "bar", "fire" }) do
     local r = hud.node:Find(path).gameObject.rectNode
     r.anchoredPosition = r.anchoredPosition
   end
   labels = hud.node:Find("Labels")
   goldText = hud.node:Find("bar/gold").gameObject:GetComponent("Text")
   caughtText = hud.node:Find("bar/caught").gameObject:GetComponent("Text")
+  -- The fire button: a tap fires once, a hold keeps firing (ButtonTriggerListener's click and press).
+  local trigger = hud.node:Find("fire").gameObject:GetComponent("ButtonTriggerListener")
+  trigger.onClick:AddListener(function() battle.fireButton("tap") end)
+  trigger.onPress:AddListener(function() battle.fireButton("hold") end)
+
   local fps = SceneObject.New("FPS")
   fps:AddComponent("FPSDisplay")
   built[#built + 1] = fps
@@ -302,6 +307,15 @@ function battle.build(options)
   LCC.PlayBGM("music")
   print(string.format("demo battle ready: %d fish kinds, %d paths, bullets pooled %d", #fishdata, #PATH_IDS,
                       poolCount()))
+end
+
+local aimAngle, buttonShots = 0, 0
+function battle.fireButton(how)
+  if stopped or pool == nil or fireTimer > 0 then return end
+  buttonShots = buttonShots + 1
+  if buttonShots == 1 then print("demo fire button: " .. how) end
+  fire(aimAngle, nil)
+  fireTimer = 0.18
 end
 
 -- Where this frame draws each fish and bullet, in screenshot pixels (from the top left).
@@ -374,6 +388,7 @@ function battle.update(dt)
     local x, _, z = VelaUtils.Press(cannonNode)
     if x ~= 0 or z ~= 0 then
       local angle = aim(x, z)
+      aimAngle = angle
       if Input.GetMouseButton(0) and fireTimer <= 0 then
         fire(angle, nil)
         fireTimer = 0.18
