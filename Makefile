@@ -30,9 +30,11 @@ bench: build
 SAN_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/scripts/ubsan.supp \
           LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp
 
-# Every test, and every fuzz seed, under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test, and every fuzz seed, under AddressSanitizer and UndefinedBehaviorSanitizer. Line tables
+# (-g1) are enough for the reports' stacks and keep the build a third of the size.
 asan: deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOAL_ASAN=ON -DSHOAL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOAL_ASAN=ON -DSHOAL_BUILD_BENCH=OFF \
+	  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
 	$(SAN_ENV) ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS) --repeat until-pass:2
 
