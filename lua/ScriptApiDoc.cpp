@@ -343,6 +343,41 @@ const char kStubEnd[] = "-- end: ";
 const char kBegin[] = "<!-- begin: ";
 const char kEnd[] = "<!-- end: ";
 
+// A generated file: a preamble, then one block per table, sorted by name, each between the lines
+// begin + name + suffix and end + name + suffix.
+struct BlockFormat {
+  const char* preamble;
+  const char* begin;
+  const char* end;
+  const char* suffix;
+};
+
+// `existing` with the given blocks replaced or added, the others kept.
+std::string MergeBlocks(const std::string& existing, const std::map<std::string, std::string>& sections,
+                        const BlockFormat& f) {
+  const std::string begin = f.begin, end = f.end, suffix = f.suffix;
+  std::map<std::string, std::string> blocks;
+  std::istringstream in(existing);
+  std::string line, name, body;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!inside && line.rfind(begin, 0) == 0 && line.size() > begin.size() + suffix.size()) {
+      name = line.substr(begin.size(), line.size() - begin.size() - suffix.size());
+      body.clear();
+      inside = true;
+    } else if (inside && line.rfind(end, 0) == 0) {
+      blocks[name] = body;
+      inside = false;
+    } else if (inside) {
+      body += line + "\n";
+    }
+  }
+  for (const auto& [n, text] : sections) blocks[n] = text;
+  std::string out = f.preamble;
+  for (const auto& [n, text] : blocks) out += "\n" + begin + n + suffix + "\n" + text + end + n + suffix + "\n";
+  return out;
+}
+
 }  // namespace
 
 std::map<std::string, std::string> ScriptApiSections(const LuaEnv& env) {
@@ -359,28 +394,7 @@ std::string ScriptApiPreamble() {
 
 std::string MergeScriptApiDoc(const std::string& existing,
                               const std::map<std::string, std::string>& sections) {
-  // Blocks already in the file, by name.
-  std::map<std::string, std::string> blocks;
-  std::istringstream in(existing);
-  std::string line, name, body;
-  bool inside = false;
-  while (std::getline(in, line)) {
-    if (!inside && line.rfind(kBegin, 0) == 0 && line.size() > sizeof(kBegin) + 3) {
-      name = line.substr(sizeof(kBegin) - 1, line.size() - (sizeof(kBegin) - 1) - 4);
-      body.clear();
-      inside = true;
-    } else if (inside && line.rfind(kEnd, 0) == 0) {
-      blocks[name] = body;
-      inside = false;
-    } else if (inside) {
-      body += line + "\n";
-    }
-  }
-  for (const auto& [n, text] : sections) blocks[n] = text;
-  std::string out = kPreamble;
-  for (const auto& [n, text] : blocks)
-    out += "\n" + std::string(kBegin) + n + " -->\n" + text + kEnd + n + " -->\n";
-  return out;
+  return MergeBlocks(existing, sections, {kPreamble, kBegin, kEnd, " -->"});
 }
 
 std::map<std::string, std::string> ScriptApiStubSections(const LuaEnv& env) {
@@ -393,27 +407,7 @@ std::map<std::string, std::string> ScriptApiStubSections(const LuaEnv& env) {
 
 std::string MergeScriptApiStubs(const std::string& existing,
                                 const std::map<std::string, std::string>& sections) {
-  std::map<std::string, std::string> blocks;
-  std::istringstream in(existing);
-  std::string line, name, body;
-  bool inside = false;
-  while (std::getline(in, line)) {
-    if (!inside && line.rfind(kStubBegin, 0) == 0 && line.size() > sizeof(kStubBegin) - 1) {
-      name = line.substr(sizeof(kStubBegin) - 1);
-      body.clear();
-      inside = true;
-    } else if (inside && line.rfind(kStubEnd, 0) == 0) {
-      blocks[name] = body;
-      inside = false;
-    } else if (inside) {
-      body += line + "\n";
-    }
-  }
-  for (const auto& [n, text] : sections) blocks[n] = text;
-  std::string out = kStubPreamble;
-  for (const auto& [n, text] : blocks)
-    out += "\n" + std::string(kStubBegin) + n + "\n" + text + kStubEnd + n + "\n";
-  return out;
+  return MergeBlocks(existing, sections, {kStubPreamble, kStubBegin, kStubEnd, ""});
 }
 
 }  // namespace shoal::lua
