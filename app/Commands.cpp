@@ -10,21 +10,26 @@
 
 namespace shoal::app {
 
+std::optional<double> ParseFiniteNumber(const std::string& text) {
+  size_t used = 0;
+  double v = 0;
+  try {
+    v = std::stod(text, &used);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (used == 0 || used != text.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
 namespace {
 
 CLI::Validator NumberCheck(bool allowZero) {
   const std::string what = allowZero ? "a number of 0 or more" : "a number above 0";
   return CLI::Validator(
       [allowZero, what](std::string& text) -> std::string {
-        size_t used = 0;
-        double v = 0;
-        try {
-          v = std::stod(text, &used);
-        } catch (const std::exception&) {
-          used = 0;
-        }
-        if (used == 0 || used != text.size() || !std::isfinite(v) || v < 0 || (!allowZero && v == 0))
-          return "\"" + text + "\" is not " + what;
+        std::optional<double> v = ParseFiniteNumber(text);
+        if (!v || *v < 0 || (!allowZero && *v == 0)) return "\"" + text + "\" is not " + what;
         return {};
       },
       allowZero ? "NUMBER >= 0" : "NUMBER > 0");

@@ -1,5 +1,7 @@
 #pragma once
 #include <CLI/CLI.hpp>
+#include <optional>
+#include <string>
 
 namespace shoal::app {
 
@@ -10,6 +12,9 @@ void RegisterCommands(CLI::App& cli, int& exitCode);
 // rather than CLI11's ranges that run to the largest double.
 CLI::Validator NonNegativeNumber();
 CLI::Validator PositiveNumber();
+
+// The whole text read as a finite decimal number; nothing when any of it is not.
+std::optional<double> ParseFiniteNumber(const std::string& text);
 
 }  // namespace shoal::app
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/Commands.h"
 #include "editors/PathEditor.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
@@ -19,16 +20,9 @@ namespace shoal::app {
 namespace {
 
 double Number(const std::string& text, const std::string& spec) {
-  size_t used = 0;
-  double v = 0;
-  try {
-    v = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (text.empty() || used != text.size() || !std::isfinite(v))
-    throw std::invalid_argument("--drag " + spec + ": \"" + text + "\" is not a number");
-  return v;
+  std::optional<double> v = ParseFiniteNumber(text);
+  if (!v) throw std::invalid_argument("--drag " + spec + ": \"" + text + "\" is not a number");
+  return *v;
 }
 
 // "X,Y@T"

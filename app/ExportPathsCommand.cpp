@@ -57,43 +57,102 @@ void Summary(const std::string& line) {
   std::fflush(stdout);
 }
 
-int Export(const ExportOptions& o) {
+// What the options ask for, checked before anything is loaded.
+struct ExportPlan {
+  std::vector<int32_t> ids;
+  bool all = false;
+  bool lua = false;
+  fs::path data;
+};
+
+ExportPlan Plan(const ExportOptions& o) {
   if (o.scene.empty()) throw UsageError("the path-editing scene (SCENE) is required");
   if (o.dataDir.empty())
     throw UsageError("--data-dir is required: the data folder that holds PathJson/ and Lua/Data/");
   std::error_code ec;
   if (!fs::is_regular_file(o.scene, ec)) throw UsageError("SCENE " + o.scene + ": no such file");
   if (!fs::is_directory(o.dataDir, ec)) throw UsageError("--data-dir " + o.dataDir + ": no such folder");
-  std::vector<int32_t> ids;
+  ExportPlan plan;
   for (const std::string& text : o.paths) {
     try {
-      ids.push_back(ParsePathId(text));
+      plan.ids.push_back(ParsePathId(text));
     } catch (const std::exception&) {
       throw UsageError("--path " + text + ": not a path ID (a decimal 32-bit integer)");
     }
   }
-  if (o.replace && ids.empty()) throw UsageError("--replace applies to --path exports only");
-  const bool all = o.all || (!o.lua && ids.empty());
-  const bool lua = o.lua || (!o.all && ids.empty());
+  if (o.replace && plan.ids.empty()) throw UsageError("--replace applies to --path exports only");
+  plan.all = o.all || (!o.lua && plan.ids.empty());
+  plan.lua = o.lua || (!o.all && plan.ids.empty());
 
-  const fs::path data = fs::absolute(o.dataDir);
+  plan.data = fs::absolute(o.dataDir);
   // The folders must be there already: an export never makes them, so a wrong --data-dir shows at once.
   auto need = [&](const char* folder) {
-    if (!fs::is_directory(data / folder, ec))
-      throw std::runtime_error("the data folder " + data.string() + " has no " + folder + " folder");
+    if (!fs::is_directory(plan.data / folder, ec))
+      throw std::runtime_error("the data folder " + plan.data.string() + " has no " + folder + " folder");
   };
-  if (all || !ids.empty()) need("PathJson");
-  if (lua) need("Lua/Data");
+  if (plan.all || !plan.ids.empty()) need("PathJson");
+  if (plan.lua) need("Lua/Data");
+  return plan;
+}
 
-  engine::App app;
-  engine::App::Scope scope(app);
+// Logs to standard error, the shell's and the editors' components known, the scene loaded.
+void LoadScene(engine::App& app, const fs::path& data, const std::string& scene) {
   app.log().ClearSinks();
   app.log().AddSink(std::make_shared<StderrSink>());
   engine::ComponentRegistry& registry = app.Get<engine::ComponentRegistry>();
   RegisterShellComponents(registry);
   RegisterEditorComponents(registry);
   EditorFolders::Current().dataPath = data;
-  engine::SceneFormat::LoadSceneFile(app, o.scene);
+  engine::SceneFormat::LoadSceneFile(app, scene);
+}
+
+// As in the all-paths file, of two paths with one ID the later one counts.
+PathEdiorInfo& FindPath(const std::vector<PathEdiorInfo*>& infos, int32_t id) {
+  PathEdiorInfo* found = nullptr;
+  for (PathEdiorInfo* info : infos) {
+    try {
+      if (ParsePathId(info->name()) == id) found = info;
+    } catch (const std::exception&) {
+    }
+  }
+  if (!found) throw std::runtime_error("the scene has no path object named " + std::to_string(id));
+  return *found;
+}
+
+// One path's JSON; false when an existing file was refused.
+bool ExportOnePath(PathEdiorInfo& info, const fs::path& data, bool replace) {
+  PathData record = info.GetPathObject();
+  PathExportJson::Result r = PathExportJson::Instance()->ExportJson(record, replace);
+  fs::path file = data / "PathJson" / (std::to_string(record.pathID) + ".json");
+  if (r == PathExportJson::Result::Refused) {
+    std::fprintf(stderr, "shoal export-paths: %s exists; left as it is (--replace overwrites it)\n",
+                 file.string().c_str());
+    return false;
+  }
+  Summary(fmt::format("{} {} ({} waypoints)", r == PathExportJson::Result::Created ? "wrote" : "replaced",
+                      file.string(), record.wayPos.size()));
+  return true;
+}
+
+PathAllJsonExport* SoleExporter(const std::vector<PathAllJsonExport*>& exporters) {
+  if (exporters.empty()) throw std::runtime_error("it holds no object with a PathAllJsonExport component");
+  if (exporters.size() > 1) {
+    std::string names;
+    for (auto* e : exporters) names += (names.empty() ? "" : ", ") + e->name();
+    throw std::runtime_error("it holds " + std::to_string(exporters.size()) +
+                             " objects with a PathAllJsonExport component (" + names +
+                             "); the exports need exactly one");
+  }
+  return exporters.front();
+}
+
+int Export(const ExportOptions& o) {
+  const ExportPlan plan = Plan(o);
+  const fs::path& data = plan.data;
+
+  engine::App app;
+  engine::App::Scope scope(app);
+  LoadScene(app, data, o.scene);
 
   std::vector<PathAllJsonExport*> exporters;
   std::vector<PathEdiorInfo*> infos;
@@ -112,54 +171,22 @@ int Export(const ExportOptions& o) {
     }
   };
 
-  for (size_t i = 0; i < ids.size(); ++i) {
+  for (size_t i = 0; i < plan.ids.size(); ++i) {
     attempt("--path " + o.paths[i], [&] {
-      // As in the all-paths file, of two paths with one ID the later one counts.
-      PathEdiorInfo* found = nullptr;
-      for (PathEdiorInfo* info : infos) {
-        try {
-          if (ParsePathId(info->name()) == ids[i]) found = info;
-        } catch (const std::exception&) {
-        }
-      }
-      if (!found) throw std::runtime_error("the scene has no path object named " + std::to_string(ids[i]));
-      PathData record = found->GetPathObject();
-      PathExportJson::Result r = PathExportJson::Instance()->ExportJson(record, o.replace);
-      fs::path file = data / "PathJson" / (std::to_string(record.pathID) + ".json");
-      if (r == PathExportJson::Result::Refused) {
-        std::fprintf(stderr, "shoal export-paths: %s exists; left as it is (--replace overwrites it)\n",
-                     file.string().c_str());
-        ++failures;
-        return;
-      }
-      Summary(fmt::format("{} {} ({} waypoints)", r == PathExportJson::Result::Created ? "wrote" : "replaced",
-                          file.string(), record.wayPos.size()));
+      if (!ExportOnePath(FindPath(infos, plan.ids[i]), data, o.replace)) ++failures;
     });
   }
 
   PathAllJsonExport* exporter = nullptr;
-  if (all || lua) {
-    attempt("the scene", [&] {
-      if (exporters.empty())
-        throw std::runtime_error("it holds no object with a PathAllJsonExport component");
-      if (exporters.size() > 1) {
-        std::string names;
-        for (auto* e : exporters) names += (names.empty() ? "" : ", ") + e->name();
-        throw std::runtime_error("it holds " + std::to_string(exporters.size()) +
-                                 " objects with a PathAllJsonExport component (" + names +
-                                 "); the exports need exactly one");
-      }
-      exporter = exporters.front();
-    });
-  }
-  if (exporter && all) {
+  if (plan.all || plan.lua) attempt("the scene", [&] { exporter = SoleExporter(exporters); });
+  if (exporter && plan.all) {
     attempt("allJson.json", [&] {
       exporter->ExportAllJsonData();
       Summary(fmt::format("wrote {} ({} path objects)", (data / "PathJson" / "allJson.json").string(),
                           exporter->node()->children().size()));
     });
   }
-  if (exporter && lua) {
+  if (exporter && plan.lua) {
     attempt("Paths.lua", [&] {
       exporter->ExportLuaData();
       Summary(fmt::format("wrote {} ({} path objects)", (data / "Lua" / "Data" / "Paths.lua").string(),

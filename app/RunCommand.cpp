@@ -172,8 +172,19 @@ bool HasSoundOutput() {
   return fs::exists("/dev/snd", ec);
 }
 
-int Run(RunOptions o) {
-  // Check everything before anything starts, so a typo loses nothing.
+// What the options name, read and checked before anything starts, so a typo loses nothing.
+struct RunPlan {
+  std::vector<TimedPress> presses;
+  DisplayPlan display;
+  std::string audioDriver;
+  std::optional<AppSettings> settings;
+  std::optional<engine::DesktopHostConfig> hostConfig;
+  std::unordered_map<std::string, engine::Bytes> scripts;
+};
+
+// The files and folders the options name.
+// (the path editor picks its own start-up scene here)
+void CheckRunPaths(RunOptions& o) {
   std::error_code ec;
   try {
     CheckEditorRunOptions(o.editors, o.scene, kStartupSceneFile);
@@ -192,48 +203,173 @@ int Run(RunOptions o) {
     if (ec || !fs::is_directory(parent, ec) || fs::is_directory(o.logFile, ec))
       throw UsageError("--log-file " + o.logFile.string() + ": not a file in an existing folder");
   }
-  std::vector<TimedPress> presses;
-  for (const std::string& arg : o.pressSpecs) presses.push_back(ParsePress(arg));
-  DisplayPlan displayPlan;
+}
+
+// The sound driver the audio options ask for ("auto", "none" or an SDL driver's name).
+std::string CheckAudioOptions(const RunOptions& o) {
+  std::error_code ec;
+  std::string driver = o.audio;
+  if (!o.audioFile.empty()) {
+    if (driver == "auto") driver = "disk";
+    if (driver != "disk") throw UsageError("--audio-file goes with --audio disk");
+    fs::path folder = fs::absolute(o.audioFile).parent_path();
+    if (!fs::is_directory(folder, ec)) throw UsageError("--audio-file: no folder " + folder.string());
+  } else if (driver == "disk") {
+    throw UsageError("--audio disk needs --audio-file PATH");
+  }
+  return driver;
+}
+
+RunPlan CheckRunOptions(RunOptions& o) {
+  CheckRunPaths(o);
+  RunPlan plan;
+  for (const std::string& arg : o.pressSpecs) plan.presses.push_back(ParsePress(arg));
   try {
-    displayPlan = PlanDisplay(o.display);
+    plan.display = PlanDisplay(o.display);
   } catch (const std::invalid_argument& e) {
     throw UsageError(e.what());
   }
   for (double t : o.backKeys)
     if (!std::isfinite(t) || t < 0) throw UsageError("--back-key: seconds must be 0 or more");
-  std::string audioDriver = o.audio;
-  if (!o.audioFile.empty()) {
-    if (audioDriver == "auto") audioDriver = "disk";
-    if (audioDriver != "disk") throw UsageError("--audio-file goes with --audio disk");
-    fs::path folder = fs::absolute(o.audioFile).parent_path();
-    if (!fs::is_directory(folder, ec)) throw UsageError("--audio-file: no folder " + folder.string());
-  } else if (audioDriver == "disk") {
-    throw UsageError("--audio disk needs --audio-file PATH");
-  }
-  std::optional<AppSettings> settings;
-  std::optional<engine::DesktopHostConfig> hostConfig;
+  plan.audioDriver = CheckAudioOptions(o);
   try {
-    if (!o.settings.empty()) settings = AppSettings::ReadFile(o.settings, AppSettings::Built());
-    if (!o.host.empty()) hostConfig = engine::DesktopHostConfig::Load(o.host);
+    if (!o.settings.empty()) plan.settings = AppSettings::ReadFile(o.settings, AppSettings::Built());
+    if (!o.host.empty()) plan.hostConfig = engine::DesktopHostConfig::Load(o.host);
   } catch (const std::runtime_error& e) {
     throw UsageError(e.what());
   }
-  if (hostConfig && hostConfig->callLog.has_parent_path() &&
-      !fs::is_directory(hostConfig->callLog.parent_path(), ec))
+  std::error_code ec;
+  if (plan.hostConfig && plan.hostConfig->callLog.has_parent_path() &&
+      !fs::is_directory(plan.hostConfig->callLog.parent_path(), ec))
     throw UsageError("--host " + o.host.string() + ": the folder of the call log " +
-                     hostConfig->callLog.string() + " does not exist");
-
+                     plan.hostConfig->callLog.string() + " does not exist");
   {
     engine::PackageFiles package(o.package);
     if (!package.Exists(o.scene))
       throw UsageError("the application package " + o.package.string() + " holds no start-up scene " +
                        o.scene + (package.error().empty() ? "" : " (" + package.error() + ")"));
   }
-  std::unordered_map<std::string, engine::Bytes> scripts;
   if (o.watch && o.scripts.empty()) throw UsageError("--watch needs --scripts: the folder to watch");
-  if (!o.scripts.empty()) ReadScripts(o.scripts, scripts);
+  if (!o.scripts.empty()) ReadScripts(o.scripts, plan.scripts);
+  return plan;
+}
 
+// Opens the sound output the options chose; "auto" runs silent where nothing can play.
+void StartSound(engine::App& app, const std::string& driver, const fs::path& file) {
+  if (driver == "auto" && !HasSoundOutput()) {
+    engine::LogInfo("[run] no sound output on this machine: running silent");
+    return;
+  }
+  if (driver == "none") return;
+  engine::SdlAudioDevice::Options ad;
+  if (driver != "auto") ad.driver = driver;
+  ad.device = file.string();
+  std::string why;
+  if (auto device = engine::SdlAudioDevice::Open(ad, &why)) {
+    engine::LogInfo("[run] sound through SDL's " + device->driver() + " driver");
+    engine::Audio::Of(app).SetDevice(std::move(device));
+  } else if (driver == "auto") {
+    engine::LogInfo("[run] no sound output (" + why + "): running silent");
+  } else {
+    throw UsageError("--audio " + driver + ": " + why);
+  }
+}
+
+// Presses and back keys at their game time; queued in the frame they fall due.
+class TimedInput {
+ public:
+  TimedInput(std::vector<TimedPress> presses, std::vector<double> backKeys)
+      : m_Presses(std::move(presses)), m_BackKeys(std::move(backKeys)) {
+    std::sort(m_Presses.begin(), m_Presses.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
+    std::sort(m_BackKeys.begin(), m_BackKeys.end());
+  }
+  void Frame(double now) {
+    while (m_NextPress < m_Presses.size() && m_Presses[m_NextPress].seconds <= now + 1e-9) {
+      engine::LogInfo("[run] press " + m_Presses[m_NextPress].path);
+      engine::EventSystem::Current().QueuePress(m_Presses[m_NextPress].path);
+      ++m_NextPress;
+    }
+    while (m_NextBack < m_BackKeys.size() && m_BackKeys[m_NextBack] <= now + 1e-9) {
+      engine::LogInfo(fmt::format("[run] back key at {:.3f}", now));
+      engine::Input::Current().QueueKeyPress(engine::KeyCode::Escape);
+      ++m_NextBack;
+    }
+  }
+
+ private:
+  std::vector<TimedPress> m_Presses;
+  std::vector<double> m_BackKeys;
+  size_t m_NextPress = 0, m_NextBack = 0;
+};
+
+// --watch: the script folder is read again about three times a second (real time); when any script
+// changed, the scripts are reloaded in place. A folder that cannot be read is logged and tried again.
+class ScriptWatch {
+ public:
+  explicit ScriptWatch(fs::path folder) : m_Folder(std::move(folder)) { ReadScripts(m_Folder, m_Watched); }
+  void Frame(Main* main) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!main || main->stage() != Main::Stage::Running || now < m_NextLook) return;
+    m_NextLook = now + std::chrono::milliseconds(300);
+    std::unordered_map<std::string, engine::Bytes> table;
+    try {
+      ReadScripts(m_Folder, table);
+    } catch (const std::exception& e) {
+      engine::LogError(std::string("[watch] ") + e.what());
+      return;
+    }
+    if (Same(table, m_Watched)) return;
+    m_Watched = table;
+    engine::LogInfo("[watch] " + m_Folder.string() + " changed: reloading the scripts (" +
+                    std::to_string(table.size()) + " files)");
+    CheckResource::LuaFileData() = std::move(table);
+    if (main->ReloadScripts())
+      engine::LogInfo("[watch] the scripts started again");
+    else
+      engine::LogError("[watch] the new scripts did not start; the next change is tried again");
+  }
+
+ private:
+  static bool Same(const std::unordered_map<std::string, engine::Bytes>& a,
+                   const std::unordered_map<std::string, engine::Bytes>& b) {
+    if (a.size() != b.size()) return false;
+    for (const auto& [key, bytes] : a) {
+      auto it = b.find(key);
+      if (it == b.end() || !bytes || !it->second || bytes->str() != it->second->str()) return false;
+    }
+    return true;
+  }
+  fs::path m_Folder;
+  std::unordered_map<std::string, engine::Bytes> m_Watched;
+  std::chrono::steady_clock::time_point m_NextLook = std::chrono::steady_clock::now();
+};
+
+// The shell's state watched at the end of every frame: the loading screen on the terminal, a start
+// whose scripts failed, the scripts' start (for screenshots timed from it), and --watch.
+void AddRunHooks(engine::App& app, LoadingDisplay& display, RunDisplay& runDisplay, ScriptWatch* watch) {
+  app.AddHook(engine::FramePhase::FrameEnd, [&app, &display] { display.Frame(app.scene()); });
+  // On a device a start whose scripts fail keeps the loading screen up; here the run ends, through
+  // the quit path, and says so in its exit status.
+  app.AddHook(engine::FramePhase::FrameEnd, [&app, &display] {
+    Main* main = display.main();
+    if (main && main->stage() == Main::Stage::ScriptsFailed && !app.quitRequested()) {
+      engine::LogError("[run] the scripts did not start (main failed to load): quitting");
+      app.Quit(1);
+    }
+  });
+  if (watch) app.AddHook(engine::FramePhase::FrameEnd, [watch, &display] { watch->Frame(display.main()); });
+  app.AddHook(engine::FramePhase::FrameEnd, [&app, &display, &runDisplay, started = false]() mutable {
+    Main* main = display.main();
+    if (!started && main && main->stage() == Main::Stage::Running) {
+      started = true;
+      runDisplay.ScriptsStarted(app.time().time);
+    }
+  });
+}
+
+int Run(RunOptions o) {
+  RunPlan plan = CheckRunOptions(o);
+  std::error_code ec;
   fs::create_directories(o.dataDir, ec);
   if (ec) throw UsageError("--data-dir " + o.dataDir.string() + ": " + ec.message());
 
@@ -249,110 +385,24 @@ int Run(RunOptions o) {
     if (!sink->ok()) throw UsageError("--log-file " + sink->error());
     app.log().AddSink(sink);
   }
-  RunDisplay runDisplay(app, displayPlan);
+  RunDisplay runDisplay(app, plan.display);
 
-  if (settings) AppConstants::ApplySettings(*settings);
-  if (audioDriver == "auto" && !HasSoundOutput()) {
-    engine::LogInfo("[run] no sound output on this machine: running silent");
-  } else if (audioDriver != "none") {
-    engine::SdlAudioDevice::Options ad;
-    if (audioDriver != "auto") ad.driver = audioDriver;
-    ad.device = o.audioFile.string();
-    std::string why;
-    if (auto device = engine::SdlAudioDevice::Open(ad, &why)) {
-      engine::LogInfo("[run] sound through SDL's " + device->driver() + " driver");
-      engine::Audio::Of(app).SetDevice(std::move(device));
-    } else if (audioDriver == "auto") {
-      engine::LogInfo("[run] no sound output (" + why + "): running silent");
-    } else {
-      throw UsageError("--audio " + audioDriver + ": " + why);
-    }
-  }
-  if (hostConfig)
-    engine::AndroidHost::Install(app, std::make_unique<engine::DesktopHost>(app, std::move(*hostConfig)));
+  if (plan.settings) AppConstants::ApplySettings(*plan.settings);
+  StartSound(app, plan.audioDriver, o.audioFile);
+  if (plan.hostConfig)
+    engine::AndroidHost::Install(app, std::make_unique<engine::DesktopHost>(app, std::move(*plan.hostConfig)));
   if (!o.scripts.empty()) {
-    CheckResource::LuaFileData() = std::move(scripts);
+    CheckResource::LuaFileData() = std::move(plan.scripts);
     Main::statics().skipResourceCheck = true;
   }
 
-  // Presses and back keys at their game time; queued in the frame they fall due.
-  std::sort(presses.begin(), presses.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
-  std::vector<double> backKeys = o.backKeys;
-  std::sort(backKeys.begin(), backKeys.end());
-  size_t nextPress = 0, nextBack = 0;
-  app.AddHook(engine::FramePhase::FrameStart, [&] {
-    double now = app.time().time;
-    while (nextPress < presses.size() && presses[nextPress].seconds <= now + 1e-9) {
-      engine::LogInfo("[run] press " + presses[nextPress].path);
-      engine::EventSystem::Current().QueuePress(presses[nextPress].path);
-      ++nextPress;
-    }
-    while (nextBack < backKeys.size() && backKeys[nextBack] <= now + 1e-9) {
-      engine::LogInfo(fmt::format("[run] back key at {:.3f}", now));
-      engine::Input::Current().QueueKeyPress(engine::KeyCode::Escape);
-      ++nextBack;
-    }
-  });
+  TimedInput input(std::move(plan.presses), o.backKeys);
+  app.AddHook(engine::FramePhase::FrameStart, [&] { input.Frame(app.time().time); });
   LoadingDisplay display(!o.quiet);
-  app.AddHook(engine::FramePhase::FrameEnd, [&] { display.Frame(app.scene()); });
   SignalQuit signals(app);
-  // On a device a start whose scripts fail keeps the loading screen up; here the run ends, through
-  // the quit path, and says so in its exit status.
-  app.AddHook(engine::FramePhase::FrameEnd, [&] {
-    Main* main = display.main();
-    if (main && main->stage() == Main::Stage::ScriptsFailed && !app.quitRequested()) {
-      engine::LogError("[run] the scripts did not start (main failed to load): quitting");
-      app.Quit(1);
-    }
-  });
-
-  // --watch: the script folder is read again about three times a second (real time); when any script
-  // changed, the scripts are reloaded in place. A folder that cannot be read is logged and tried again.
-  std::unordered_map<std::string, engine::Bytes> watched;
-  if (o.watch) ReadScripts(o.scripts, watched);
-  auto nextLook = std::chrono::steady_clock::now();
-  auto same = [](const std::unordered_map<std::string, engine::Bytes>& a,
-                 const std::unordered_map<std::string, engine::Bytes>& b) {
-    if (a.size() != b.size()) return false;
-    for (const auto& [key, bytes] : a) {
-      auto it = b.find(key);
-      if (it == b.end() || !bytes || !it->second || bytes->str() != it->second->str()) return false;
-    }
-    return true;
-  };
-  if (o.watch) {
-    app.AddHook(engine::FramePhase::FrameEnd, [&] {
-      Main* main = display.main();
-      const auto now = std::chrono::steady_clock::now();
-      if (!main || main->stage() != Main::Stage::Running || now < nextLook) return;
-      nextLook = now + std::chrono::milliseconds(300);
-      std::unordered_map<std::string, engine::Bytes> table;
-      try {
-        ReadScripts(o.scripts, table);
-      } catch (const std::exception& e) {
-        engine::LogError(std::string("[watch] ") + e.what());
-        return;
-      }
-      if (same(table, watched)) return;
-      watched = table;
-      engine::LogInfo("[watch] " + o.scripts.string() + " changed: reloading the scripts (" +
-                      std::to_string(table.size()) + " files)");
-      CheckResource::LuaFileData() = std::move(table);
-      if (main->ReloadScripts())
-        engine::LogInfo("[watch] the scripts started again");
-      else
-        engine::LogError("[watch] the new scripts did not start; the next change is tried again");
-    });
-  }
-
-  bool scriptsStarted = false;
-  app.AddHook(engine::FramePhase::FrameEnd, [&] {
-    Main* main = display.main();
-    if (!scriptsStarted && main && main->stage() == Main::Stage::Running) {
-      scriptsStarted = true;
-      runDisplay.ScriptsStarted(app.time().time);
-    }
-  });
+  std::optional<ScriptWatch> watch;
+  if (o.watch) watch.emplace(o.scripts);
+  AddRunHooks(app, display, runDisplay, watch ? &*watch : nullptr);
 
   StartEditorRun(app, o.editors);
   LoadStartupScene(app, o.scene);

@@ -25,9 +25,7 @@ auto TextCallbackSet(SceneCallback<const std::string&> C::*m) {
   return [m](C& c, TextFn fn) { c.*m = ToCallback(std::move(fn)); };
 }
 
-}  // namespace
-
-void BindSceneComponentsForScripts(lua::LuaEnv& env) {
+void BindTouchComponents(lua::LuaEnv& env) {
   lua::BindEvent<ButtonTriggerListener>(
       env, "ButtonTriggerEvent", "Click, double-click or long-press listeners of a ButtonTriggerListener.");
   env.Class<ButtonTriggerListener>("ButtonTriggerListener")
@@ -54,7 +52,9 @@ void BindSceneComponentsForScripts(lua::LuaEnv& env) {
       .Base<engine::Component>()
       .Doc("Shrinks the button to _downScale while it is held.")
       .Field("_downScale", &UIBtnScaleEffect::_downScale);
+}
 
+void BindPagedViews(lua::LuaEnv& env) {
   using P = PageView;
   env.Class<PageView>("PageView")
       .Base<engine::Component>()
@@ -91,7 +91,9 @@ void BindSceneComponentsForScripts(lua::LuaEnv& env) {
       .Field("state", &UIbottomMove::state)
       .Method("Move", &UIbottomMove::Move)
       .Method("OnShow", &UIbottomMove::OnShow);
+}
 
+void BindBehaviours(lua::LuaEnv& env) {
   env.Class<follow>("follow")
       .Base<engine::Component>()
       .Doc("Keeps this object just below its follower.")
@@ -115,6 +117,14 @@ void BindSceneComponentsForScripts(lua::LuaEnv& env) {
       .Doc("The gesture layer's user-interface compatibility switch.")
       .Static("SetCompatibility", &UICompatibility::SetCompatibility, "value")
       .Static("GetCompatibility", &UICompatibility::GetCompatibility);
+}
+
+}  // namespace
+
+void BindSceneComponentsForScripts(lua::LuaEnv& env) {
+  BindTouchComponents(env);
+  BindPagedViews(env);
+  BindBehaviours(env);
 }
 
 void BindSceneForScripts(lua::LuaEnv& env) {

@@ -84,21 +84,16 @@ SceneCallback<> Completion(const char* op, lua::LuaFunction<void()> fn) {
   };
 }
 
-}  // namespace
-
-void BindVelaUtilsForScripts(lua::LuaEnv& env) {
-  auto t = env.StaticTable("VelaUtils");
-  t.Doc(
-      "Scene helpers: objects by id, scene object or node; vectors as three numbers in and three "
-      "results out.");
-
-  // Registry
+// Registry
+void BindRegistry(lua::StaticTableBuilder& t) {
   t.Function("GetGameObjectID", &V::GetGameObjectID, "obj",
              "The object's instance id; registers it (adding a VelaUtilBehaviour) the first time.")
       .Function("DisposeGameObject", &V::DisposeGameObject, "id",
                 "Forgets the id; the object itself is left alone.");
+}
 
-  // Node operations in three forms
+// Node operations in three forms
+void BindNodeForms(lua::StaticTableBuilder& t) {
   Setter<float, float, float, int>(t, "Translate", &V::Translate, "x, y, z, type",
                                    "Moves by (x, y, z): type 1 along the world axes, else the node's own.");
   Setter<float, float, float>(t, "LookAt", &V::LookAt, "x, y, z",
@@ -128,8 +123,10 @@ void BindVelaUtilsForScripts(lua::LuaEnv& env) {
   Getter(t, "GetEulerAngles", &V::GetEulerAngles, "World Euler angles.");
   Getter(t, "GetLocalEulerAngles", &V::GetLocalEulerAngles, "Local Euler angles.");
   Getter(t, "GetForward", &V::GetForward, "The forward (local z) axis in world coordinates.");
+}
 
-  // Node-only operations
+// Node-only operations
+void BindNodeOnly(lua::StaticTableBuilder& t) {
   t.Function("SetPositionAndRotation", &V::SetPositionAndRotation, "trans, x1, x2, x3, q1, q2, q3, q4",
              "World position and rotation (quaternion x, y, z, w) in one step.")
       .Function("AddlocalEulerAngles", &V::AddlocalEulerAngles, "trans, z",
@@ -139,8 +136,10 @@ void BindVelaUtilsForScripts(lua::LuaEnv& env) {
       .Function("SetPosZero", &V::SetPosZero, "trans", "Local position (0, 0, 0).")
       .Function("SetPos9999", &V::SetPos9999, "trans", "Local position (0, 9999, 0), out of sight.")
       .Function("GetDistance", &V::GetDistance, "trans1, trans2", "Distance between the world positions.");
+}
 
-  // Vectors
+// Vectors
+void BindVectors(lua::StaticTableBuilder& t) {
   t.Function("Distance", &V::Distance, "x1, y1, z1, x2, y2, z2")
       .Function(
           "GetNormalized", [](float x, float y, float z) { return Split(V::GetNormalized(x, y, z)); },
@@ -165,8 +164,10 @@ void BindVelaUtilsForScripts(lua::LuaEnv& env) {
       "WorldToViewportPoint",
       [](float x, float y, float z) { return Split(V::WorldToViewportPoint(x, y, z)); }, "x, y, z",
       "The main camera's viewport point (0..1 across the view; z: distance in front).");
+}
 
-  // Layers and casts
+// Layers and casts
+void BindCasts(lua::StaticTableBuilder& t) {
   t.Function(
        "GetMask", [](const std::string& a) { return V::GetMask({a}); }, "layername",
        "The mask of the named layers; a name no layer has adds nothing.")
@@ -209,16 +210,20 @@ void BindVelaUtilsForScripts(lua::LuaEnv& env) {
       .Function(
           "Press", [](Node* trans) { return Split(V::Press(trans)); }, "trans",
           "The point on the layer \"Ground\" under the pointer (zeros when none); trans plays no part.");
+}
 
-  // Screen-space placement and labels
+// Screen-space placement and labels
+void BindPlacement(lua::StaticTableBuilder& t) {
   t.Function("SetDesPos", &V::SetDesPos, "trans, Text, y",
              "Places the user-interface element over trans's position + (0, y, 0).")
       .Function("SetQipaoDesPos", &V::SetQipaoDesPos, "trans, qipao, x, y, z",
                 "Places the speech bubble over trans's position + (x, y, z).")
       .Function("ShowText", &V::ShowText, "trans1, trans2, y, _gold",
                 "The floating label \"+<gold>\" over trans1, in the layer trans2, from the pool for 1.5 s.");
+}
 
-  // Tweened motion and colour
+// Tweened motion and colour
+void BindTweens(lua::StaticTableBuilder& t) {
   t.Function(
        "DoMove",
        [](Node* trans, float x, float y, float z, float delay, lua::LuaFunction<void()> fn, int ease) {
@@ -255,8 +260,10 @@ void BindVelaUtilsForScripts(lua::LuaEnv& env) {
       .Function("SetSpriteColor", &V::SetSpriteColor, "sprite, r, g, b, a", "Sets the sprite's tint (0..1).")
       .Function("HurtColor", &V::HurtColor, "sprite",
                 "Red, then three 0.3 s fades from red to white; the sprite ends white.");
+}
 
-  // Play-area tests
+// Play-area tests
+void BindPlayArea(lua::StaticTableBuilder& t) {
   t.Function("PosIn1", &V::PosIn1, "trans", "x > -2.8 and 2 < z < 16.5.")
       .Function("PosIn2", &V::PosIn2, "trans", "x < 2.8 and 2 < z < 16.5.")
       .Function("PosIn3", &V::PosIn3, "trans", "The same test as PosIn2.")
@@ -266,6 +273,23 @@ void BindVelaUtilsForScripts(lua::LuaEnv& env) {
 
   t.Function("currentSelectedGameObject", &V::currentSelectedGameObject, "",
              "Name of the selected user-interface object; \"\" when none is.");
+}
+
+}  // namespace
+
+void BindVelaUtilsForScripts(lua::LuaEnv& env) {
+  auto t = env.StaticTable("VelaUtils");
+  t.Doc(
+      "Scene helpers: objects by id, scene object or node; vectors as three numbers in and three "
+      "results out.");
+  BindRegistry(t);
+  BindNodeForms(t);
+  BindNodeOnly(t);
+  BindVectors(t);
+  BindCasts(t);
+  BindPlacement(t);
+  BindTweens(t);
+  BindPlayArea(t);
 }
 
 }  // namespace shoal

@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -108,6 +109,23 @@ bool Font::Place(int w, int h, int* x, int* y) {
   }
 }
 
+uint8_t GlyphCoverage(unsigned char mode, const unsigned char* row, int col) {
+  switch (mode) {
+    case FT_PIXEL_MODE_MONO:
+      return (row[col >> 3] >> (7 - (col & 7))) & 1 ? 255 : 0;
+    case FT_PIXEL_MODE_GRAY2:
+      return uint8_t(((row[col >> 2] >> (6 - 2 * (col & 3))) & 3) * 85);
+    case FT_PIXEL_MODE_GRAY4:
+      return uint8_t(((row[col >> 1] >> (4 * (1 - (col & 1)))) & 15) * 17);
+    case FT_PIXEL_MODE_BGRA:
+      return row[col * 4 + 3];
+    case FT_PIXEL_MODE_GRAY:
+      return row[col];
+    default:  // the LCD forms: a byte a sample, and the width counts samples
+      return row[col];
+  }
+}
+
 const Glyph& Font::GetGlyph(char32_t cp, int px) {
   px = std::clamp(px, 1, kMaxPixelSize);
   uint64_t key = Key(cp, px);
@@ -133,13 +151,11 @@ const Glyph& Font::GetGlyph(char32_t cp, int px) {
         std::vector<uint8_t>& pixels = m_Atlas->pixels();
         int aw = m_Atlas->width();
         for (int row = 0; row < g.height; ++row) {
-          const unsigned char* src = bm.buffer + ptrdiff_t(row) * bm.pitch;
-          for (int col = 0; col < g.width; ++col) {
-            uint8_t a = bm.pixel_mode == FT_PIXEL_MODE_MONO
-                            ? ((src[col >> 3] >> (7 - (col & 7))) & 1 ? 255 : 0)
-                            : src[col];
-            pixels[(size_t(y + row) * aw + (x + col)) * 4 + 3] = a;
-          }
+          // A negative pitch stores the rows bottom-up.
+          const ptrdiff_t pitch = std::abs(ptrdiff_t(bm.pitch));
+          const unsigned char* src = bm.buffer + (bm.pitch >= 0 ? row : g.height - 1 - row) * pitch;
+          for (int col = 0; col < g.width; ++col)
+            pixels[(size_t(y + row) * aw + (x + col)) * 4 + 3] = GlyphCoverage(bm.pixel_mode, src, col);
         }
       } else {
         m_Full = true;

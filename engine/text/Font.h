@@ -35,6 +35,11 @@ struct LineMetrics {
 
 class FontLibrary;
 
+// The coverage (0..255) of pixel `col` of one glyph bitmap row in FreeType's pixel mode `mode`: fonts
+// from bundles may carry embedded bitmaps of 1, 2, 4 or 8 bits a pixel, or colour ones, and a row
+// holds only as many bytes as its own form needs.
+uint8_t GlyphCoverage(unsigned char mode, const unsigned char* row, int col);
+
 class Font {
  public:
   ~Font();

@@ -25,9 +25,7 @@ float Distance(std::optional<float> d) {
   return d ? *d : 1e30f;
 }
 
-}  // namespace
-
-void BindPhysics(LuaEnv& env) {
+void BindColliders(LuaEnv& env) {
   env.Class<RaycastHit>("RaycastHit")
       .Doc("A hit of a ray or sphere cast. Read its objects in the frame of the cast.")
       .Constructor<>("", "An empty hit, to pass to a cast that fills it.")
@@ -64,7 +62,9 @@ void BindPhysics(LuaEnv& env) {
       .Field("velocity", &engine::Rigidbody::velocity)
       .Method("AddForce", &engine::Rigidbody::AddForce, "force")
       .Method("MovePosition", &engine::Rigidbody::MovePosition, "position");
+}
 
+void BindPhysicsQueries(LuaEnv& env) {
   env.StaticTable("Physics")
       .Doc(
           "Casts and overlaps against the colliders as the last physics step placed them (and those "
@@ -118,7 +118,9 @@ void BindPhysics(LuaEnv& env) {
       .Property(
           "queriesHitTriggers", [] { return Physics::world().queriesHitTriggers; },
           [](bool on) { Physics::world().queriesHitTriggers = on; });
+}
 
+void BindLayerMask(LuaEnv& env) {
   env.StaticTable("LayerMask")
       .Doc("Layer numbers, names and masks.")
       .Function(
@@ -141,6 +143,14 @@ void BindPhysics(LuaEnv& env) {
                 [](const std::string& a, const std::string& b, const std::string& c, const std::string& d) {
                   return LayerMask::GetMask({a, b, c, d});
                 });
+}
+
+}  // namespace
+
+void BindPhysics(LuaEnv& env) {
+  BindColliders(env);
+  BindPhysicsQueries(env);
+  BindLayerMask(env);
 }
 
 }  // namespace shoal::lua

@@ -61,9 +61,7 @@ Node* Child(Node& n, int index) {
   return c;
 }
 
-}  // namespace
-
-void BindScene(LuaEnv& env) {
+void BindObject(LuaEnv& env) {
   env.Class<Object>("Object")
       .Doc(
           "Base of every engine object. Handles are weak: using a destroyed object raises an error; "
@@ -90,7 +88,9 @@ void BindScene(LuaEnv& env) {
     StaticTableBuilder b(*env.core(), *env.core()->registry.Find(typeid(Object)));
     b.Raw("IsNull", &IsNull, "IsNull(obj) -> boolean", "True for nil and for a destroyed object.");
   }
+}
 
+void BindSceneObject(LuaEnv& env) {
   env.Class<SceneObject>("SceneObject")
       .Base<Object>()
       .Doc("An object of the scene: name, active flag, layer, tag, node and components.")
@@ -124,7 +124,9 @@ void BindScene(LuaEnv& env) {
           "typeName, includeInactive")
       .Method("AddComponent", &AddComponentByTypeName, "typeName",
               "Adds a new component of a registered type (\"Text\", \"SoundManager\", ...) and returns it");
+}
 
+void BindComponent(LuaEnv& env) {
   env.Class<Component>("Component")
       .Base<Object>()
       .Doc("A component attached to a scene object.")
@@ -139,7 +141,9 @@ void BindScene(LuaEnv& env) {
             return c.gameObject() ? c.gameObject()->GetComponentByTypeName(t) : nullptr;
           },
           "typeName");
+}
 
+void BindNode(LuaEnv& env) {
   env.Class<Node>("Node")
       .Base<Component>()
       .Doc("Position, rotation and scale of a scene object in the hierarchy. Euler angles in degrees.")
@@ -199,7 +203,9 @@ void BindScene(LuaEnv& env) {
       .Method("TransformPoint", &Node::TransformPoint, "point")
       .Method("InverseTransformPoint", &Node::InverseTransformPoint, "point")
       .Method("TransformDirection", &Node::TransformDirection, "direction");
+}
 
+void BindRectNode(LuaEnv& env) {
   env.Class<RectNode>("RectNode")
       .Base<Node>()
       .Doc(
@@ -232,6 +238,16 @@ void BindScene(LuaEnv& env) {
             r.Relayout();
           })
       .Property("rect", &RectNode::rect);
+}
+
+}  // namespace
+
+void BindScene(LuaEnv& env) {
+  BindObject(env);
+  BindSceneObject(env);
+  BindComponent(env);
+  BindNode(env);
+  BindRectNode(env);
 }
 
 }  // namespace shoal::lua

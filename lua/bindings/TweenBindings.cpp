@@ -24,9 +24,7 @@ engine::Tween& Live(const TweenPtr& t) {
   return *t;
 }
 
-}  // namespace
-
-void BindTween(LuaEnv& env) {
+void BindTweenHandle(LuaEnv& env) {
   env.Class<TweenPtr>("Tween")
       .Doc(
           "A running tween, as scene helpers return it. The handle stays usable after the tween has "
@@ -94,14 +92,18 @@ void BindTween(LuaEnv& env) {
           "loops, loopType", "-1 loops forever. Loop type 0 restart (default), 1 yoyo, 2 incremental.")
       .Property("duration", [](TweenPtr& t) { return Live(t).duration(); })
       .Property("elapsed", [](TweenPtr& t) { return Live(t).elapsed(); });
+}
 
+void BindRay(LuaEnv& env) {
   env.Class<Ray>("Ray")
       .Doc("An origin and a unit direction.")
       .Constructor<Vector3, Vector3>("origin, direction", "The direction is normalised.")
       .Field("origin", &Ray::origin)
       .Field("direction", &Ray::direction)
       .Method("GetPoint", &Ray::GetPoint, "distance");
+}
 
+void BindCamera(LuaEnv& env) {
   env.Class<Camera>("Camera")
       .Base<engine::Component>()
       .Doc(
@@ -130,6 +132,14 @@ void BindTween(LuaEnv& env) {
       .Method("ScreenToViewportPoint", &Camera::ScreenToViewportPoint, "position")
       .Method("ViewportPointToRay", &Camera::ViewportPointToRay, "position")
       .Method("ScreenPointToRay", &Camera::ScreenPointToRay, "position");
+}
+
+}  // namespace
+
+void BindTween(LuaEnv& env) {
+  BindTweenHandle(env);
+  BindRay(env);
+  BindCamera(env);
 }
 
 }  // namespace shoal::lua

@@ -103,8 +103,8 @@ TEST_F(CoreTest, AnObjectAdoptedByADyingObjectsOnDestroyGoesWithIt) {
   };
   SceneObject* dying = app->scene().CreateObject("dying");
   SceneObject* other = app->scene().CreateObject("other");
-  dying->AddComponent<Adopts>()->other = other;
   dying->AddComponent<Adds>();
+  dying->AddComponent<Adopts>()->other = other;
   Ref<SceneObject> weak(other);
   app->scene().Destroy(dying);
   app->Step();

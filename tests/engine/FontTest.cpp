@@ -1,4 +1,6 @@
 // Fonts: the system's Chinese font, fonts from bundles named by texts, and bad font data.
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include "engine/assets/FontAsset.h"
@@ -109,6 +111,32 @@ TEST_F(FontTest, LayoutWrapsAlignsAndReadsRichTextTags) {
                              "b"),
                  s, vh);
   EXPECT_EQ(r.characters, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Each bitmap form is read within its own row: a 4-pixel row of 2-bit samples is one byte, and a
+// read as 8-bit samples would run three bytes past it.
+TEST(GlyphCoverage, ReadsEveryBitmapFormWithinItsRow) {
+  struct Case {
+    unsigned char mode;
+    std::vector<uint8_t> row;  // exactly the row's bytes
+    std::vector<uint8_t> want;
+  };
+  const Case cases[] = {
+      {FT_PIXEL_MODE_MONO, {0b10100000}, {255, 0, 255, 0}},
+      {FT_PIXEL_MODE_GRAY2, {0b11100100}, {255, 170, 85, 0}},
+      {FT_PIXEL_MODE_GRAY4, {0xF0, 0x8C}, {255, 0, 136, 204}},
+      {FT_PIXEL_MODE_GRAY, {0, 64, 128, 255}, {0, 64, 128, 255}},
+      {FT_PIXEL_MODE_BGRA, {1, 2, 3, 40, 5, 6, 7, 250, 0, 0, 0, 0, 9, 9, 9, 128}, {40, 250, 0, 128}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> got;
+    for (int col = 0; col < 4; ++col) got.push_back(GlyphCoverage(c.mode, c.row.data(), col));
+    EXPECT_EQ(got, c.want) << "pixel mode " << int(c.mode);
+  }
 }
 
 }  // namespace
