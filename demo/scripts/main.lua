@@ -4,6 +4,7 @@
 local rapidjson = require "rapidjson"
 local util = require "demo.util"
 local battle = require "demo.battle"
+local shop = require "demo.shop"
 
 -- Top-level code runs before the shell has bound anything: Main.Instance is still empty here.
 print("demo main loaded, Main.Instance is " .. (Main.Instance == nil and "empty" or "set"))
@@ -36,6 +37,9 @@ function start()
     auto = sessionLength ~= nil,
   })
   if not built then print("demo battle unavailable: " .. tostring(why)) end
+  -- The shop and the tab bar sit above the battle's hud; the shop stays closed until its tab is pressed.
+  local shopBuilt, shopWhy = pcall(shop.build)
+  if not shopBuilt then print("demo shop unavailable: " .. tostring(shopWhy)) end
   if sessionLength then
     session = { started = Time.time, length = sessionLength }
     print(string.format("demo scripted session: auto-aim and fire for %.0f s of game time", sessionLength))
@@ -62,6 +66,7 @@ end
 function quit()
   print("demo quit: the battle goes")
   battle.quit()
+  shop.quit()
   LCC.DisconnectServer()
 end
 
@@ -95,8 +100,20 @@ function update()
     session.over, session.deadline = true, frames + 60
     battle.stop()
   end
+  -- After the battle's last frame (and its screenshot), the session visits the shop: opened, then
+  -- turned to its second page.
+  if session and session.over and not session.shop and frames >= session.deadline - 58 then
+    session.shop = true
+    shop.open()
+  end
+  -- A third of a second later, once the page view has laid out its pages and settled.
+  if session and session.shop and not session.paged and frames >= session.deadline - 38 then
+    session.paged = true
+    shop.pageTo(2, 0.25)
+  end
   if session and session.over and not session.done and
-      (battle.stats.answered >= battle.stats.caught or frames >= session.deadline) then
+      ((battle.stats.answered >= battle.stats.caught and (not shop.available() or shop.currentPage() == 2)) or
+        frames >= session.deadline) then
     session.done = true
     finish()
   end

@@ -94,6 +94,12 @@ TEST(DemoSession, PlaysTheScriptedBattleAndTheServerKeepsTheScore) {
   EXPECT_NE(log.find("DesktopHost: the device vibrates"), std::string::npos) << "no big catch";
   EXPECT_NE(log.find(R"(demo notice says {"path":"notice","read":"1"})"), std::string::npos)
       << "the notice page";
+  // After the battle the session opens the shop by its tab and the page view snaps to the second page.
+  const size_t opened = log.find("demo shop opened");
+  ASSERT_NE(opened, std::string::npos) << log;
+  EXPECT_GT(opened, log.find("demo drawn ")) << "the shop opened before the battle's screenshot";
+  EXPECT_NE(log.find("demo shop page 2 of 3", opened), std::string::npos) << log;
+  EXPECT_EQ(log.find("页码不存在"), std::string::npos);
 
   // The effects are mixed over the music: louder than the music alone at its volume (0.5).
   const int music = WavPeak(std::string(SHOAL_BINARY_DIR) + "/demo-src/assets/audio/music/music.wav");
