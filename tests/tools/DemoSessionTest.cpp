@@ -94,6 +94,8 @@ TEST(DemoSession, PlaysTheScriptedBattleAndTheServerKeepsTheScore) {
   EXPECT_NE(log.find("DesktopHost: the device vibrates"), std::string::npos) << "no big catch";
   EXPECT_NE(log.find(R"(demo notice says {"path":"notice","read":"1"})"), std::string::npos)
       << "the notice page";
+  // The virtual joystick is built beside the pointer aiming and switched on (JoyMonoBehavior starts it off).
+  EXPECT_NE(log.find("demo joystick ready, activated true"), std::string::npos) << "the joystick";
   // After the battle the session opens the shop by its tab and the page view snaps to the second page.
   const size_t opened = log.find("demo shop opened");
   ASSERT_NE(opened, std::string::npos) << log;

@@ -3,6 +3,7 @@
 -- the pool that bounce off the walls and home on the locked fish. Hits arrive as trigger contacts
 -- with the fish layer (9).
 local rapidjson = require "rapidjson"
+local util = require "demo.util"
 -- Both live in the script data (luadata.ab); a run of the scripts alone has neither.
 local hasData, fishdata = pcall(require, "demo.fishdata")
 local hasPaths = pcall(require, "Paths") -- the path editor's export: the global Paths, one record per path id
@@ -292,6 +293,15 @@ function battle.build(options)
   trigger.onClick:AddListener(function() battle.fireButton("tap") end)
   trigger.onPress:AddListener(function() battle.fireButton("hold") end)
 
+  -- The virtual joystick turns the cannon too (JoyMonoBehavior shows its arrow and hint), above the
+  -- tab bar in the lower left corner.
+  local stick = LCC.LoadAsset("prefab/joystick")
+  built[#built + 1] = stick
+  stick.node:SetParent(SceneObject.Find("Canvas").node, false)
+  util.relayout(stick.node)
+  TouchInput.SetControlActivated("Joystick", true)
+  print("demo joystick ready, activated " .. tostring(TouchInput.GetControlActivated("Joystick")))
+
   local fps = SceneObject.New("FPS")
   fps:AddComponent("FPSDisplay")
   built[#built + 1] = fps
@@ -309,7 +319,7 @@ function battle.build(options)
                       poolCount()))
 end
 
-local aimAngle, buttonShots = 0, 0
+local aimAngle, buttonShots, joystickUsed = 0, 0, false
 function battle.fireButton(how)
   if stopped or pool == nil or fireTimer > 0 then return end
   buttonShots = buttonShots + 1
@@ -385,6 +395,16 @@ function battle.update(dt)
       fireTimer = 0.25
     end
   else
+    local ax, ay = TouchInput.GetJoystickAxis("Joystick")
+    if ax ~= 0 or ay ~= 0 then
+      -- The stick's up is the field's far end.
+      aimAngle = aim(MUZZLE.x + ax * 10, MUZZLE.z + ay * 10)
+      if not joystickUsed then
+        joystickUsed = true
+        print("demo joystick aims the cannon")
+      end
+      return
+    end
     local x, _, z = VelaUtils.Press(cannonNode)
     if x ~= 0 or z ~= 0 then
       local angle = aim(x, z)

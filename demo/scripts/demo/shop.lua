@@ -1,5 +1,7 @@
 -- The shop: item cards on pages of a horizontal scroll view (PageView snaps a swipe to a page) and a
 -- bottom tab bar (UIbottomMove) that switches between the battle and the shop.
+local util = require "demo.util"
+
 local shop = {}
 
 local PAGES, ITEMS = 3, 6
@@ -17,10 +19,7 @@ function shop.build()
   local rect = root.rectNode
   rect.anchorMin, rect.anchorMax = Vector2(0, 0), Vector2(1, 1)
   rect.sizeDelta, rect.anchoredPosition = Vector2(0, 0), Vector2(0, 0)
-  for _, path in ipairs({ "panel", "tabs" }) do
-    local r = root.node:Find(path).gameObject.rectNode
-    r.anchoredPosition = r.anchoredPosition
-  end
+  util.relayout(root.node)
   panel = root.node:Find("panel").gameObject
   -- The cards' art comes from the ui/shop bundle; a card without its sprite stays a white card.
   for n = 0, ITEMS - 1 do

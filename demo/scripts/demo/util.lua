@@ -14,4 +14,12 @@ function util.same(a, b)
   return true
 end
 
+-- Lays a user-interface tree out again, parents first: a template placed under the canvas keeps the
+-- places its rect children had under no parent until their anchored positions are set once more.
+function util.relayout(node)
+  local rect = node.gameObject.rectNode
+  if rect ~= nil then rect.anchoredPosition = rect.anchoredPosition end
+  for i = 0, node.childCount - 1 do util.relayout(node:GetChild(i)) end
+end
+
 return util
