@@ -31,7 +31,7 @@ SAN_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR
           LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp
 
 # Every test, and every fuzz seed, under AddressSanitizer and UndefinedBehaviorSanitizer. Line tables
-# (-g1) are enough for the reports' stacks and keep the build a third of the size.
+# (-g1) are enough for the reports' stacks and keep the build about a third smaller.
 asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOAL_ASAN=ON -DSHOAL_BUILD_BENCH=OFF \
 	  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" $(CMAKE_FLAGS)
