@@ -121,21 +121,15 @@ void BindInput(LuaEnv& env) {
           "name", "The direction's x and y.");
 }
 
-}  // namespace
-
-void BindUi(LuaEnv& env) {
-  BindInput(env);
-  BindEvent<Button>(env, "ButtonClickedEvent", "The click listeners of a button.");
-  BindEvent<Toggle, bool>(env, "ToggleEvent", "The change listeners of a toggle (the new state).");
-  BindEvent<Slider, float>(env, "SliderEvent", "The change listeners of a slider (the new value).");
-  BindEvent<InputField, const std::string&>(
-      env, "InputFieldEvent", "The change or end-of-edit listeners of an input field (the text).");
-
+void BindGraphic(LuaEnv& env) {
   env.Class<Graphic>("Graphic")
       .Base<engine::Component>()
       .Doc("A drawn user-interface element.")
       .Field("color", &Graphic::color)
       .Field("raycastTarget", &Graphic::raycastTarget, "Whether pointer events hit it.");
+}
+
+void BindText(LuaEnv& env) {
   env.Class<Text>("Text")
       .Base<Graphic>()
       .Doc("A text label.")
@@ -165,6 +159,9 @@ void BindUi(LuaEnv& env) {
           },
           "0 drop lines that do not fit, 1 overflow.")
       .Method("SetVerticesDirty", &Text::SetVerticesDirty);
+}
+
+void BindImage(LuaEnv& env) {
   env.Class<Image>("Image")
       .Base<Graphic>()
       .Doc("An image (a sprite, or a plain coloured rectangle).")
@@ -192,7 +189,9 @@ void BindUi(LuaEnv& env) {
           "0 horizontal, 1 vertical.")
       .Field("fillOrigin", &Image::fillOrigin, "0 left or bottom, 1 right or top.")
       .Method("SetVerticesDirty", &Image::SetVerticesDirty);
+}
 
+void BindSelectables(LuaEnv& env) {
   env.Class<Selectable>("Selectable")
       .Base<engine::Component>()
       .Doc("A widget that takes input.")
@@ -228,6 +227,22 @@ void BindUi(LuaEnv& env) {
       .Method("EndEdit", &InputField::EndEdit)
       .Property("onValueChanged", EventOf(&InputField::onValueChanged))
       .Property("onEndEdit", EventOf(&InputField::onEndEdit));
+}
+
+}  // namespace
+
+void BindUi(LuaEnv& env) {
+  BindInput(env);
+  BindEvent<Button>(env, "ButtonClickedEvent", "The click listeners of a button.");
+  BindEvent<Toggle, bool>(env, "ToggleEvent", "The change listeners of a toggle (the new state).");
+  BindEvent<Slider, float>(env, "SliderEvent", "The change listeners of a slider (the new value).");
+  BindEvent<InputField, const std::string&>(
+      env, "InputFieldEvent", "The change or end-of-edit listeners of an input field (the text).");
+
+  BindGraphic(env);
+  BindText(env);
+  BindImage(env);
+  BindSelectables(env);
 }
 
 }  // namespace shoal::lua
