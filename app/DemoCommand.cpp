@@ -286,6 +286,62 @@ class Served {
   std::vector<std::string> m_Sent;
 };
 
+// The first run's options: its log and the loading screen's screenshot, then either the scripted
+// session (no display) or the game in a window.
+std::vector<std::string> FirstRunArgs(const DemoOptions& o, const fs::path& out, bool scripted) {
+  std::vector<std::string> extra = {"--log-file", (out / "demo.log").string(), "--screenshot",
+                                    (out / "loading.png").string() + "@0.6"};
+  const double cap = o.seconds > 0 ? o.seconds : o.session + 240;
+  if (scripted) {
+    // Most of the way through the battle, however long the loading took.
+    const double shot = o.session * 0.9;
+    setenv("SHOAL_DEMO_SESSION", std::to_string(o.session).c_str(), 1);
+    setenv("SHOAL_DEMO_SHOT", std::to_string(shot).c_str(), 1);  // the scripts log what that frame shows
+    extra.insert(extra.end(),
+                 {"--headless", "--fixed-clock", "--seconds", std::to_string(cap), "--screenshot",
+                  (out / "battle.png").string() + "@start+" + std::to_string(shot)});
+    std::cout << "[demo] no display: a scripted session of " << o.session
+              << " s of game time (auto-aim and fire); log and screenshots in " << out.string()
+              << " (demo.log, loading.png, battle.png)" << std::endl;
+  } else {
+    unsetenv("SHOAL_DEMO_SESSION");
+    unsetenv("SHOAL_DEMO_SHOT");
+    if (o.seconds > 0) extra.insert(extra.end(), {"--seconds", std::to_string(o.seconds)});
+    extra.insert(extra.end(), {"--screenshot", (out / "battle.png").string() + "@start+20"});
+    std::cout
+        << "[demo] the game in a window: aim with the pointer, tap or hold to fire, Esc twice quits; log "
+           "and screenshots in "
+        << out.string() << std::endl;
+  }
+  return extra;
+}
+
+// The second content release on the device the first run left: the same package starts again.
+int RunSecondRelease(const DemoOptions& o, const Releases& releases, const fs::path& settings,
+                     const fs::path& data, const fs::path& out) {
+  std::string error;
+  Served served2(releases.second);
+  if (!served2.server().Start("127.0.0.1", 0, &error)) {
+    std::cerr << "shoal demo: " << error << std::endl;
+    return 1;
+  }
+  WriteSettings(settings, served2.server().port());
+  const double session2 = std::min(o.session, 6.0);
+  setenv("SHOAL_DEMO_SESSION", std::to_string(session2).c_str(), 1);
+  unsetenv("SHOAL_DEMO_SHOT");
+  std::cout << "[demo] the second content release at " << served2.server().rootUrl()
+            << ": the same device starts again (" << session2 << " s of battle)" << std::endl;
+  int shellExit = RunShell(releases.package, data, settings,
+                           {"--log-file", (out / "demo-release2.log").string(), "--headless", "--fixed-clock",
+                            "--seconds", std::to_string(session2 + 240)},
+                           false);
+  served2.server().Stop();
+  std::string names;
+  for (const std::string& n : served2.Take()) names += (names.empty() ? "" : ", ") + n;
+  std::cout << "[demo] the second release downloaded: " << names << std::endl;
+  return shellExit;
+}
+
 int RunDemo(const DemoOptions& o) {
   TempFolder work(o.keep);
   ScoreKeeper keeper;
@@ -330,30 +386,7 @@ int RunDemo(const DemoOptions& o) {
     std::cerr << "shoal demo: --out " << out.string() << ": " << ec.message() << std::endl;
     return 2;
   }
-  std::vector<std::string> extra = {"--log-file", (out / "demo.log").string(), "--screenshot",
-                                    (out / "loading.png").string() + "@0.6"};
-  const double cap = o.seconds > 0 ? o.seconds : o.session + 240;
-  if (scripted) {
-    // Most of the way through the battle, however long the loading took.
-    const double shot = o.session * 0.9;
-    setenv("SHOAL_DEMO_SESSION", std::to_string(o.session).c_str(), 1);
-    setenv("SHOAL_DEMO_SHOT", std::to_string(shot).c_str(), 1);  // the scripts log what that frame shows
-    extra.insert(extra.end(),
-                 {"--headless", "--fixed-clock", "--seconds", std::to_string(cap), "--screenshot",
-                  (out / "battle.png").string() + "@start+" + std::to_string(shot)});
-    std::cout << "[demo] no display: a scripted session of " << o.session
-              << " s of game time (auto-aim and fire); log and screenshots in " << out.string()
-              << " (demo.log, loading.png, battle.png)" << std::endl;
-  } else {
-    unsetenv("SHOAL_DEMO_SESSION");
-    unsetenv("SHOAL_DEMO_SHOT");
-    if (o.seconds > 0) extra.insert(extra.end(), {"--seconds", std::to_string(o.seconds)});
-    extra.insert(extra.end(), {"--screenshot", (out / "battle.png").string() + "@start+20"});
-    std::cout
-        << "[demo] the game in a window: aim with the pointer, tap or hold to fire, Esc twice quits; log "
-           "and screenshots in "
-        << out.string() << std::endl;
-  }
+  std::vector<std::string> extra = FirstRunArgs(o, out, scripted);
   if (!o.audioFile.empty()) extra.insert(extra.end(), {"--audio", "disk", "--audio-file", o.audioFile});
   int shellExit = RunShell(releases.package, data, settings, extra);
   server.Stop();
@@ -361,27 +394,8 @@ int RunDemo(const DemoOptions& o) {
   std::cout << "[demo] the first release came in " << first.size() << " downloads" << std::endl;
 
   // The second release on the same device: the hot update brings only what changed.
-  if (shellExit == 0 && scripted && !releases.second.empty() && !o.firstOnly) {
-    Served served2(releases.second);
-    if (!served2.server().Start("127.0.0.1", 0, &error)) {
-      std::cerr << "shoal demo: " << error << std::endl;
-      return 1;
-    }
-    WriteSettings(settings, served2.server().port());
-    const double session2 = std::min(o.session, 6.0);
-    setenv("SHOAL_DEMO_SESSION", std::to_string(session2).c_str(), 1);
-    unsetenv("SHOAL_DEMO_SHOT");
-    std::cout << "[demo] the second content release at " << served2.server().rootUrl()
-              << ": the same device starts again (" << session2 << " s of battle)" << std::endl;
-    shellExit = RunShell(releases.package, data, settings,
-                         {"--log-file", (out / "demo-release2.log").string(), "--headless", "--fixed-clock",
-                          "--seconds", std::to_string(session2 + 240)},
-                         false);
-    served2.server().Stop();
-    std::string names;
-    for (const std::string& n : served2.Take()) names += (names.empty() ? "" : ", ") + n;
-    std::cout << "[demo] the second release downloaded: " << names << std::endl;
-  }
+  if (shellExit == 0 && scripted && !releases.second.empty() && !o.firstOnly)
+    shellExit = RunSecondRelease(o, releases, settings, data, out);
   game->Stop();
   std::cout << "[gameserver] record of " << player << ": " << keeper.Record(player) << std::endl;
   if (o.keep) std::cout << "[demo] kept " << work.path().string() << std::endl;

@@ -390,7 +390,8 @@ int Run(RunOptions o) {
   if (plan.settings) AppConstants::ApplySettings(*plan.settings);
   StartSound(app, plan.audioDriver, o.audioFile);
   if (plan.hostConfig)
-    engine::AndroidHost::Install(app, std::make_unique<engine::DesktopHost>(app, std::move(*plan.hostConfig)));
+    engine::AndroidHost::Install(app,
+                                 std::make_unique<engine::DesktopHost>(app, std::move(*plan.hostConfig)));
   if (!o.scripts.empty()) {
     CheckResource::LuaFileData() = std::move(plan.scripts);
     Main::statics().skipResourceCheck = true;
