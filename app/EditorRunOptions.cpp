@@ -19,35 +19,35 @@ namespace shoal::app {
 
 namespace {
 
-double Number(const std::string& text, const std::string& spec) {
+double Number(const std::string& text, const std::string& option) {
   std::optional<double> v = ParseFiniteNumber(text);
-  if (!v) throw std::invalid_argument("--drag " + spec + ": \"" + text + "\" is not a number");
+  if (!v) throw std::invalid_argument("--drag " + option + ": \"" + text + "\" is not a number");
   return *v;
 }
 
 // "X,Y@T"
-void Point(const std::string& part, const std::string& spec, float& x, float& y, double& t) {
+void Point(const std::string& part, const std::string& option, float& x, float& y, double& t) {
   size_t comma = part.find(','), at = part.find('@');
   if (comma == std::string::npos || at == std::string::npos || at < comma)
-    throw std::invalid_argument("--drag " + spec +
+    throw std::invalid_argument("--drag " + option +
                                 ": expected X1,Y1@T1:X2,Y2@T2, e.g. 100,200@0.5:300,260@1");
-  x = static_cast<float>(Number(part.substr(0, comma), spec));
-  y = static_cast<float>(Number(part.substr(comma + 1, at - comma - 1), spec));
-  t = Number(part.substr(at + 1), spec);
-  if (t < 0) throw std::invalid_argument("--drag " + spec + ": times are seconds, 0 or more");
+  x = static_cast<float>(Number(part.substr(0, comma), option));
+  y = static_cast<float>(Number(part.substr(comma + 1, at - comma - 1), option));
+  t = Number(part.substr(at + 1), option);
+  if (t < 0) throw std::invalid_argument("--drag " + option + ": times are seconds, 0 or more");
 }
 
 }  // namespace
 
-PointerDrag ParseDrag(const std::string& spec) {
-  size_t colon = spec.find(':');
+PointerDrag ParseDrag(const std::string& option) {
+  size_t colon = option.find(':');
   if (colon == std::string::npos)
-    throw std::invalid_argument("--drag " + spec +
+    throw std::invalid_argument("--drag " + option +
                                 ": expected X1,Y1@T1:X2,Y2@T2, e.g. 100,200@0.5:300,260@1");
   PointerDrag d;
-  Point(spec.substr(0, colon), spec, d.fromX, d.fromY, d.start);
-  Point(spec.substr(colon + 1), spec, d.toX, d.toY, d.end);
-  if (d.end < d.start) throw std::invalid_argument("--drag " + spec + ": it ends before it starts");
+  Point(option.substr(0, colon), option, d.fromX, d.fromY, d.start);
+  Point(option.substr(colon + 1), option, d.toX, d.toY, d.end);
+  if (d.end < d.start) throw std::invalid_argument("--drag " + option + ": it ends before it starts");
   return d;
 }
 
@@ -72,7 +72,7 @@ void CheckEditorRunOptions(const EditorRunOptions& o, std::string& scene, const 
   std::error_code ec;
   if (!o.project.empty() && !fs::is_directory(o.project, ec))
     throw std::invalid_argument("--project " + o.project.string() + ": no such folder");
-  for (const std::string& spec : o.dragSpecs) ParseDrag(spec);
+  for (const std::string& option : o.dragSpecs) ParseDrag(option);
   if (o.pathEditor && scene == defaultScene) scene = kPathEditorSceneFile;
 }
 
@@ -89,7 +89,7 @@ void StartEditorRun(engine::App& app, const EditorRunOptions& o) {
     std::vector<int> state;  // 0 waiting, 1 down, 2 done
   };
   auto s = std::make_shared<Schedule>();
-  for (const std::string& spec : o.dragSpecs) s->drags.push_back(ParseDrag(spec));
+  for (const std::string& option : o.dragSpecs) s->drags.push_back(ParseDrag(option));
   std::sort(s->drags.begin(), s->drags.end(), [](auto& a, auto& b) { return a.start < b.start; });
   s->state.assign(s->drags.size(), 0);
   engine::App* a = &app;

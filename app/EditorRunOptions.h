@@ -29,7 +29,7 @@ struct PointerDrag {
   double start = 0, end = 0;
 };
 // "X1,Y1@T1:X2,Y2@T2"; throws std::invalid_argument with a clear text.
-PointerDrag ParseDrag(const std::string& spec);
+PointerDrag ParseDrag(const std::string& option);
 
 void AddEditorRunOptions(CLI::App& run, EditorRunOptions& o);
 // Checks the options before anything starts (std::invalid_argument); picks the path-editing scene when
