@@ -1,10 +1,12 @@
 #pragma once
 // What the fuzz targets share: a quiet app with a data and package folder of its own, made once per
-// process, and the input as a text.
+// process, the input as a text, and the check that written JSON reads back.
+#include <rapidjson/document.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,6 +34,13 @@ inline std::unique_ptr<engine::App> MakeApp() {
   o.dataDir = root / "data";
   o.packagePath = root / "package";
   return std::make_unique<engine::App>(o);
+}
+
+// Ends the run as a crash when a text the shell wrote as JSON does not read back.
+inline void MustBeJson(const std::string& text) {
+  rapidjson::Document d;
+  d.Parse(text.c_str(), text.size());
+  if (d.HasParseError()) std::abort();
 }
 
 }  // namespace shoal::fuzz

@@ -13,13 +13,7 @@
 #include "engine/scene/SceneObject.h"
 #include "fuzz/FuzzSupport.h"
 
-namespace {
-void MustBeJson(const std::string& text) {
-  rapidjson::Document d;
-  d.Parse(text.c_str(), text.size());
-  if (d.HasParseError()) std::abort();
-}
-}  // namespace
+using shoal::fuzz::MustBeJson;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto app = shoal::fuzz::MakeApp();
