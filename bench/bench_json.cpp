@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "lua/modules/RapidJson.h"
 
@@ -38,7 +39,7 @@ struct Fixture {
   bool haveCjson = false;
   std::string docs[3] = {"[1]", kSmall, MakeLarge()};
   int docRefs[3] = {};
-  int valueRefs[3] = {};
+  int valueRefs[3] = {LUA_NOREF, LUA_NOREF, LUA_NOREF};
   int fns[2][2] = {};  // [rapidjson, cjson][decode, encode]
 
   Fixture() {
@@ -66,12 +67,18 @@ struct Fixture {
     for (int i = 0; i < 3; ++i) {
       lua_pushlstring(L, docs[i].data(), docs[i].size());
       docRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
-      // The value to encode: the document as rapidjson decodes it.
-      lua_rawgeti(L, LUA_REGISTRYINDEX, fns[0][0]);
-      lua_rawgeti(L, LUA_REGISTRYINDEX, docRefs[i]);
-      lua_call(L, 1, 1);
-      valueRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
     }
+  }
+  // The value to encode: the document as rapidjson decodes it, made when the encoding runs start, so
+  // that no large value is alive while the decoders run (every collection would walk it).
+  int Value(int doc) {
+    if (valueRefs[doc] == LUA_NOREF) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, fns[0][0]);
+      lua_rawgeti(L, LUA_REGISTRYINDEX, docRefs[doc]);
+      lua_call(L, 1, 1);
+      valueRefs[doc] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    return valueRefs[doc];
   }
   ~Fixture() { lua_close(L); }
 };
@@ -83,7 +90,9 @@ void Run(benchmark::State& state, Fixture& f, int lib, int op, int doc) {
     return;
   }
   lua_State* L = f.L;
-  const int fn = f.fns[lib][op], arg = op == 0 ? f.docRefs[doc] : f.valueRefs[doc];
+  const int fn = f.fns[lib][op], arg = op == 0 ? f.docRefs[doc] : f.Value(doc);
+  // Each run starts from a collected heap: the garbage of the previous run is not charged to this one.
+  lua_gc(L, LUA_GCCOLLECT);
   for (auto _ : state) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
     lua_rawgeti(L, LUA_REGISTRYINDEX, arg);
@@ -114,6 +123,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The repetitions of all runs interleaved in random order, so that a slow spell of a shared machine
+  // does not fall on one side of a ratio only (a later flag on the command line wins).
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Fixture f;

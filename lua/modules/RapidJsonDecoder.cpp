@@ -1,9 +1,9 @@
 // rapidjson.decode: Lua values straight from the parser's events, with no document in between.
 //
 // A decode of a short message costs little more than its tables and strings: the text is parsed in
-// place in a copy on the C stack (a heap copy only for long texts), the key cache and the frame and
-// size records live on the C stack too, and numbers come to the handler as text, so the parser
-// needs no stack of its own for them.
+// place in a copy on the C stack (a heap copy only for long texts), the key cache and the frame
+// records live on the C stack too, each table is made once at its final size, and numbers come to
+// the handler as text, so the parser needs no stack of its own for them.
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
@@ -80,10 +80,6 @@ class ShallowStack {
     ++m_Size;
   }
   void pop_back() { --m_Size; }
-  // Grows to at least `n` records, the new ones value-initialised.
-  void grow(size_t n) {
-    while (m_Size < n) push_back(T{});
-  }
 
  private:
   T m_Inline[N];
@@ -97,10 +93,12 @@ locale_t CLocale() {
   return c;
 }
 
-// Builds Lua values straight from the parser's events. A table is sized when it opens from its
-// previous sibling at the same depth (records in a list share their shape), so most tables never
-// rehash; a wrong guess only costs a resize. Object keys repeat from record to record, so recent
-// ones are kept in stack slots and pushed from there instead of being interned again.
+// Builds Lua values straight from the parser's events. The members of an open table wait on the Lua
+// stack above a slot kept for it, and the table is made when it closes, at its exact size, so no
+// table grows by rehashing on the way (a short message's tables never do). Very long tables are made
+// early and filled a stretch at a time, which keeps the stack bounded. Object keys repeat from record
+// to record, so recent ones are kept in stack slots and pushed from there instead of being interned
+// again.
 class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHandler> {
  public:
   static constexpr int kKeySlots = 64;  // stack slots the caller reserves, from `keyBase` up
@@ -159,26 +157,27 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
     return true;
   }
   bool StartObject() { return Open(false); }
-  bool EndObject(rapidjson::SizeType n) { return Close(n); }
+  bool EndObject(rapidjson::SizeType) { return Close(); }
   bool StartArray() { return Open(true); }
-  bool EndArray(rapidjson::SizeType n) { return Close(n); }
+  bool EndArray(rapidjson::SizeType) { return Close(); }
 
   bool tooDeep = false;
   bool noStack = false;
   const char* tooBig = nullptr;  // a number beyond a double's range, where it starts
 
  private:
+  // Stack values an open table keeps waiting before it is made: with the nesting limit, at most
+  // kJsonMaxDepth x kPending slots, well inside what a Lua stack may hold.
+  static constexpr int kPending = 512;
+
   struct Frame {
     bool array;
-    int table;         // stack slot of the table
+    bool made;         // the table is in its slot (it had more than kPending values waiting)
+    int slot;          // stack slot of the table; its waiting values lie above it
     lua_Integer next;  // arrays: the last index set
   };
-  // Left uninitialised until used (the records are set when pushed, the keys flagged in
-  // m_KeysSet): a decode of a short text pays for none of them.
-  struct Sizes {
-    int array;
-    int object;
-  };
+  // The frames and the keys are left uninitialised until used (the frames are set when pushed, the
+  // keys flagged in m_KeysSet): a decode of a short text pays for none of them.
   struct CachedKey {
     rapidjson::SizeType len;
     char text[kKeyMaxLen];
@@ -248,37 +247,62 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
   }
 
   bool Open(bool array) {
-    size_t depth = m_Frames.size();
-    if (static_cast<int>(depth) >= kJsonMaxDepth) {
+    if (static_cast<int>(m_Frames.size()) >= kJsonMaxDepth) {
       tooDeep = true;
       return false;
     }
     if (!Room()) return false;
-    m_Sizes.grow(depth + 1);
-    const Sizes& guess = m_Sizes[depth];
-    lua_createtable(L, array ? guess.array : 0, array ? 0 : guess.object);
-    lua_pushvalue(L, array ? m_ArrayMeta : m_ObjectMeta);
-    lua_setmetatable(L, -2);
-    m_Frames.push_back(Frame{array, lua_gettop(L), 0});
+    lua_pushnil(L);  // the table's slot
+    m_Frames.push_back(Frame{array, false, lua_gettop(L), 0});
     return true;
   }
 
-  bool Close(rapidjson::SizeType count) {
-    bool array = m_Frames.back().array;
+  bool Close() {
+    Frame f = m_Frames.back();
     m_Frames.pop_back();
-    Sizes& s = m_Sizes[m_Frames.size()];
-    (array ? s.array : s.object) = static_cast<int>(std::min<rapidjson::SizeType>(count, 1u << 16));
-    return Add();
+    Fill(f);
+    return Add();  // the table, in its slot, is now the top value
   }
 
-  // Called with a complete value on top (for objects, its key below it).
+  // Moves the values waiting above the frame's slot into its table, making the table first if it is
+  // not made yet (at the size of what waits). Leaves the table on top.
+  void Fill(Frame& f) {
+    const int n = lua_gettop(L) - f.slot;
+    if (!f.made) {
+      lua_createtable(L, f.array ? n : 0, f.array ? 0 : n / 2);
+      lua_pushvalue(L, f.array ? m_ArrayMeta : m_ObjectMeta);
+      lua_setmetatable(L, -2);
+      lua_replace(L, f.slot);
+      f.made = true;
+      if (f.array) {
+        // Into the array part made for them, from the top down: each store pops its value.
+        for (int i = n; i > 0; --i) lua_rawseti(L, f.slot, f.next + i);
+        f.next += n;
+        return;
+      }
+    }
+    if (f.array) {
+      for (int i = 1; i <= n; ++i) {
+        lua_pushvalue(L, f.slot + i);
+        lua_rawseti(L, f.slot, ++f.next);
+      }
+    } else {
+      // In text order, so that of a repeated key the last value stays.
+      for (int i = 1; i < n; i += 2) {
+        lua_pushvalue(L, f.slot + i);
+        lua_pushvalue(L, f.slot + i + 1);
+        lua_rawset(L, f.slot);
+      }
+    }
+    lua_settop(L, f.slot);
+  }
+
+  // Called with a complete value on top (for objects, its key below it): it waits there for its
+  // table, unless that table already has kPending values waiting.
   bool Add() {
     if (m_Frames.empty()) return true;
     Frame& f = m_Frames.back();
-    if (f.array)
-      lua_rawseti(L, f.table, ++f.next);
-    else
-      lua_rawset(L, f.table);
+    if (lua_gettop(L) - f.slot >= kPending) Fill(f);  // even for objects: a value ends a pair
     return true;
   }
 
@@ -288,7 +312,6 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
   int m_KeyBase;
   int m_Room = 0;
   ShallowStack<Frame, 32> m_Frames;
-  ShallowStack<Sizes, 32> m_Sizes;  // per depth: member count of the last table closed there
   CachedKey m_Keys[kKeySlots];
   uint64_t m_KeysSet = 0;  // bit h: m_Keys[h] holds a key
   static_assert(kKeySlots <= 64);

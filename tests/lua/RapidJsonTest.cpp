@@ -307,6 +307,45 @@ TEST_F(RapidJsonTest, ManyRepeatedKeysKeepTheirValues) {
             "");
 }
 
+// Long tables are filled a stretch at a time: their order, every member and the last value of a
+// repeated key survive, and a document both wide and deep needs no more stack than a Lua state has.
+TEST_F(RapidJsonTest, LongTablesKeepOrderMembersAndTheLastRepeatedKey) {
+  std::string text = "{\"dup\": 1, \"list\": [";
+  for (int i = 1; i <= 5000; ++i) text += (i > 1 ? "," : "") + std::to_string(i);
+  text += "]";
+  for (int i = 0; i < 1500; ++i) text += ",\"m" + std::to_string(i) + "\":" + std::to_string(i);
+  text += ", \"dup\": 2}";
+  env->SetGlobal("text", text);
+  EXPECT_EQ(Run(R"(
+    local v = assert(json.decode(text))
+    assert(json.isarray(v.list) and #v.list == 5000)
+    for i = 1, 5000 do assert(v.list[i] == i, i) end
+    local n = 0
+    for k, x in pairs(v) do n = n + 1 end
+    assert(n == 1502, n)
+    for i = 0, 1499 do assert(v['m' .. i] == i, i) end
+    assert(v.dup == 2, v.dup)
+  )"),
+            "");
+  // 999 levels of 1 100 numbers each: waiting all at once they would take 1.1 million stack slots.
+  std::string row;
+  for (int i = 0; i < 1100; ++i) row += std::to_string(i) + ",";
+  std::string deep;
+  for (int d = 0; d < 999; ++d) deep += "[" + row;
+  deep += "0" + std::string(999, ']');
+  env->SetGlobal("text", deep);
+  EXPECT_EQ(Run(R"(
+    local v, msg = json.decode(text)
+    assert(v, msg)
+    for d = 1, 998 do
+      assert(#v == 1101 and v[1100] == 1099, d)
+      v = v[1101]
+    end
+    assert(#v == 1101 and v[1101] == 0)
+  )"),
+            "");
+}
+
 // An error after escaped texts is reported where it stands in the text as given.
 TEST_F(RapidJsonTest, ErrorOffsetsCountTheTextAsGiven) {
   env->SetGlobal("text", std::string(R"(["\u00e9\n\"", {"k\t": 1}, })"));
