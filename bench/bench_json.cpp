@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -91,8 +92,10 @@ void Run(benchmark::State& state, Fixture& f, int lib, int op, int doc) {
   }
   lua_State* L = f.L;
   const int fn = f.fns[lib][op], arg = op == 0 ? f.docRefs[doc] : f.Value(doc);
-  // Each run starts from a collected heap: the garbage of the previous run is not charged to this one.
+  // Each run starts from a collected heap, handed back to the system: the garbage of the previous run
+  // (a 1 MB document's is tens of megabytes) is not charged to this one.
   lua_gc(L, LUA_GCCOLLECT);
+  malloc_trim(0);
   for (auto _ : state) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
     lua_rawgeti(L, LUA_REGISTRYINDEX, arg);

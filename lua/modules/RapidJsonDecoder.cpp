@@ -62,6 +62,28 @@ bool IsValidUtf8(const char* p, const char* end) {
   return true;
 }
 
+// True when the text may hold an escaped low surrogate ("\uDC00" to "\uDFFF"). The parser turns one
+// that follows no high surrogate into the three bytes of the surrogate itself, which are no UTF-8:
+// a string holding them could not even be read back from its own encoding.
+bool MayHoldLoneSurrogate(const char* p, const char* end) {
+  while ((p = static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(end - p))))) {
+    if (end - p >= 4 && p[1] == 'u' && (p[2] | 0x20) == 'd' && (p[3] | 0x20) >= 'c' && (p[3] | 0x20) <= 'f')
+      return true;
+    p += 2;  // the escaped character (a backslash too) is no escape of its own
+    if (p >= end) break;
+  }
+  return false;
+}
+
+// True when a decoded string holds an encoded surrogate (0xED 0xA0..0xBF), which only an escaped
+// lone low surrogate leaves there: raw text has passed the UTF-8 check.
+bool HoldsSurrogate(const char* s, size_t n) {
+  for (const char* end = s + n; (s = static_cast<const char*>(std::memchr(s, 0xED, static_cast<size_t>(end - s))));) {
+    if (++s < end && static_cast<unsigned char>(*s) >= 0xA0) return true;
+  }
+  return false;
+}
+
 // A stack of records that stays on the C stack while the nesting is shallow.
 template <class T, size_t N>
 class ShallowStack {
@@ -102,6 +124,7 @@ locale_t CLocale() {
 class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHandler> {
  public:
   static constexpr int kKeySlots = 64;  // stack slots the caller reserves, from `keyBase` up
+  static constexpr int kRoom = 64;      // free stack slots the caller makes above those
   static constexpr rapidjson::SizeType kKeyMaxLen = 24;
 
   // `keyBase` 0: no key slots (a text without objects with members).
@@ -127,12 +150,12 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
     return Add();
   }
   bool String(const char* s, rapidjson::SizeType n, bool) {
-    if (!Room()) return false;
+    if (!Room() || !Unicode(s, n)) return false;
     lua_pushlstring(L, s, n);
     return Add();
   }
   bool Key(const char* s, rapidjson::SizeType n, bool) {
-    if (!Room()) return false;
+    if (!Room() || !Unicode(s, n)) return false;
     if (n > kKeyMaxLen || !m_KeyBase) {
       lua_pushlstring(L, s, n);
       return true;
@@ -164,6 +187,8 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
   bool tooDeep = false;
   bool noStack = false;
   const char* tooBig = nullptr;  // a number beyond a double's range, where it starts
+  const char* loneSurrogate = nullptr;  // the string that holds one, where its text starts
+  bool checkSurrogates = false;         // set when the text may hold one
 
  private:
   // Stack values an open table keeps waiting before it is made: with the nesting limit, at most
@@ -235,14 +260,21 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
     return true;
   }
 
+  // In place, a string's text starts where its unescaped bytes are put.
+  bool Unicode(const char* s, size_t n) {
+    if (!checkSurrogates || !HoldsSurrogate(s, n)) return true;
+    loneSurrogate = s;
+    return false;
+  }
+
   // Keeps free stack slots ahead of the pushes, checking only now and then.
   bool Room() {
     if (--m_Room > 0) return true;
-    if (!lua_checkstack(L, 64)) {
+    if (!lua_checkstack(L, kRoom)) {
       noStack = true;
       return false;
     }
-    m_Room = 60;
+    m_Room = kRoom - 4;
     return true;
   }
 
@@ -310,7 +342,7 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
   int m_ObjectMeta;
   int m_ArrayMeta;
   int m_KeyBase;
-  int m_Room = 0;
+  int m_Room = kRoom - 4;  // the caller has made room for kRoom values
   ShallowStack<Frame, 32> m_Frames;
   CachedKey m_Keys[kKeySlots];
   uint64_t m_KeysSet = 0;  // bit h: m_Keys[h] holds a key
@@ -325,8 +357,8 @@ bool DecodeTo(lua_State* L, const char* text, size_t len) {
     // A text without a ':' has no object members, so no keys to cache: the slots are left out.
     const int keySlots = std::memchr(text, ':', len) ? LuaHandler::kKeySlots : 0;
     const int keyBase = keySlots ? base + 1 : 0;
-    if (!lua_checkstack(L, 2 + keySlots)) throw std::runtime_error("out of stack space");
-    lua_settop(L, base + keySlots);  // the key slots, nil, in one step
+    if (!lua_checkstack(L, keySlots + LuaHandler::kRoom)) throw std::runtime_error("out of stack space");
+    if (keySlots) lua_settop(L, base + keySlots);  // the key slots, nil, in one step
     // Parsed in place in a copy: strings are unescaped where they stand instead of being copied
     // through the parser's stack. The copy's first NUL ends the text; the padding serves the
     // UTF-8 check. Short texts, the most common by far, are copied onto the C stack.
@@ -340,19 +372,23 @@ bool DecodeTo(lua_State* L, const char* text, size_t len) {
     }
     std::memcpy(copy, text, len);
     std::memset(copy + len, 0, kPad);
+    const bool checkSurrogates = MayHoldLoneSurrogate(text, text + len);
     if (IsValidUtf8(copy, copy + len)) {
       LuaHandler fast(L, kObjectMetaIndex, kArrayMetaIndex, keyBase);
+      fast.checkSurrogates = checkSurrogates;
       rapidjson::InsituStringStream in(copy);
       rapidjson::Reader reader;
-      if (reader.Parse<kParseFlagsFast>(in, fast) && !fast.tooDeep && !fast.noStack && in.Tell() == len) {
+      if (reader.Parse<kParseFlagsFast>(in, fast) && !fast.tooDeep && !fast.noStack && !fast.loneSurrogate &&
+          in.Tell() == len) {
         if (keySlots) lua_replace(L, base + 1);  // the value, above the key slots
         lua_settop(L, base + 1);
         return true;
       }
-      lua_settop(L, base + keySlots);
+      lua_settop(L, base + keySlots);  // room for kRoom values above, as before
       std::memcpy(copy, text, len);  // undoes the unescaping done in place
     }
     LuaHandler handler(L, kObjectMetaIndex, kArrayMetaIndex, keyBase);
+    handler.checkSurrogates = checkSurrogates;
     rapidjson::InsituStringStream stream(copy);
     rapidjson::Reader reader;
     rapidjson::ParseResult ok = reader.Parse<kParseFlags>(stream, handler);
@@ -362,6 +398,9 @@ bool DecodeTo(lua_State* L, const char* text, size_t len) {
             std::to_string(reader.GetErrorOffset());
     else if (handler.noStack)
       msg = "out of stack space";
+    else if (handler.loneSurrogate)
+      msg = std::string(rapidjson::GetParseError_En(rapidjson::kParseErrorStringUnicodeSurrogateInvalid)) +
+            " at offset " + std::to_string(handler.loneSurrogate - copy);
     else if (handler.tooBig)
       msg = std::string(rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig)) + " at offset " +
             std::to_string(handler.tooBig - copy);

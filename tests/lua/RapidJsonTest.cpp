@@ -346,6 +346,25 @@ TEST_F(RapidJsonTest, LongTablesKeepOrderMembersAndTheLastRepeatedKey) {
             "");
 }
 
+// An escaped low surrogate must follow a high one: alone it would decode to bytes that are no UTF-8,
+// and the encoding of that string would not decode again.
+TEST_F(RapidJsonTest, LoneLowSurrogateEscapesAreRefused) {
+  struct Case {
+    const char* json;
+    const char* check;  // Lua expression over `v` and `msg`
+  } cases[] = {
+      {R"("\udc00")", "v == nil and msg:find('surrogate') and msg:find('offset 1$')"},
+      {R"(["x", "ab\uDFFF"])", "v == nil and msg:find('surrogate') and msg:find('offset 7$')"},
+      {R"({"\ud76d\ude00": 1})", "v == nil and msg:find('surrogate')"},  // U+D76D is no high surrogate
+      {R"(["\\udc00"])", "v[1] == '\\\\udc00'"},  // an escaped backslash, then plain text
+      {R"(["\ud83d\ude00", "\ud76d"])", "v[1] == '\\u{1F600}' and v[2] == '\\u{D76D}'"},
+  };
+  for (const Case& c : cases) {
+    env->SetGlobal("text", std::string(c.json));
+    EXPECT_EQ(Run(std::string("local v, msg = json.decode(text) assert(") + c.check + ", msg)"), "") << c.json;
+  }
+}
+
 // An error after escaped texts is reported where it stands in the text as given.
 TEST_F(RapidJsonTest, ErrorOffsetsCountTheTextAsGiven) {
   env->SetGlobal("text", std::string(R"(["\u00e9\n\"", {"k\t": 1}, })"));
