@@ -111,6 +111,11 @@ TEST_F(FontTest, LayoutWrapsAlignsAndReadsRichTextTags) {
                              "b"),
                  s, vh);
   EXPECT_EQ(r.characters, 4);
+  // A byte that starts no sequence is bad alone, whatever follows it (0xF8 once read as the lead
+  // of a three-byte form, giving U+8200).
+  vh.Clear();
+  r = LayoutText(std::string("\xf8\x88\x80\x80"), s, vh);
+  EXPECT_EQ(r.characters, 4);
 }
 
 }  // namespace
