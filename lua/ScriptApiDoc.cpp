@@ -52,7 +52,7 @@ date). Every global table that scripts see is one section below.
 | Function | Result | Notes |
 |---|---|---|
 | `json.encode(value [, option])` | string | `option`: `{pretty = true, sort_keys = true, empty_table_as_array = true}`. Raises an error for a cycle, a function, thread or userdata, NaN or infinity, a key that is not a string or number, or nesting deeper than 1000 levels. |
-| `json.decode(text)` | value, or nil and a message | Invalid JSON (including invalid UTF-8, trailing text, nesting deeper than 1000 levels) gives nil and a message with the byte offset. |
+| `json.decode(text)` | value, or nil and a message | Invalid JSON (including invalid UTF-8, an escaped low surrogate that follows no high one, trailing text, nesting deeper than 1000 levels) gives nil and a message with the byte offset. |
 | `json.load(path)` | value, or nil and a message | Reads and decodes a file. |
 | `json.dump(value, path [, option])` | true, or nil and a message | Encodes (errors as `encode`) and writes the file; the old file is replaced only once the new one is complete. |
 | `json.null` | | The value JSON `null` decodes to; encodes as `null`. |
