@@ -1,15 +1,19 @@
 // WebView: page messages as JSON for the script callback, opening and closing the page; the real
-// WebKitGTK backend once, under xvfb-run.
+// WebKitGTK backend once, under xvfb-run, over a real game window.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include <chrono>
 #include <cstdlib>
 
+#include "engine/platform/GameWindow.h"
+#include "engine/platform/sdl/SdlWindow.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneFormatRegistry.h"
 #include "engine/web/WebPanel.h"
 #include "engine/web/null/NullWebView.h"
+#include "engine/web/webkit/WebKitPageView.h"
 #include "scriptapi/ServiceComponents.h"
 #include "scriptapi/WebView.h"
 #include "startup/ScriptBindings_lua.h"
@@ -127,11 +131,20 @@ TEST_F(WebViewTest, HeadlessPagesAreFetchedAndTheirRefreshIsFollowed) {
   EXPECT_NE(page->loadError().find("404"), std::string::npos) << page->loadError();
 }
 
-// The real page view: a page served on loopback sends a message from its script. Runs under
+// The real page view: a page served on loopback sends a message from its script; the page window
+// lies over the game window's client area and follows it when it moves and changes size. Runs under
 // xvfb-run (ctest's WebKitUnderXvfb); skipped where no display is there.
 TEST_F(WebViewTest, WebKitPageMessageReachesTheScript) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
   setenv("SHOAL_WEBVIEW", "webkit", 1);
+  engine::WindowOptions options;
+  options.width = 360;
+  options.height = 640;
+  options.vsync = false;
+  std::string why;
+  std::unique_ptr<engine::SdlWindow> window = engine::SdlWindow::Open(*app, options, &why);
+  ASSERT_TRUE(window) << why;
+  app->Step();
   test::LoopbackHttpServer server;
   server.Put("/notice.html", R"(<!doctype html><meta charset="utf-8"><body>notice<script>
     location.href = 'shoal://close?a=1&b=' + encodeURIComponent('x "y" 你好');
@@ -158,6 +171,29 @@ TEST_F(WebViewTest, WebKitPageMessageReachesTheScript) {
       << "; log: " << ::testing::PrintToString(log->Texts());
   EXPECT_EQ(env->GetGlobal<std::string>("got"), R"({"path":"close","a":"1","b":"x \"y\" 你好"})");
   EXPECT_EQ(server.RequestCount("/notice.html"), 1u);
+
+  // Where the page window is against the game window's client area (window system units).
+  auto* page = dynamic_cast<engine::WebKitPageView*>(&panel->backend());
+  ASSERT_NE(page, nullptr);
+  auto placement = [&] {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (!page->WindowArea(x, y, w, h)) return std::string("not shown");
+    return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h);
+  };
+  auto game = [&] {
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window->sdl(), &x, &y);
+    SDL_GetWindowSize(window->sdl(), &w, &h);
+    return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h);
+  };
+  EXPECT_TRUE(WaitFor([&] { return placement() == game(); }))
+      << "page window at " << placement() << ", game window at " << game();
+  EXPECT_EQ(game(), placement());
+  SDL_SetWindowPosition(window->sdl(), 40, 30);
+  SDL_SetWindowSize(window->sdl(), 300, 500);
+  EXPECT_TRUE(WaitFor([&] { return game() == "40,30 300x500" && placement() == game(); }))
+      << "page window at " << placement() << ", game window at " << game();
+
   ASSERT_EQ(Run("view:Close()"), "");
   EXPECT_FALSE(panel->visible());
   unsetenv("SHOAL_WEBVIEW");

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/input/Screen.h"
+#include "engine/platform/GameWindow.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/sdl/SdlRenderer.h"
 
@@ -69,6 +70,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(App& app, const WindowOptions& o, std
 
 SdlWindow::~SdlWindow() {
   if (m_Hook) m_App.RemoveHook(m_Hook);
+  if (GameWindowArea* area = m_App.Find<GameWindowArea>()) *area = GameWindowArea{};
   m_Events.reset();
   // The renderer goes before its window.
   if (Graphics* g = m_App.Find<Graphics>()) g->SetRenderer(nullptr);
@@ -77,8 +79,10 @@ SdlWindow::~SdlWindow() {
 }
 
 void SdlWindow::FollowSize() {
-  int ww = 0, wh = 0, dw = 0, dh = 0;
+  int ww = 0, wh = 0, dw = 0, dh = 0, wx = 0, wy = 0;
   SDL_GetWindowSize(m_Window, &ww, &wh);
+  SDL_GetWindowPosition(m_Window, &wx, &wy);
+  if (ww > 0 && wh > 0) m_App.Get<GameWindowArea>() = GameWindowArea{true, wx, wy, ww, wh};
   if (Graphics* g = m_App.Find<Graphics>()) {
     dw = g->renderer().width();
     dh = g->renderer().height();

@@ -33,7 +33,7 @@ class SdlWindow {
   SDL_Window* sdl() const { return m_Window; }
   SdlEvents& events() { return *m_Events; }
   // Sets the Screen to the window's drawable size over the drawing scale (and the pointer scale to
-  // match).
+  // match), and the app's GameWindowArea to where the window's client area is on the desktop.
   void FollowSize();
   // Window pixels per screen pixel.
   float drawScale() const { return m_DrawScale; }

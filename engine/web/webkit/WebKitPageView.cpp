@@ -8,6 +8,7 @@
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
+#include "engine/platform/GameWindow.h"
 #include "engine/web/WebMessage.h"
 
 namespace engine {
@@ -73,6 +74,30 @@ WebKitPageView::WebKitPageView(App& app) : m_App(app), m_W(std::make_unique<Widg
   g_signal_connect(m_W->view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(m_W->window, "key-press-event", G_CALLBACK(OnKeyPress), this);
   g_signal_connect(m_W->window, "delete-event", G_CALLBACK(OnDelete), nullptr);
+  Place();
+}
+
+void WebKitPageView::Place(bool again) {
+  const GameWindowArea* area = m_App.Find<GameWindowArea>();
+  if (!area || !area->known || area->width <= 0 || area->height <= 0 || (*area == m_Placed && !again)) return;
+  // Laid over the game's window like a phone's in-app page: no frame of its own, so its client
+  // area is exactly the game's.
+  if (!m_Placed.known) {
+    gtk_window_set_decorated(GTK_WINDOW(m_W->window), FALSE);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(m_W->window), TRUE);
+  }
+  m_Placed = *area;
+  gtk_window_move(GTK_WINDOW(m_W->window), area->x, area->y);
+  gtk_window_resize(GTK_WINDOW(m_W->window), area->width, area->height);
+}
+
+bool WebKitPageView::WindowArea(int& x, int& y, int& width, int& height) const {
+  GdkWindow* gdk = gtk_widget_get_window(m_W->window);
+  if (!gdk || !gtk_widget_get_mapped(m_W->window)) return false;
+  gdk_window_get_origin(gdk, &x, &y);
+  width = gdk_window_get_width(gdk);
+  height = gdk_window_get_height(gdk);
+  return true;
 }
 
 WebKitPageView::~WebKitPageView() {
@@ -110,6 +135,7 @@ void WebKitPageView::Load(const std::string& url) {
 
 void WebKitPageView::Show(const WebTransition& t) {
   m_Visible = true;
+  Place(true);  // also where a window manager put the window elsewhere the last time
   gtk_widget_show_all(m_W->window);
   gtk_window_present(GTK_WINDOW(m_W->window));
   if (t.fade && t.duration > 0) {
@@ -157,6 +183,7 @@ void WebKitPageView::ClearCache() {
 }
 
 std::vector<std::string> WebKitPageView::Poll() {
+  Place();  // the game's window may have moved or changed size
   // Bounded, so a page that keeps GTK busy cannot stall the frame.
   for (int i = 0; i < 1000 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
   Animate();

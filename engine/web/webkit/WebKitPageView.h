@@ -1,10 +1,14 @@
 #pragma once
-// The WebKitGTK page view: a window of its own over the game's, pumped from the game's main thread
-// once a frame. Navigations to shoal:// are refused and handed over as messages.
+// The WebKitGTK page view: a window of its own kept above the game's, pumped from the game's main
+// thread once a frame. While the game has a window (GameWindowArea), the page window has no frame
+// and lies exactly over the game window's client area, following it when it moves or changes size;
+// without one it is a framed window of the screen's size. Navigations to shoal:// are refused and
+// handed over as messages.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/platform/GameWindow.h"
 #include "engine/web/WebViewBackend.h"
 
 namespace engine {
@@ -30,9 +34,15 @@ class WebKitPageView final : public WebViewBackend {
   bool Intercept(const std::string& uri);
   bool BackKey();
 
+  // Where the page window is on the desktop (client area, window system units); false while it is
+  // not shown.
+  bool WindowArea(int& x, int& y, int& width, int& height) const;
+
  private:
   explicit WebKitPageView(App& app);
   void Animate();
+  // Lays the window over the game's window when that is known and changed (or `again`).
+  void Place(bool again = false);
 
   struct Widgets;
   App& m_App;
@@ -40,6 +50,7 @@ class WebKitPageView final : public WebViewBackend {
   std::vector<std::string> m_Pending;
   bool m_Visible = false;
   bool m_BackButtonEnabled = true;
+  GameWindowArea m_Placed;  // the game window's area the page window was last laid over
   // A fade in progress: from which opacity to which, since when (seconds, monotonic), for how long.
   bool m_Fading = false;
   double m_FadeFrom = 0, m_FadeTo = 1, m_FadeStart = 0, m_FadeDuration = 0;
