@@ -14,6 +14,7 @@
 #include "engine/platform/sdl/SdlWindow.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/sdl/SdlRenderer.h"
+#include "engine/scene/Camera.h"
 #include "engine/web/WebViewBackend.h"
 
 namespace fs = std::filesystem;
@@ -108,8 +109,13 @@ RunDisplay::RunDisplay(engine::App& app, const DisplayPlan& plan) : m_App(app), 
         engine::LogError(std::string("[screenshot] no offscreen renderer: ") + e.what());
       }
     }
-    // The asked size rules, whatever the start-up sets (a fixed orientation).
-    m_StartHook = app.AddHook(engine::FramePhase::FrameStart, [this] { Size(); });
+    // The asked size rules, whatever the start-up sets (a fixed orientation). A camera drawing into a
+    // texture needs pixels even with no screenshot (scripts read them): the software renderer takes
+    // over from the first frame that has one.
+    m_StartHook = app.AddHook(engine::FramePhase::FrameStart, [this] {
+      Size();
+      DrawTargetsWhenNeeded();
+    });
   }
   if (!plan.screenshots.empty()) {
     m_CaptureHook = app.AddHook(engine::FramePhase::FrameStart, [this] {
@@ -165,6 +171,28 @@ RunDisplay::~RunDisplay() {
   if (missed > 0)
     engine::LogError(fmt::format("[screenshot] {} screenshot(s) not taken: the run ended first", missed));
   m_Window.reset();
+}
+
+void RunDisplay::DrawTargetsWhenNeeded() {
+  if (m_Rasterising) return;
+  engine::Graphics& graphics = m_App.Get<engine::Graphics>();
+  if (dynamic_cast<engine::SdlRenderer*>(&graphics.renderer())) {
+    m_Rasterising = true;
+    return;
+  }
+  bool wanted = false;
+  {
+    engine::App::Scope scope(m_App);
+    for (engine::Camera* c : engine::Camera::allCameras()) wanted = wanted || c->targetTexture != nullptr;
+  }
+  if (!wanted) return;
+  m_Rasterising = true;
+  try {
+    graphics.SetRenderer(engine::SdlRenderer::CreateOffscreen(m_Plan.width, m_Plan.height));
+    engine::LogInfo("[display] a camera draws into a texture: drawing headless frames in software");
+  } catch (const std::exception& e) {
+    engine::LogError(std::string("[display] no offscreen renderer for render textures: ") + e.what());
+  }
 }
 
 void RunDisplay::Size() {

@@ -58,10 +58,13 @@ class RunDisplay {
 
  private:
   void Size();
+  // Headless without screenshots no pixels are drawn, until a camera draws into a texture.
+  void DrawTargetsWhenNeeded();
   engine::App& m_App;
   DisplayPlan m_Plan;
   std::unique_ptr<engine::SdlWindow> m_Window;
   size_t m_NextShot = 0;
+  bool m_Rasterising = false;
   int m_Written = 0, m_Failed = 0;
   uint64_t m_StartHook = 0, m_EndHook = 0, m_CaptureHook = 0;
 };

@@ -224,6 +224,8 @@ ButtonTriggerListener = {}
 ---@field depth number
 ---@field cullingMask integer
 ---@field backgroundColor Color
+---@field clearFlags integer
+---@field targetTexture Texture2D
 ---@field rect Rect
 ---@field aspect number (read-only)
 ---@field pixelWidth integer (read-only)
@@ -1872,6 +1874,7 @@ function Sprite.Create(texture) end
 ---@field flipY boolean
 ---@field pixelsPerUnit number
 ---@field mainTextureOffset Vector2
+---@field mainTexture Texture2D
 SpriteRenderer = {}
 -- end: SpriteRenderer
 
@@ -1912,6 +1915,18 @@ Texture2D = {}
 ---@param height integer
 ---@return Texture2D
 function Texture2D.New(width, height) end
+
+--- The render texture of that name (as scene documents declare them), made transparent when there is none yet; an error for another size of the same name or a side outside 1..4096.
+---@param name string
+---@param width integer
+---@param height integer
+---@return Texture2D
+function Texture2D.RenderTexture(name, width, height) end
+
+--- The render texture of that name, or nil.
+---@param name string
+---@return Texture2D
+function Texture2D.FindRenderTexture(name) end
 
 ---@param x integer
 ---@param y integer

@@ -37,17 +37,15 @@ void RegisterSceneComponents(engine::ComponentRegistry& r) {
       .Field("images", &UIbottomMove::images);
 
   r.Register<follow>("follow").Field("follower", &follow::follower);
-  // Textures are set by code; clones share them.
-  r.Register<spriteshadow>("spriteshadow")
-      .CopyAlso<spriteshadow>([](spriteshadow& dst, const spriteshadow& src) { dst.t = src.t; });
+  // Render textures by name ({"renderTexture": "..."}); clones share them.
+  r.Register<spriteshadow>("spriteshadow").Field("t", &spriteshadow::t);
   r.Register<spriteshadowEnemy>("spriteshadowEnemy")
+      .Field("showTex", &spriteshadowEnemy::showTex)
       .Field("ca", &spriteshadowEnemy::ca)
       .Field("g1", &spriteshadowEnemy::g1)
       .Property<spriteshadowEnemy, Vector3>(
           "q", [](const spriteshadowEnemy& s) { return engine::EulerFromQuaternion(s.q); },
-          [](spriteshadowEnemy& s, Vector3 euler) { s.q = engine::QuaternionFromEuler(euler); })
-      .CopyAlso<spriteshadowEnemy>(
-          [](spriteshadowEnemy& dst, const spriteshadowEnemy& src) { dst.showTex = src.showTex; });
+          [](spriteshadowEnemy& s, Vector3 euler) { s.q = engine::QuaternionFromEuler(euler); });
   r.Register<BackgroundScroller>("BackgroundScroller")
       .Field("scrollVelocity", &BackgroundScroller::scrollVelocity);
   r.Register<bulletcontrol>("bulletcontrol")

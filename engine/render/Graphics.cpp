@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/assets/Sprite.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/gui/GUI.h"
 #include "engine/input/Screen.h"
 #include "engine/io/File.h"
@@ -54,7 +55,7 @@ WorldView Graphics::MainView() const {
   Screen& screen = m_App.Get<Screen>();
   WorldView v;
   if (viewOverride && viewOverride(v)) return v;
-  if (Camera* cam = Camera::main()) {
+  if (Camera* cam = Camera::main(); cam && !cam->targetTexture) {
     v.worldToCamera = cam->worldToCameraMatrix();
     v.projection = cam->projectionMatrix();
     v.width = screen.width();
@@ -66,13 +67,50 @@ WorldView Graphics::MainView() const {
   return WorldView::Orthographic(Vector3(0, 0, -10), 5.0f, screen.width(), screen.height());
 }
 
+WorldView Graphics::TextureView(const Camera& cam) {
+  WorldView v;
+  v.worldToCamera = cam.worldToCameraMatrix();
+  v.projection = cam.projectionMatrix();
+  int h = cam.targetTexture ? cam.targetTexture->height() : 1;
+  v.width = cam.targetTexture ? cam.targetTexture->width() : 1;
+  v.height = h;
+  Rect px = cam.pixelRect();  // lower-left origin
+  v.viewport = Rect{px.x, float(h) - px.y - px.height, px.width, px.height};
+  return v;
+}
+
+void Graphics::DrawTargets() {
+  std::vector<Camera*> cameras;
+  for (Camera* c : Camera::allCameras())
+    if (c->targetTexture && !c->targetTexture->IsDestroyed() && c->targetTexture->width() > 0 &&
+        c->targetTexture->height() > 0)
+      cameras.push_back(c);
+  // Lower depth first, so a texture drawn by one camera is current for the cameras after it.
+  std::stable_sort(cameras.begin(), cameras.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  m_TargetLists.resize(cameras.size());
+  m_TargetsDrawn = 0;
+  for (size_t i = 0; i < cameras.size(); ++i) {
+    Camera& cam = *cameras[i];
+    DrawList& list = m_TargetLists[i];
+    list.Clear();
+    WorldView view = TextureView(cam);
+    if (view.viewport.width <= 0 || view.viewport.height <= 0) continue;
+    DrawWorld(list, view, cam.cullingMask);
+    std::optional<Color32> clear;
+    if (cam.ClearsTarget()) clear = Color32::From(cam.backgroundColor);
+    if (m_Renderer->DrawToTexture(list, cam.targetTexture, view.viewport, clear)) ++m_TargetsDrawn;
+  }
+}
+
 void Graphics::Render() {
   Screen& screen = m_App.Get<Screen>();
   if (m_Renderer->width() != screen.width() || m_Renderer->height() != screen.height())
     m_Renderer->Resize(screen.width(), screen.height());
+  DrawTargets();
   BuildFrame(m_List);
   Color clear = clearColor;
-  if (Camera* cam = Camera::main())
+  if (Camera* cam = Camera::main(); cam && !cam->targetTexture)
     clear = Color(cam->backgroundColor.r, cam->backgroundColor.g, cam->backgroundColor.b, 1);
   m_Renderer->DrawFrame(m_List, Color32::From(clear));
   m_Meshes.clear();
@@ -82,7 +120,10 @@ void Graphics::Render() {
 void Graphics::BuildFrame(DrawList& list) {
   list.Clear();
   WorldView view = MainView();
-  DrawWorld(list, view);
+  WorldView ignored;
+  Camera* cam = viewOverride && viewOverride(ignored) ? nullptr : Camera::main();
+  // A main camera drawing into a texture shows no world on the screen.
+  if (!cam || !cam->targetTexture) DrawWorld(list, view, cam ? cam->cullingMask : -1);
   DrawUserInterface(list);
   DrawGizmos(list, view);
   DrawImmediate(list);
@@ -171,11 +212,12 @@ void Graphics::DrawMaterialSprite(DrawList& list, const WorldView& view, const S
     }
 }
 
-void Graphics::DrawWorld(DrawList& list, const WorldView& view) {
+void Graphics::DrawWorld(DrawList& list, const WorldView& view, int32_t cullingMask) {
+  auto sees = [cullingMask](int layer) { return Camera::MaskHas(cullingMask, layer); };
   std::vector<WorldItem> items;
   size_t seq = 0;
   for (SceneObject* o : m_App.scene().objects()) {
-    if (!o->activeInHierarchy()) continue;
+    if (!o->activeInHierarchy() || !sees(o->layer)) continue;
     auto* r = o->GetComponent<SpriteRenderer>();
     if (!r || !r->enabled()) continue;
     if ((!r->sprite || !r->sprite->texture()) && !r->material.mainTexture) continue;
@@ -183,6 +225,7 @@ void Graphics::DrawWorld(DrawList& list, const WorldView& view) {
     items.push_back({r->sortingOrder, d, seq++, r, nullptr});
   }
   for (const Submitted& m : m_Meshes) {
+    if (!sees(m.mesh.layer)) continue;
     Vector3 c(0, 0, 0);
     for (const WorldVertex& v : m.mesh.vertices) c += v.position;
     c /= float(m.mesh.vertices.size());

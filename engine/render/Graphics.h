@@ -1,8 +1,10 @@
 #pragma once
-// The frame's drawing: in FramePhase::Render it builds one DrawList from the scene and hands it to the
-// backend, in this order (later over earlier):
-//   1. the world: SpriteRenderer components and meshes submitted with DrawMesh, through the main view,
-//      by sorting order, then farthest first, then submission order;
+// The frame's drawing: in FramePhase::Render it first lets every camera with a target texture draw
+// the world it sees (its culling mask) into that texture, by depth (lower first), then builds one
+// DrawList for the screen from the scene and hands it to the backend, in this order (later over
+// earlier):
+//   1. the world: SpriteRenderer components and meshes submitted with DrawMesh, through the main view
+//      (the main camera's culling mask), by sorting order, then farthest first, then submission order;
 //   2. the user interface: root canvases by sorting order, each tree depth-first (a later sibling over
 //      an earlier one), clipped by RectMask2D/Mask rectangles;
 //   3. gizmos (editor lines and spheres);
@@ -20,6 +22,7 @@
 
 namespace engine {
 
+class Camera;
 class SpriteRenderer;
 
 class Texture2D;
@@ -36,6 +39,7 @@ struct WorldMesh {
   std::vector<WorldVertex> vertices;
   std::vector<int> indices;  // empty: every three vertices a triangle
   int sortingOrder = 0;
+  int layer = 0;  // of the object it belongs to, matched against cameras' culling masks
 };
 
 class Graphics {
@@ -52,8 +56,11 @@ class Graphics {
 
   // The view world space is drawn with: `viewOverride`'s when it gives one, else the main camera's
   // (Camera::main()), else an orthographic view of the screen, 5 world units from its centre to its
-  // top, centred on the origin.
+  // top, centred on the origin. A main camera with a target texture draws there, not on the screen:
+  // then the screen shows no world and this is the default view.
   WorldView MainView() const;
+  // The view a camera draws its target texture with (the texture's pixels, top-left origin).
+  static WorldView TextureView(const Camera& camera);
   std::function<bool(WorldView&)> viewOverride;
   // The frame is cleared to the main camera's background colour (opaque), or to this without one.
   Color clearColor = Color::black();
@@ -61,6 +68,10 @@ class Graphics {
   // The list drawn in the last frame.
   const DrawList& lastFrame() const { return m_List; }
   int64_t framesDrawn() const { return m_Frames; }
+  // Pictures drawn into target textures in the last frame (one per camera with a target), and the
+  // lists they were drawn from, in drawing order.
+  int targetsDrawn() const { return m_TargetsDrawn; }
+  const std::vector<DrawList>& lastTargetLists() const { return m_TargetLists; }
 
   // Writes the last frame as a PNG (atomically). False with a reason when the backend keeps no pixels
   // or the file cannot be written.
@@ -68,6 +79,8 @@ class Graphics {
 
   // Builds this frame's list without drawing it (the Render hook calls it; benchmarks too).
   void BuildFrame(DrawList& out);
+  // Draws every camera's target texture now (the Render hook calls it before the screen's frame).
+  void DrawTargets();
   // Builds and draws a frame now.
   void Render();
 
@@ -78,7 +91,7 @@ class Graphics {
     WorldMesh mesh;
     glm::mat4 localToWorld;
   };
-  void DrawWorld(DrawList& list, const WorldView& view);
+  void DrawWorld(DrawList& list, const WorldView& view, int32_t cullingMask);
   void DrawMaterialSprite(DrawList& list, const WorldView& view, const SpriteRenderer& r,
                           const glm::mat4& localToWorld, const glm::vec4& bounds);
   void DrawUserInterface(DrawList& list);
@@ -90,6 +103,8 @@ class Graphics {
   std::unique_ptr<Renderer> m_Renderer;
   std::vector<Submitted> m_Meshes;
   DrawList m_List;
+  std::vector<DrawList> m_TargetLists;
+  int m_TargetsDrawn = 0;
   int64_t m_Frames = 0;
 };
 

@@ -6,6 +6,7 @@
 // is gone.
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include "engine/render/DrawList.h"
 
@@ -29,6 +30,16 @@ class Renderer {
   // Asks the backend to keep the next frame's pixels for ReadPixels (a window's frame is gone once it
   // is shown; an offscreen surface keeps it anyway).
   virtual void RequestCapture() {}
+  // Draws a list into a texture (a camera's render target) and leaves the picture in the texture's
+  // pixels, bumping its revision. The list is in the texture's pixels (top-left origin); drawing is
+  // confined to `viewport`, which is first filled with `clear` when one is given (else the texture's
+  // picture stays under the drawing). False when the backend draws no pixels (the texture is left
+  // alone).
+  virtual bool DrawToTexture(const DrawList& list, const std::shared_ptr<Texture2D>& target,
+                             const Rect& viewport, std::optional<Color32> clear) {
+    (void)list, (void)target, (void)viewport, (void)clear;
+    return false;
+  }
   // Textures the backend holds a copy of.
   virtual size_t textureCount() const { return 0; }
 };

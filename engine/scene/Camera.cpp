@@ -5,6 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/assets/Texture2D.h"
 #include "engine/core/App.h"
 #include "engine/input/Screen.h"
 #include "engine/scene/SceneObject.h"
@@ -48,8 +49,15 @@ void Camera::OnDestroy() {
 }
 
 Rect Camera::pixelRect() const {
-  const Screen& s = app().Get<Screen>();
-  float w = float(s.width()), h = float(s.height());
+  float w, h;
+  if (targetTexture && !targetTexture->IsDestroyed()) {
+    w = float(targetTexture->width());
+    h = float(targetTexture->height());
+  } else {
+    const Screen& s = app().Get<Screen>();
+    w = float(s.width());
+    h = float(s.height());
+  }
   float x0 = std::clamp(rect.x, 0.0f, 1.0f), y0 = std::clamp(rect.y, 0.0f, 1.0f);
   float x1 = std::clamp(rect.x + rect.width, 0.0f, 1.0f), y1 = std::clamp(rect.y + rect.height, 0.0f, 1.0f);
   return {x0 * w, y0 * h, std::max(0.0f, x1 - x0) * w, std::max(0.0f, y1 - y0) * h};

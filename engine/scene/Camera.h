@@ -7,6 +7,10 @@
 //
 // The main camera is the first enabled camera, on an active object tagged "MainCamera", in the order
 // the cameras were enabled.
+//
+// A camera with a `targetTexture` draws into that texture instead of the screen: its rectangle,
+// pixel sizes and aspect are then those of the texture, and the conversions to "screen" points give
+// the texture's pixels (lower-left origin).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,6 +25,15 @@
 namespace engine {
 
 class Texture2D;
+
+// What a camera does to its target before drawing: fill it with the background colour (a texture
+// keeps the colour's alpha, so a shadow's surroundings stay transparent), or keep what is there.
+enum class CameraClearFlags {
+  Skybox = 1,  // no sky here: the background colour, as SolidColor
+  SolidColor = 2,
+  Depth = 3,  // no depth buffer here: the picture is kept, as Nothing
+  Nothing = 4,
+};
 
 class Camera final : public Component {
  public:
@@ -39,10 +52,12 @@ class Camera final : public Component {
   float depth = 0;        // drawing order: lower first
   int32_t cullingMask = -1;
   Color backgroundColor{0.19215687f, 0.3019608f, 0.4745098f, 0};
+  CameraClearFlags clearFlags = CameraClearFlags::Skybox;
   // A texture the camera renders into instead of the screen (a shadow's picture); null for the screen.
   std::shared_ptr<Texture2D> targetTexture;
 
-  // The screen pixels the camera draws to, and their aspect ratio (width / height).
+  // The pixels the camera draws to (of the screen, or of its target texture), and their aspect
+  // ratio (width / height).
   Rect pixelRect() const;
   int pixelWidth() const { return static_cast<int>(pixelRect().width); }
   int pixelHeight() const { return static_cast<int>(pixelRect().height); }
@@ -67,6 +82,15 @@ class Camera final : public Component {
   static Camera* main();
   // Every enabled camera of the current app on an active object, in enabling order.
   static std::vector<Camera*> allCameras();
+  // True when the camera fills its target before drawing (SolidColor and Skybox).
+  bool ClearsTarget() const {
+    return clearFlags == CameraClearFlags::Skybox || clearFlags == CameraClearFlags::SolidColor;
+  }
+  // True when `layer` (0..31) is in the culling mask.
+  bool Sees(int layer) const { return MaskHas(cullingMask, layer); }
+  static bool MaskHas(int32_t mask, int layer) {
+    return layer >= 0 && layer < 32 && ((uint32_t(mask) >> layer) & 1u) != 0;
+  }
 };
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include "engine/platform/Paths.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneFormatRenderTextures.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
@@ -146,6 +147,19 @@ SceneObject* FieldReader::ObjectRef(std::string* component) const {
   return o;
 }
 
+std::shared_ptr<Texture2D> FieldReader::RenderTextureRef() const {
+  if (m_Value.IsNull()) return nullptr;
+  if (!m_Value.IsObject() || m_Value.MemberCount() != 1 || !m_Value.HasMember("renderTexture") ||
+      !m_Value["renderTexture"].IsString())
+    Fail("expected a render texture {\"renderTexture\": \"name\"} or null");
+  std::string_view name(m_Value["renderTexture"].GetString(), m_Value["renderTexture"].GetStringLength());
+  std::shared_ptr<Texture2D> t = m_Refs.ResolveRenderTexture(name);
+  if (!t)
+    Fail("no render texture \"" + std::string(name) +
+         "\" (declare it in \"renderTextures\" of this document or of one loaded before)");
+  return t;
+}
+
 size_t FieldReader::Size() const {
   if (!m_Value.IsArray()) Fail(std::string("expected an array, got ") + JsonTypeName(m_Value));
   return m_Value.Size();
@@ -212,6 +226,10 @@ constexpr int kMaxDepth = 200;
 class DocumentRefs final : public ReferenceResolver {
  public:
   std::unordered_map<std::string, SceneObject*> byPath;
+  DocumentRenderTextures textures;
+  std::shared_ptr<Texture2D> ResolveRenderTexture(std::string_view name) const override {
+    return textures.Find(name);
+  }
   SceneObject* ResolvePath(std::string_view path) const override {
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
     auto it = byPath.find(std::string(path));
@@ -229,6 +247,11 @@ struct PendingComponent {
 class Builder {
  public:
   Builder(App& app, std::string source) : m_App(app), m_Source(std::move(source)) {}
+
+  void ReadRenderTextures(const rapidjson::Value& document) {
+    m_Refs.textures.Read(m_App, document, m_Source);
+  }
+  void CommitRenderTextures() { m_Refs.textures.Commit(); }
 
   void Fail(const std::string& where, const std::string& message) {
     throw SceneFormatError(m_Source + ": " + (where.empty() ? "" : where + ": ") + message);
@@ -443,7 +466,7 @@ void ParseDocument(rapidjson::Document& doc, std::string_view json, const std::s
   if (!doc.IsObject()) throw SceneFormatError(source + ": the document must be a JSON object");
   for (auto& m : doc.GetObject()) {
     std::string_view k(m.name.GetString(), m.name.GetStringLength());
-    if (k != "version" && k != "name" && k != "objects")
+    if (k != "version" && k != "name" && k != "objects" && k != "renderTextures")
       throw SceneFormatError(source + ": unknown member \"" + std::string(k) + "\"");
   }
   if (auto it = doc.FindMember("version");
@@ -457,12 +480,13 @@ void ParseDocument(rapidjson::Document& doc, std::string_view json, const std::s
 }
 
 // Builds a document's objects; with `sceneChange`, the old scene goes only once the new one is built.
-std::vector<SceneObject*> BuildDocument(App& app, const rapidjson::Value& objects, Node* parent,
+std::vector<SceneObject*> BuildDocument(App& app, const rapidjson::Value& document, Node* parent,
                                         const std::string& source, bool sceneChange) {
   App::Scope scope(app);
   Builder b(app, source);
   try {
-    b.BuildRoots(objects, parent, "objects");
+    b.ReadRenderTextures(document);
+    b.BuildRoots(document["objects"], parent, "objects");
     b.SetFields();
     if (sceneChange) {
       std::vector<bool> keep;
@@ -474,6 +498,7 @@ std::vector<SceneObject*> BuildDocument(App& app, const rapidjson::Value& object
       for (size_t i = 0; i < keep.size(); ++i) b.roots()[i]->dontDestroyOnLoad = keep[i];
     }
     b.Activate();
+    b.CommitRenderTextures();
   } catch (const SceneFormatError&) {
     b.DestroyAll();
     throw;
@@ -502,7 +527,7 @@ std::vector<SceneObject*> SceneFormat::LoadScene(App& app, std::string_view json
   std::string src(source);
   rapidjson::Document doc;
   ParseDocument(doc, json, src);
-  auto roots = BuildDocument(app, doc["objects"], nullptr, src, mode == LoadSceneMode::Single);
+  auto roots = BuildDocument(app, doc, nullptr, src, mode == LoadSceneMode::Single);
   if (mode == LoadSceneMode::Single && doc.HasMember("name"))
     app.scene().activeSceneName = doc["name"].GetString();
   return roots;
@@ -534,7 +559,7 @@ SceneObject* SceneFormat::Instantiate(App& app, std::string_view json, Node* par
     throw SceneFormatError(src + ": a template holds exactly one root object, this one has " +
                            std::to_string(doc["objects"].Size()));
   if (parent && parent->IsDestroyed()) throw SceneFormatError(src + ": the parent was destroyed");
-  return BuildDocument(app, doc["objects"], parent, src, false).front();
+  return BuildDocument(app, doc, parent, src, false).front();
 }
 
 namespace {

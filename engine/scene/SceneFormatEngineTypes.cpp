@@ -120,6 +120,8 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("depth", &Camera::depth)
       .Field("cullingMask", &Camera::cullingMask)
       .Field("backgroundColor", &Camera::backgroundColor)
+      .Field("clearFlags", &Camera::clearFlags)
+      .Field("targetTexture", &Camera::targetTexture)
       .Property<Camera, Vector4>(
           "rect", [](const Camera& c) { return Vector4(c.rect.x, c.rect.y, c.rect.width, c.rect.height); },
           [](Camera& c, Vector4 v) {

@@ -29,6 +29,7 @@
 namespace engine {
 
 class App;
+class Texture2D;
 
 // A bad document: `what()` says where ("scene.json: objects[0] \"Canvas\" > components[1] Text >
 // fields.fontSize") and what is wrong.
@@ -46,6 +47,8 @@ class ReferenceResolver {
   virtual SceneObject* ResolvePath(std::string_view path) const = 0;
   // The copy of `original` when it belongs to the cloned tree; else `original` itself.
   virtual Object* Remap(Object* original) const { return original; }
+  // The render texture of that name, declared by this document or an earlier one; null when none.
+  virtual std::shared_ptr<Texture2D> ResolveRenderTexture(std::string_view) const { return nullptr; }
 };
 
 // One field value of a document, read as the field's type needs it. Failures throw SceneFormatError
@@ -73,6 +76,8 @@ class FieldReader {
   SceneObject* ObjectRef(std::string* component = nullptr) const;
   template <class T>
   T* Reference() const;
+  // {"renderTexture": "name"} (or null): a render texture declared in "renderTextures".
+  std::shared_ptr<Texture2D> RenderTextureRef() const;
   size_t Size() const;  // array length
   FieldReader At(size_t index) const;
 
@@ -119,6 +124,13 @@ struct FieldCodec<Ref<T>> {
   static void Remap(Ref<T>& v, const ReferenceResolver& refs) {
     if (T* t = v.get()) v = Ref<T>(dynamic_cast<T*>(refs.Remap(t)));
   }
+};
+
+// Textures are named, not owned, by documents: clones share them.
+template <>
+struct FieldCodec<std::shared_ptr<Texture2D>> {
+  static void Read(const FieldReader& r, std::shared_ptr<Texture2D>& out) { out = r.RenderTextureRef(); }
+  static void Remap(std::shared_ptr<Texture2D>&, const ReferenceResolver&) {}
 };
 
 template <class T>

@@ -7,7 +7,9 @@
 #include "engine/assets/Asset.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/core/App.h"
 #include "engine/core/Color.h"
+#include "engine/render/RenderTextures.h"
 #include "engine/render/SpriteRenderer.h"
 #include "lua/LuaEnv.h"
 #include "lua/bindings/EngineBindings.h"
@@ -46,6 +48,23 @@ void BindAssets(LuaEnv& env) {
             return std::make_shared<Texture2D>(width, height);
           },
           "width, height", "A new transparent texture.")
+      .Static(
+          "RenderTexture",
+          [](const std::string& name, int width, int height) -> std::shared_ptr<Texture2D> {
+            std::string why;
+            auto t = ScriptApp().Get<engine::RenderTextures>().Declare(name, width, height, &why);
+            if (!t) throw ScriptError("Texture2D.RenderTexture(\"" + name + "\"): " + why);
+            return t;
+          },
+          "name, width, height",
+          "The render texture of that name (as scene documents declare them), made transparent when "
+          "there is none yet; an error for another size of the same name or a side outside 1..4096.")
+      .Static(
+          "FindRenderTexture",
+          [](const std::string& name) -> std::shared_ptr<Texture2D> {
+            return ScriptApp().Get<engine::RenderTextures>().Find(name);
+          },
+          "name", "The render texture of that name, or nil.")
       .Property("width", &Texture2D::width)
       .Property("height", &Texture2D::height)
       .Method(
@@ -98,7 +117,12 @@ void BindAssets(LuaEnv& env) {
       .Property(
           "mainTextureOffset", [](SpriteRenderer& r) { return r.material.mainTextureOffset; },
           [](SpriteRenderer& r, const engine::Vector2& v) { r.material.mainTextureOffset = v; },
-          "The material's texture offset in texture units; the texture repeats.");
+          "The material's texture offset in texture units; the texture repeats.")
+      .Property(
+          "mainTexture", [](SpriteRenderer& r) { return r.material.mainTexture; },
+          [](SpriteRenderer& r, std::shared_ptr<Texture2D> t) { r.material.mainTexture = std::move(t); },
+          "The material's texture, shown whole in place of the sprite's (a render texture); nil shows the "
+          "sprite.");
 }
 
 }  // namespace shoal::lua

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/assets/Texture2D.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Ray.h"
 #include "engine/scene/Camera.h"
@@ -120,7 +121,21 @@ void BindCamera(LuaEnv& env) {
       .Field("depth", &Camera::depth)
       .Field("cullingMask", &Camera::cullingMask)
       .Field("backgroundColor", &Camera::backgroundColor)
-      .Field("rect", &Camera::rect, "The viewport rectangle on the screen (0..1).")
+      .Property(
+          "clearFlags", [](Camera& c) { return static_cast<int>(c.clearFlags); },
+          [](Camera& c, int v) {
+            if (v < 1 || v > 4)
+              throw ScriptError("clearFlags must be 1 to 4 (skybox, colour, depth, nothing)");
+            c.clearFlags = static_cast<engine::CameraClearFlags>(v);
+          },
+          "1 skybox and 2 solid colour fill the target with the background colour first; 3 depth and 4 "
+          "nothing keep its picture.")
+      .Property(
+          "targetTexture", [](Camera& c) { return c.targetTexture; },
+          [](Camera& c, std::shared_ptr<engine::Texture2D> t) { c.targetTexture = std::move(t); },
+          "A texture the camera draws into once a frame instead of the screen (Texture2D.RenderTexture); "
+          "nil draws on the screen.")
+      .Field("rect", &Camera::rect, "The viewport rectangle on the screen, or on the target texture (0..1).")
       .Property("aspect", &Camera::aspect)
       .Property("pixelWidth", &Camera::pixelWidth)
       .Property("pixelHeight", &Camera::pixelHeight)

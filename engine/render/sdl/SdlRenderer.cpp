@@ -62,9 +62,11 @@ SdlRenderer::~SdlRenderer() {
 }
 
 void SdlRenderer::DestroyTextures() {
-  for (auto& [key, e] : m_Textures)
-    if (e.sdl) SDL_DestroyTexture(e.sdl);
-  m_Textures.clear();
+  for (auto* map : {&m_Textures, &m_Targets}) {
+    for (auto& [key, e] : *map)
+      if (e.sdl) SDL_DestroyTexture(e.sdl);
+    map->clear();
+  }
 }
 
 int SdlRenderer::width() const {
@@ -120,37 +122,45 @@ SDL_Texture* SdlRenderer::TextureFor(const std::shared_ptr<Texture2D>& texture) 
 }
 
 void SdlRenderer::ReleaseGone() {
-  for (auto it = m_Textures.begin(); it != m_Textures.end();) {
-    std::shared_ptr<Texture2D> t = it->second.texture.lock();
-    if (!t || t->IsDestroyed()) {
-      if (it->second.sdl) SDL_DestroyTexture(it->second.sdl);
-      it = m_Textures.erase(it);
-    } else {
-      ++it;
+  for (auto* map : {&m_Textures, &m_Targets}) {
+    for (auto it = map->begin(); it != map->end();) {
+      std::shared_ptr<Texture2D> t = it->second.texture.lock();
+      if (!t || t->IsDestroyed()) {
+        if (it->second.sdl) SDL_DestroyTexture(it->second.sdl);
+        it = map->erase(it);
+      } else {
+        ++it;
+      }
     }
   }
 }
 
-void SdlRenderer::DrawFrame(const DrawList& list, Color32 clear) {
-  SDL_RenderSetClipRect(m_Renderer, nullptr);
-  SDL_SetRenderDrawColor(m_Renderer, clear.r, clear.g, clear.b, clear.a);
-  SDL_RenderClear(m_Renderer);
+namespace {
+// Whole pixels: a pixel is inside when its centre is.
+SDL_Rect PixelRect(const Rect& r) {
+  SDL_Rect out;
+  out.x = int(std::lround(r.x));
+  out.y = int(std::lround(r.y));
+  out.w = std::max(0, int(std::lround(r.x + r.width)) - out.x);
+  out.h = std::max(0, int(std::lround(r.y + r.height)) - out.y);
+  return out;
+}
+}  // namespace
+
+void SdlRenderer::DrawCommands(const DrawList& list, const SDL_Rect* bounds) {
   const auto* vertices = reinterpret_cast<const SDL_Vertex*>(list.vertices().data());
   const int* indices = list.indices().data();
+  SDL_RenderSetClipRect(m_Renderer, bounds);
   bool clipped = false;
   for (const DrawCommand& c : list.commands()) {
     if (c.clip) {
-      // Whole pixels: a pixel is inside when its centre is.
-      SDL_Rect r;
-      r.x = int(std::lround(c.clip->x));
-      r.y = int(std::lround(c.clip->y));
-      r.w = std::max(0, int(std::lround(c.clip->x + c.clip->width)) - r.x);
-      r.h = std::max(0, int(std::lround(c.clip->y + c.clip->height)) - r.y);
+      SDL_Rect r = PixelRect(*c.clip);
+      if (bounds && !SDL_IntersectRect(&r, bounds, &r)) continue;
       if (r.w == 0 || r.h == 0) continue;
       SDL_RenderSetClipRect(m_Renderer, &r);
       clipped = true;
     } else if (clipped) {
-      SDL_RenderSetClipRect(m_Renderer, nullptr);
+      SDL_RenderSetClipRect(m_Renderer, bounds);
       clipped = false;
     }
     SDL_Texture* tex = c.texture ? TextureFor(c.texture) : nullptr;
@@ -158,6 +168,66 @@ void SdlRenderer::DrawFrame(const DrawList& list, Color32 clear) {
     SDL_RenderGeometry(m_Renderer, tex, vertices + c.firstVertex, c.vertexCount,
                        c.indexCount > 0 ? indices + c.firstIndex : nullptr, c.indexCount);
   }
+  SDL_RenderSetClipRect(m_Renderer, nullptr);
+}
+
+bool SdlRenderer::DrawToTexture(const DrawList& list, const std::shared_ptr<Texture2D>& target,
+                                const Rect& viewport, std::optional<Color32> clear) {
+  if (!target || target->IsDestroyed() || target->width() <= 0 || target->height() <= 0) return false;
+  const Texture2D* key = target.get();
+  auto it = m_Targets.find(key);
+  if (it != m_Targets.end() && (it->second.texture.lock() != target || it->second.width != target->width() ||
+                                it->second.height != target->height())) {
+    // Another texture at this address, or the texture was resized: make its target again.
+    if (it->second.sdl) SDL_DestroyTexture(it->second.sdl);
+    m_Targets.erase(it);
+    it = m_Targets.end();
+  }
+  bool fresh = it == m_Targets.end();
+  if (fresh) {
+    SDL_Texture* t = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
+                                       target->width(), target->height());
+    if (!t) return false;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    it = m_Targets.emplace(key, Entry{target, t, 0, target->width(), target->height()}).first;
+  }
+  Entry& e = it->second;
+  if (SDL_SetRenderTarget(m_Renderer, e.sdl) != 0) return false;
+  SDL_Rect all{0, 0, target->width(), target->height()};
+  SDL_Rect view = PixelRect(viewport);
+  if (!SDL_IntersectRect(&view, &all, &view)) view = SDL_Rect{0, 0, 0, 0};
+  // What is kept under the drawing is the texture's own picture: bring it in when someone else
+  // changed it since it was read back (or this target is new).
+  if (fresh || e.revision != target->revision()) {
+    if (SDL_Texture* own = TextureFor(target)) {
+      SDL_SetTextureBlendMode(own, SDL_BLENDMODE_NONE);
+      SDL_RenderCopy(m_Renderer, own, nullptr, nullptr);
+      SDL_SetTextureBlendMode(own, SDL_BLENDMODE_BLEND);
+    }
+  }
+  if (view.w > 0 && view.h > 0) {
+    if (clear) {
+      // The colour exactly, alpha included, not blended over what was there.
+      SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(m_Renderer, clear->r, clear->g, clear->b, clear->a);
+      SDL_RenderFillRect(m_Renderer, &view);
+      SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_BLEND);
+    }
+    DrawCommands(list, &view);
+  }
+  bool read = SDL_RenderReadPixels(m_Renderer, nullptr, SDL_PIXELFORMAT_RGBA32, target->pixels().data(),
+                                   target->width() * 4) == 0;
+  SDL_SetRenderTarget(m_Renderer, nullptr);
+  // The copy for sprites showing the texture is made again from the new pixels on its next use.
+  e.revision = target->revision();
+  return read;
+}
+
+void SdlRenderer::DrawFrame(const DrawList& list, Color32 clear) {
+  SDL_RenderSetClipRect(m_Renderer, nullptr);
+  SDL_SetRenderDrawColor(m_Renderer, clear.r, clear.g, clear.b, clear.a);
+  SDL_RenderClear(m_Renderer);
+  DrawCommands(list, nullptr);
   if (m_Window && m_CaptureNext) {
     m_Captured = ReadPixels();
     m_CaptureNext = false;

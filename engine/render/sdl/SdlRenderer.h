@@ -10,6 +10,7 @@
 
 #include "engine/render/Renderer.h"
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -32,7 +33,11 @@ class SdlRenderer final : public Renderer {
   void Resize(int width, int height) override;
   void DrawFrame(const DrawList& list, Color32 clear) override;
   std::shared_ptr<Texture2D> ReadPixels() override;
+  bool DrawToTexture(const DrawList& list, const std::shared_ptr<Texture2D>& target, const Rect& viewport,
+                     std::optional<Color32> clear) override;
   size_t textureCount() const override { return m_Textures.size(); }
+  // Render targets held for textures that cameras draw into.
+  size_t targetCount() const { return m_Targets.size(); }
   void RequestCapture() override { m_CaptureNext = true; }
 
   SDL_Renderer* sdl() const { return m_Renderer; }
@@ -44,6 +49,8 @@ class SdlRenderer final : public Renderer {
   void MakeSoftware(int width, int height);
   void DestroyTextures();
   void ReleaseGone();
+  // Draws the list's commands, each clipped to its own rectangle cut to `bounds` when given.
+  void DrawCommands(const DrawList& list, const SDL_Rect* bounds);
 
   struct Entry {
     std::weak_ptr<Texture2D> texture;
@@ -55,6 +62,9 @@ class SdlRenderer final : public Renderer {
   SDL_Surface* m_Surface = nullptr;
   SDL_Renderer* m_Renderer = nullptr;
   std::unordered_map<const Texture2D*, Entry> m_Textures;
+  // Render targets: `revision` is the texture's revision right after its picture was read back, so a
+  // change by anyone else (a script's SetPixel) is seen and copied in before drawing over it.
+  std::unordered_map<const Texture2D*, Entry> m_Targets;
   std::shared_ptr<Texture2D> m_Captured;  // a window's frame read before it was shown
   bool m_CaptureNext = false;
 };
