@@ -27,6 +27,17 @@ float Angle(engine::Vector2 a, engine::Vector2 b) {
   if (denom < 1e-15f) return 0;
   return std::acos(std::clamp(glm::dot(a, b) / denom, -1.0f, 1.0f)) * 57.29578f;
 }
+
+// The hint area: "TactileControlsCanvas/ShowArea" from a root object, else under the nearest
+// "TactileControlsCanvas" above `self` (the controls' template built under another canvas, where
+// the path from the root does not reach it).
+engine::SceneObject* FindHintArea(engine::SceneObject* self) {
+  if (engine::SceneObject* area = self->app().scene().Find("TactileControlsCanvas/ShowArea")) return area;
+  for (engine::Node* n = self->node(); n; n = n->parent())
+    if (n->gameObject()->name() == "TactileControlsCanvas")
+      if (engine::Node* area = n->Find("ShowArea")) return area->gameObject();
+  return nullptr;
+}
 }  // namespace
 
 engine::VirtualJoystick* JoyMonoBehavior::Joystick() {
@@ -43,8 +54,11 @@ void JoyMonoBehavior::Awake() {
   engine::VirtualJoystick* stick = GetComponent<engine::VirtualJoystick>();
   app().Get<JoystickSlot>().joystick = stick;
   LCC::SetTouchJoystick(stick);  // the joystick LCC.touchUI asks
-  if (engine::SceneObject* area = app().scene().Find("TactileControlsCanvas/ShowArea"))
+  if (engine::SceneObject* area = FindHintArea(gameObject()))
     ShowArea = area->rectNode();
+  else
+    app().log().Warning("JoyMonoBehavior on \"" + gameObject()->name() +
+                        "\": no hint area TactileControlsCanvas/ShowArea");
   if (!stick) {
     app().log().Error("JoyMonoBehavior on \"" + gameObject()->name() +
                       "\": no VirtualJoystick on the object");
@@ -100,19 +114,24 @@ void JoyMonoBehavior::Update() {
   if (!on) {
     ShowArrow(false);
     ShowHint(false);
+    if (stick->visible()) m_HidStick = true;
     stick->SetVisible(false);
   }
   if (on != lastActivated) {
     ShowHint(on);
+    // Switched on again: the stick this component hid is drawn again (it would take fingers unseen).
+    if (on && m_HidStick && !stick->visible()) stick->SetVisible(true);
+    if (on) m_HidStick = false;
     lastActivated = on;
   }
 }
 
 // ---- ButtonTriggerListener ----
 
-void ButtonTriggerListener::OnPointerDown(engine::PointerEventData&) {
+void ButtonTriggerListener::OnPointerDown(engine::PointerEventData& data) {
   isDown = true;
   downTime = 0;
+  m_Pointer = data.pointerId;
 }
 
 // The click that follows clears isPress.
@@ -120,7 +139,9 @@ void ButtonTriggerListener::OnPointerUp(engine::PointerEventData&) {
   isDown = false;
 }
 
-void ButtonTriggerListener::OnPointerExit(engine::PointerEventData&) {
+void ButtonTriggerListener::OnPointerExit(engine::PointerEventData& data) {
+  // Another finger passing over the element leaves the hold alone.
+  if (isDown && data.pointerId != m_Pointer) return;
   isDown = false;
   isPress = false;
 }

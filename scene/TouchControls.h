@@ -14,9 +14,11 @@ class VirtualJoystick;
 namespace shoal {
 
 // The on-screen feedback of the virtual joystick on the same object: a direction arrow `DirRect`
-// that turns with the stick, and the hint area "TactileControlsCanvas/ShowArea", shown while the
-// stick is idle and parked off the canvas while it is used. The stick starts deactivated; scripts
-// switch it on (TouchInput.SetControlActivated).
+// that turns with the stick, and the hint area "TactileControlsCanvas/ShowArea" (from a root, or
+// under the nearest "TactileControlsCanvas" above), shown while the stick is idle and parked off the
+// canvas while it is used. The stick starts deactivated; scripts switch it on
+// (TouchInput.SetControlActivated). While switched off the stick is hidden; switched on again, it
+// is drawn again.
 class JoyMonoBehavior final : public engine::Component {
  public:
   const char* TypeName() const override { return "JoyMonoBehavior"; }
@@ -38,11 +40,13 @@ class JoyMonoBehavior final : public engine::Component {
 
  private:
   void ShowArrow(bool show);
+  bool m_HidStick = false;  // the stick's graphics were hidden here while it was switched off
 };
 
 // Click, double click and long press of a user-interface element. A single click is reported
 // `doubleClickIntervalTime` after it happened; two or more clicks within that time from the first
-// are one double click. A click that ends a long press is swallowed.
+// are one double click. A click that ends a long press is swallowed. While held, only the holding
+// pointer's exit ends the hold (another finger may pass over the element).
 class ButtonTriggerListener final : public engine::Component,
                                     public engine::IPointerDownHandler,
                                     public engine::IPointerUpHandler,
@@ -70,6 +74,9 @@ class ButtonTriggerListener final : public engine::Component,
   void OnPointerUp(engine::PointerEventData& data) override;
   void OnPointerExit(engine::PointerEventData& data) override;
   void OnPointerClick(engine::PointerEventData& data) override;
+
+ private:
+  int m_Pointer = 0;  // the pointer holding the element
 };
 
 // Shrinks the button to `_downScale` while the pointer holds it; back to 1 on release.

@@ -87,6 +87,7 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 struct Touch {
   int fingerId = 0;
   Vector2 position{0, 0};
+  // The move this frame; for a finger that began this frame, the move since it landed.
   Vector2 deltaPosition{0, 0};
   TouchPhase phase = TouchPhase::Began;
 };

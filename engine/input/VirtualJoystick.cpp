@@ -96,12 +96,15 @@ void VirtualJoystick::Update() {
   const Touch* touch = nullptr;
   if (m_Finger < 0) {
     Rect r = area->worldRect();
-    for (const Touch& t : input.touches())
-      if (t.phase == TouchPhase::Began && r.width > 0 && r.height > 0 && r.Contains(t.position) &&
-          !CoveredAt(t.position)) {
+    for (const Touch& t : input.touches()) {
+      // Where the finger landed: it may have moved on within its first frame.
+      Vector2 landed = t.position - t.deltaPosition;
+      if (t.phase == TouchPhase::Began && r.width > 0 && r.height > 0 && r.Contains(landed) &&
+          !CoveredAt(landed)) {
         touch = &t;
         break;
       }
+    }
     if (!touch) return;
     m_Finger = touch->fingerId;
     onTouchStart.Invoke();

@@ -61,6 +61,53 @@ TEST_F(SdlInputTest, FingersBecomePointersForMultiTouch) {
   EXPECT_EQ(input.GetTouch(input.touchCount() - 1).fingerId, 0);
 }
 
+TEST_F(SdlInputTest, TheMouseAndTheFirstFingerDoNotTakeEachOthersPointer) {
+  auto mouse = [](Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    return e;
+  };
+  Input& input = Input::Current();
+  // A finger holds pointer 0: the mouse moving, pressing, lifting or leaving the window leaves it be.
+  Push(Finger(SDL_FINGERDOWN, 12, 0.25f, 0.5f));
+  app->RunFrames(1);
+  SDL_Event leave{};
+  leave.type = SDL_WINDOWEVENT;
+  leave.window.event = SDL_WINDOWEVENT_LEAVE;
+  Push(mouse(SDL_MOUSEMOTION, 390, 10));
+  Push(mouse(SDL_MOUSEBUTTONDOWN, 390, 10));
+  Push(mouse(SDL_MOUSEBUTTONUP, 390, 10));
+  Push(leave);
+  app->RunFrames(1);
+  ASSERT_EQ(input.touchCount(), 1);
+  EXPECT_EQ(input.GetTouch(0).position, Vector2(100, 150));
+  EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Stationary);
+  Push(Finger(SDL_FINGERUP, 12, 0.25f, 0.5f));
+  app->RunFrames(2);
+  EXPECT_EQ(input.touchCount(), 0);
+
+  // The held mouse has pointer 0: a finger takes pointer 1.
+  Push(mouse(SDL_MOUSEBUTTONDOWN, 40, 100));
+  Push(Finger(SDL_FINGERDOWN, 13, 0.75f, 0.5f));
+  app->RunFrames(1);
+  ASSERT_EQ(input.touchCount(), 2);
+  EXPECT_EQ(input.GetTouch(0).position, Vector2(40, 200));
+  EXPECT_EQ(input.GetTouch(1).fingerId, 1);
+  Push(Finger(SDL_FINGERUP, 13, 0.75f, 0.5f));
+  Push(mouse(SDL_MOUSEMOTION, 60, 100));
+  app->RunFrames(1);
+  EXPECT_EQ(input.GetTouch(0).position, Vector2(60, 200));
+  EXPECT_TRUE(input.GetMouseButton(0));
+}
+
 TEST_F(SdlInputTest, TypedTextAndTheCompositionGoToTheFocusedField) {
   SceneFormat::LoadScene(*app,
                          R"({"objects": [{"name": "Canvas", "rect": true, "components": [{"type": "Canvas"}],

@@ -300,6 +300,8 @@ function battle.build(options)
   stick.node:SetParent(SceneObject.Find("Canvas").node, false)
   util.relayout(stick.node)
   TouchInput.SetControlActivated("Joystick", true)
+  -- The start-up turns multi-touch off; the stick and the fire button are used with two fingers.
+  Input.multiTouchEnabled = true
   print("demo joystick ready, activated " .. tostring(TouchInput.GetControlActivated("Joystick")))
 
   local fps = SceneObject.New("FPS")

@@ -33,11 +33,17 @@ Vector2 SdlEvents::ToScreen(float x, float y) const {
   return {x * scale.x, h - y * scale.y};  // the screen counts from the bottom
 }
 
+bool SdlEvents::FingerOnPointer0() const {
+  for (auto& [f, p] : m_Fingers)
+    if (p == 0) return true;
+  return false;
+}
+
 int SdlEvents::PointerForFinger(int64_t finger, bool add) {
   auto it = m_Fingers.find(finger);
   if (it != m_Fingers.end()) return it->second;
   if (!add) return -1;
-  int id = 0;  // the lowest id not in use
+  int id = m_MouseDown ? 1 : 0;  // the lowest id not in use (0 is the held mouse's)
   for (bool used = true; used; ++id) {
     used = false;
     for (auto& [f, p] : m_Fingers) used = used || p == id;
@@ -118,22 +124,27 @@ void SdlEvents::Handle(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && onResize) onResize();
-      if (e.window.event == SDL_WINDOWEVENT_LEAVE && !m_MouseDown)
-        input.QueuePointerMove(Vector2(-1, -1), 0);  // off the screen: the hovered widget gets its exit
+      // Off the screen: the hovered widget gets its exit (not while a finger holds pointer 0).
+      if (e.window.event == SDL_WINDOWEVENT_LEAVE && !m_MouseDown && !FingerOnPointer0())
+        input.QueuePointerMove(Vector2(-1, -1), 0);
       break;
+    // The mouse and the first finger share pointer 0: whichever holds it first keeps it, so the mouse
+    // cannot move or lift a finger's touch (nor a finger the held mouse's).
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
       if (e.type == SDL_MOUSEBUTTONDOWN) {
+        if (FingerOnPointer0()) break;
         m_MouseDown = true;
         input.QueuePointerDown(ToScreen(float(e.button.x), float(e.button.y)), 0);
       } else {
+        if (!m_MouseDown) break;
         m_MouseDown = false;
         input.QueuePointerUp(ToScreen(float(e.button.x), float(e.button.y)), 0);
       }
       break;
     case SDL_MOUSEMOTION:
-      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      if (e.motion.which == SDL_TOUCH_MOUSEID || FingerOnPointer0()) break;
       input.QueuePointerMove(ToScreen(float(e.motion.x), float(e.motion.y)), 0);
       break;
     case SDL_FINGERDOWN:

@@ -1,10 +1,11 @@
 #pragma once
 // SDL's event queue feeding one app, once per frame (FramePhase::FrameStart): the mouse and fingers
-// become pointers of Input (pointer 0 the mouse or the first finger, further fingers 1, 2, ...), so
-// the event system turns them into down, up, click, drag and exit events; keys become Input's keys
-// (Escape and the Android back key both the back key, Escape); typed text and the input method's
-// composition go to the focused InputField (Backspace deletes, Return ends the edit); the window's
-// close button quits the app through App::Quit (quit calls made, preferences saved at the end).
+// become pointers of Input (pointer 0 the mouse or the first finger, whichever holds it first;
+// further fingers 1, 2, ...), so the event system turns them into down, up, click, drag and exit
+// events; keys become Input's keys (Escape and the Android back key both the back key, Escape);
+// typed text and the input method's composition go to the focused InputField (Backspace deletes,
+// Return ends the edit); the window's close button quits the app through App::Quit (quit calls
+// made, preferences saved at the end).
 // Works without a window too: events pushed with SDL_PushEvent are read the same way.
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,7 @@ class SdlEvents {
  private:
   Vector2 ToScreen(float x, float y) const;
   int PointerForFinger(int64_t finger, bool add);
+  bool FingerOnPointer0() const;
   void UpdateTextInput();
 
   App& m_App;
