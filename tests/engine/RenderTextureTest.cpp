@@ -172,6 +172,25 @@ TEST_F(RenderTextureTest, CamerasDrawByDepthSoATextureFeedsAnotherInTheSameFrame
   EXPECT_EQ(Pixel(200, 150), 0x000000FFu);
 }
 
+TEST_F(RenderTextureTest, AMainCameraWithATargetLeavesTheScreenWithoutWorldAndItsMaskRulesTheScreen) {
+  Square("red", kRed, {0, 0, 0}, 0, 4);  // 120 pixels square at the screen's centre
+  Frame();
+  EXPECT_EQ(Pixel(200, 150), kRed);
+  Camera* main = Camera::main();
+  main->targetTexture = std::make_shared<Texture2D>(40, 30, "main");
+  graphics->clearColor = Color(0, 1, 0, 1);
+  Frame();
+  EXPECT_EQ(Pixel(200, 150), kGreen);  // the screen's own clear colour, no world
+  EXPECT_EQ(main->targetTexture->GetPixel(20, 15), kRed);
+  main->targetTexture.reset();
+  Frame();
+  EXPECT_EQ(Pixel(200, 150), kRed);
+  // The screen's world is also only what the main camera's mask sees.
+  main->cullingMask = ~1;
+  Frame();
+  EXPECT_EQ(Pixel(200, 150), 0x000000FFu);
+}
+
 TEST_F(RenderTextureTest, TheNullBackendBuildsTheListsAndLeavesTheTexturesAlone) {
   graphics->SetRenderer(nullptr);
   auto rt = std::make_shared<Texture2D>(16, 16, "rt");
