@@ -271,6 +271,8 @@ TEST_F(RenderTextureDocumentTest, BadDeclarationsAndReferencesNameTheDocumentAnd
        R"(bad.json: objects[0] "cam" > components[0] Camera > fields.targetTexture: no render texture "missing")"},
       {"[]", R"("taken")",
        R"(bad.json: objects[0] "cam" > components[0] Camera > fields.targetTexture: expected a render texture)"},
+      {"[]", R"(null, "clearFlags": 5)",
+       R"(bad.json: objects[0] "cam" > components[0] Camera > fields.clearFlags: must be 1 to 4)"},
       // A texture declared by the failing document is not kept.
       {R"([{"name": "fresh", "width": 8, "height": 8}])", R"({"renderTexture": "fresh", "x": 1})",
        R"(fields.targetTexture: expected a render texture)"},
