@@ -4,6 +4,7 @@
 
 #include "core/AppFacade.h"
 #include "core/FunctionWrapper.h"
+#include "engine/assets/DocumentAssets.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/bundle/AssetBundle.h"
@@ -52,6 +53,27 @@ std::shared_ptr<engine::Texture2D> Decode(const engine::Bytes& bytes, const std:
   }
   return texture;
 }
+// Assets that documents name (skeleton files, atlases), through the same caches as scripts' loads,
+// kept until the scene changes. The asset manager keeps one asset per bundle path and name whatever
+// its type, so a template "shark" and its skeleton file "shark" meet there: an asset of another type
+// under that name comes from the bundle itself, whose handle is kept while the manager lives.
+engine::AssetPtr LoadDocumentAsset(const std::string& bundle, const std::string& asset,
+                                   engine::AssetType type, std::string* error) {
+  ResourceType wanted = type == engine::AssetType::TextAsset   ? ResourceType::TextAsset
+                        : type == engine::AssetType::Texture2D ? ResourceType::Texture2D
+                                                               : ResourceType::Object;
+  engine::AssetPtr found = AssetManager::Load(bundle, asset, wanted, AssetCache::Scene);
+  if (!found || found->Is(type)) return found;
+  std::string path = AssetManager::CheckPathExtension(bundle);
+  LoadTaskRPtr& handle = S().documentBundles[LowerAscii(path)];
+  if (!handle) handle = BundleManager::LoadTask(path);
+  auto b = handle ? handle->resource().as<engine::AssetBundle>() : nullptr;
+  if (!b) {
+    if (error) *error = "the bundle cannot be loaded";
+    return nullptr;
+  }
+  return b->LoadAsset(asset, type, error);
+}
 }  // namespace
 
 ResourceManager* ResourceManager::mono() {
@@ -68,11 +90,16 @@ ResourceManager* LuaHelper::GetResManager() {
 void ResourceManager::Awake() {
   S().instance = this;
   FunctionWrapper::SetDelayedCallRunner(this);
+  app().Get<engine::DocumentAssets>().SetLoader(LoadDocumentAsset, this);
 }
 
 void ResourceManager::OnDestroy() {
   if (S().instance.get() == this) S().instance.reset();
   FunctionWrapper::ClearDelayedCallRunner(this);
+  app().Get<engine::DocumentAssets>().ClearLoader(this);
+  for (auto& [path, handle] : S().documentBundles)
+    if (handle) handle->Unload();
+  S().documentBundles.clear();
 }
 
 void ResourceManager::Update() {

@@ -40,6 +40,8 @@ class ResourceManager : public engine::Component {
   // Per-app state: the live component, if any.
   struct Statics {
     engine::Ref<ResourceManager> instance;
+    // Bundles held for assets that documents name, by lower-case bundle path (see LoadDocumentAsset).
+    std::unordered_map<std::string, LoadTaskRPtr> documentBundles;
   };
 
   // The live resource manager of the current app (null when none exists).

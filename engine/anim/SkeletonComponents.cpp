@@ -9,15 +9,61 @@
 
 namespace engine {
 
+namespace {
+// The fields both variants share; clones share the loaded data and atlas instead of loading again.
+template <class C>
+ComponentType& SkeletonFields(ComponentType& t) {
+  return t.Field("skeletonData", &C::skeletonDataAsset)
+      .Field("atlas", &C::atlasAsset)
+      .Field("animationName", &C::startingAnimation)
+      .Field("loop", &C::startingLoop)
+      .Field("timeScale", &C::timeScale)
+      .Field("flipX", &C::flipX)
+      .Field("flipY", &C::flipY)
+      .template CopyAlso<C>([](C& dst, const C& src) {
+        if (src.valid()) dst.SetSkeletonData(src.data(), src.atlas());
+      });
+}
+}  // namespace
+
 void RegisterSkeletonComponents(ComponentRegistry& registry) {
-  registry.Register<SkeletonAnimation>("SkeletonAnimation")
-      .Field("timeScale", &SkeletonAnimation::timeScale)
+  SkeletonFields<SkeletonAnimation>(registry.Register<SkeletonAnimation>("SkeletonAnimation"))
       .Field("pixelsPerUnit", &SkeletonAnimation::pixelsPerUnit)
-      .Field("sortingOrder", &SkeletonAnimation::sortingOrder);
-  registry.Register<SkeletonGraphic>("SkeletonGraphic")
-      .Field("timeScale", &SkeletonGraphic::timeScale)
+      .Field("sortingOrder", &SkeletonAnimation::sortingOrder)
+      .Field("color", &SkeletonAnimation::color);
+  SkeletonFields<SkeletonGraphic>(registry.Register<SkeletonGraphic>("SkeletonGraphic"))
       .Field("color", &SkeletonGraphic::color)
       .Field("raycastTarget", &SkeletonGraphic::raycastTarget);
+}
+
+void SkeletonPlayer::LoadDocumentSkeleton(App& app, const char* type) {
+  auto report = [&](const std::string& where, const std::string& why) {
+    app.log().Error((where.empty() ? std::string(type) : where) + ": " + why);
+  };
+  if (!m_Skeleton && !skeletonDataAsset.empty()) {
+    SkeletonCache& cache = app.Get<SkeletonCache>();
+    std::string why;
+    std::shared_ptr<const SkeletonData> data = cache.Data(skeletonDataAsset, &why);
+    if (!data) return report(skeletonDataAsset.where, why);
+    SkeletonAssetName atlasName = atlasAsset;
+    std::string atlasWhere = atlasAsset.where, prefix;
+    if (atlasName.empty()) {
+      atlasName = DefaultAtlas(*data, skeletonDataAsset);
+      atlasWhere = skeletonDataAsset.where;
+      if (atlasName.empty())
+        return report(atlasWhere, "the skeleton file names no atlas (skeleton.atlas): name one in \"atlas\"");
+      prefix = "its atlas (skeleton.atlas \"" + data->atlas + "\"): ";
+    }
+    std::shared_ptr<Texture2D> texture = cache.Atlas(atlasName, &why);
+    if (!texture) return report(atlasWhere, prefix + why);
+    if (std::string lacks; !CheckAtlasRegions(*data, *texture, &lacks)) return report(atlasWhere, lacks);
+    SetSkeletonData(std::move(data), std::move(texture));
+  }
+  const std::string& name = startingAnimation.value;
+  if (!m_Skeleton || name.empty() || m_State->GetCurrent(0)) return;
+  if (!m_Skeleton->data().FindAnimation(name))
+    return report(startingAnimation.where, "the skeleton has no animation \"" + name + "\"");
+  m_State->SetAnimation(0, name, startingLoop);
 }
 
 void SkeletonPlayer::SetSkeletonData(std::shared_ptr<const SkeletonData> data,
@@ -46,6 +92,8 @@ bool SkeletonPlayer::Advance(float deltaSeconds) {
   if (!m_Skeleton) return false;
   m_State->Update(deltaSeconds * timeScale);
   if (!m_Skeleton) return false;  // a listener cleared the skeleton
+  m_Skeleton->flipX = flipX;
+  m_Skeleton->flipY = flipY;
   m_Skeleton->SetToSetupPose();
   m_State->Apply(*m_Skeleton);
   m_Skeleton->UpdateWorldTransform();
@@ -60,7 +108,12 @@ void SkeletonPlayer::Mesh(std::vector<SkeletonVertex>& vertices, std::vector<int
   m_Skeleton->BuildMesh(vertices, indices, w, h);
 }
 
+void SkeletonAnimation::Awake() {
+  LoadDocumentSkeleton(app(), "SkeletonAnimation");
+}
+
 void SkeletonAnimation::Update() {
+  if (valid()) skeleton().color = color;
   if (!Advance(float(app().time().deltaTime))) return;
   Mesh(m_Vertices, m_Indices);
   if (m_Indices.empty()) return;
@@ -73,6 +126,11 @@ void SkeletonAnimation::Update() {
   for (const SkeletonVertex& v : m_Vertices)
     mesh.vertices.push_back({Vector3(v.position.x * unit, v.position.y * unit, 0), v.color, v.uv});
   app().Get<Graphics>().DrawMesh(mesh, node()->localToWorldMatrix());
+}
+
+void SkeletonGraphic::Awake() {
+  Graphic::Awake();
+  LoadDocumentSkeleton(app(), "SkeletonGraphic");
 }
 
 void SkeletonGraphic::Update() {

@@ -6,11 +6,13 @@
 #include <memory>
 
 #include "engine/anim/Skeleton.h"
+#include "engine/anim/SkeletonAssets.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {
 
+class App;
 class Texture2D;
 class ComponentRegistry;
 
@@ -24,10 +26,22 @@ class SkeletonPlayer {
   Skeleton& skeleton();
   AnimationState& state();
   const std::shared_ptr<Texture2D>& atlas() const { return m_Atlas; }
+  std::shared_ptr<const SkeletonData> data() const { return m_Skeleton ? m_Skeleton->dataPtr() : nullptr; }
 
   float timeScale = 1;
+  bool flipX = false, flipY = false;
+
+  // What a document names (docs/scene-format.md): the skeleton file and its atlas (default: the atlas
+  // the file names, from the same bundle), loaded when the component wakes unless a skeleton is set
+  // already, and the animation started then on track 0.
+  SkeletonAssetName skeletonDataAsset, atlasAsset;
+  DocumentText startingAnimation;
+  bool startingLoop = false;
 
  protected:
+  // Loads what the document named and starts its animation. Errors are logged naming the document
+  // and the field; the skeleton then stays empty (an unknown animation leaves the setup pose).
+  void LoadDocumentSkeleton(App& app, const char* type);
   // Advances and poses; false without a skeleton.
   bool Advance(float deltaSeconds);
   void Mesh(std::vector<SkeletonVertex>& vertices, std::vector<int>& indices) const;
@@ -41,10 +55,12 @@ class SkeletonPlayer {
 class SkeletonAnimation final : public Component, public SkeletonPlayer {
  public:
   const char* TypeName() const override { return "SkeletonAnimation"; }
+  void Awake() override;
   void Update() override;
 
   float pixelsPerUnit = 100;
   int sortingOrder = 0;
+  Color color = Color::white();  // tints the whole skeleton
 
  private:
   std::vector<SkeletonVertex> m_Vertices;
@@ -55,6 +71,7 @@ class SkeletonGraphic final : public Graphic, public SkeletonPlayer {
  public:
   const char* TypeName() const override { return "SkeletonGraphic"; }
   bool WantsFrameCalls() const override { return true; }
+  void Awake() override;
   void Update() override;
   std::shared_ptr<Texture2D> mainTexture() const override { return atlas(); }
 

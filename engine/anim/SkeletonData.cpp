@@ -264,6 +264,7 @@ std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view json, const s
           if (found == regions.end())
             r.Fail(Reader::Join(ew, "region"), "no region named \"" + region + "\"");
           att.region = found->second;
+          att.regionName = region;
           att.x = r.Number(a, "x", ew, 0);
           att.y = r.Number(a, "y", ew, 0);
           att.rotation = r.Number(a, "rotation", ew, 0);

@@ -32,6 +32,7 @@ struct BoneData {
 struct RegionAttachment {
   std::string name;
   Rect region;  // atlas pixels, from the texture's top-left corner
+  std::string regionName;
   float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;
   float width = 0, height = 0;  // size in skeleton units (default: the region's size)
   Color color = Color::white();
