@@ -158,6 +158,14 @@ TEST_F(SkeletonDocumentTest, TemplateSkeletonLoadsOnceSharesItsDataPlaysAndDraws
   app->RunSeconds(1);
   EXPECT_EQ(done->calls, 1);
   EXPECT_EQ(a->state().GetCurrent(0)->animation->name, "swim");
+
+  // The template took the name "shark" in the asset manager first, so the file came from the bundle,
+  // held until the scene changes.
+  auto& held = app->Get<ResourceManager::Statics>().documentBundles;
+  EXPECT_EQ(held.size(), 1u);
+  app->scene().activeSceneName = "Next";
+  app->Step();
+  EXPECT_TRUE(held.empty());
 }
 
 TEST_F(SkeletonDocumentTest, BadSkeletonFieldsAreClearErrorsAndTheObjectStays) {
