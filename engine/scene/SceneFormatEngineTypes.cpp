@@ -63,14 +63,6 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .CopyAlso<RawImage>([](RawImage& dst, const RawImage& src) { dst.texture = src.texture; });
   r.Register<RectMask2D>("RectMask2D");
   r.Register<Mask>("Mask").Field("showMaskGraphic", &Mask::showMaskGraphic);
-  r.Register<SpriteRenderer>("SpriteRenderer")
-      .Field("color", &SpriteRenderer::color)
-      .Field("sortingOrder", &SpriteRenderer::sortingOrder)
-      .Field("flipX", &SpriteRenderer::flipX)
-      .Field("flipY", &SpriteRenderer::flipY)
-      .Field("pixelsPerUnit", &SpriteRenderer::pixelsPerUnit)
-      .CopyAlso<SpriteRenderer>(
-          [](SpriteRenderer& dst, const SpriteRenderer& src) { dst.sprite = src.sprite; });
 
   SelectableFields(r.Register<Button>("Button"));
   SelectableFields(r.Register<Toggle>("Toggle"))
