@@ -74,6 +74,13 @@ engine::AssetPtr LoadDocumentAsset(const std::string& bundle, const std::string&
   }
   return b->LoadAsset(asset, type, error);
 }
+
+// Gives back the bundles held for documents' assets, as the scene policy's sweep gives back assets.
+void ReleaseDocumentBundles() {
+  for (auto& [path, handle] : S().documentBundles)
+    if (handle) handle->Unload();
+  S().documentBundles.clear();
+}
 }  // namespace
 
 ResourceManager* ResourceManager::mono() {
@@ -97,9 +104,7 @@ void ResourceManager::OnDestroy() {
   if (S().instance.get() == this) S().instance.reset();
   FunctionWrapper::ClearDelayedCallRunner(this);
   app().Get<engine::DocumentAssets>().ClearLoader(this);
-  for (auto& [path, handle] : S().documentBundles)
-    if (handle) handle->Unload();
-  S().documentBundles.clear();
+  ReleaseDocumentBundles();
 }
 
 void ResourceManager::Update() {
@@ -115,6 +120,7 @@ void ResourceManager::Update() {
   } else if (scene != m_SceneName) {
     m_SceneName = scene;
     AssetManager::OnEnterScene();
+    ReleaseDocumentBundles();
   }
 }
 

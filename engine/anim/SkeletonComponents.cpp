@@ -120,6 +120,7 @@ void SkeletonAnimation::Update() {
   WorldMesh mesh;
   mesh.texture = atlas();
   mesh.sortingOrder = sortingOrder;
+  mesh.layer = gameObject()->layer;  // so that cameras' culling masks (a shadow camera's) see it
   mesh.indices = m_Indices;
   mesh.vertices.reserve(m_Vertices.size());
   float unit = pixelsPerUnit > 0 ? 1.0f / pixelsPerUnit : 0.01f;

@@ -1,5 +1,6 @@
 // The engine's own components and their document fields.
 #include <functional>
+#include <stdexcept>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/input/VirtualJoystick.h"
@@ -62,14 +63,6 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .CopyAlso<RawImage>([](RawImage& dst, const RawImage& src) { dst.texture = src.texture; });
   r.Register<RectMask2D>("RectMask2D");
   r.Register<Mask>("Mask").Field("showMaskGraphic", &Mask::showMaskGraphic);
-  r.Register<SpriteRenderer>("SpriteRenderer")
-      .Field("color", &SpriteRenderer::color)
-      .Field("sortingOrder", &SpriteRenderer::sortingOrder)
-      .Field("flipX", &SpriteRenderer::flipX)
-      .Field("flipY", &SpriteRenderer::flipY)
-      .Field("pixelsPerUnit", &SpriteRenderer::pixelsPerUnit)
-      .CopyAlso<SpriteRenderer>(
-          [](SpriteRenderer& dst, const SpriteRenderer& src) { dst.sprite = src.sprite; });
 
   SelectableFields(r.Register<Button>("Button"));
   SelectableFields(r.Register<Toggle>("Toggle"))
@@ -120,7 +113,13 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("depth", &Camera::depth)
       .Field("cullingMask", &Camera::cullingMask)
       .Field("backgroundColor", &Camera::backgroundColor)
-      .Field("clearFlags", &Camera::clearFlags)
+      .Property<Camera, int32_t>(
+          "clearFlags", [](const Camera& c) { return static_cast<int32_t>(c.clearFlags); },
+          [](Camera& c, int32_t v) {
+            if (v < 1 || v > 4)
+              throw std::invalid_argument("must be 1 to 4 (skybox, colour, depth, nothing)");
+            c.clearFlags = static_cast<CameraClearFlags>(v);
+          })
       .Field("targetTexture", &Camera::targetTexture)
       .Property<Camera, Vector4>(
           "rect", [](const Camera& c) { return Vector4(c.rect.x, c.rect.y, c.rect.width, c.rect.height); },

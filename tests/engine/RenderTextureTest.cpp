@@ -2,6 +2,8 @@
 // the texture, what they keep, the order between them, and how documents declare the textures.
 #include <gtest/gtest.h>
 
+#include "engine/anim/SkeletonComponents.h"
+#include "engine/anim/SkeletonData.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/render/Graphics.h"
@@ -27,10 +29,11 @@ class RenderTextureTest : public shoal::test::PixelTest {
     SceneObject* main = app->scene().CreateObject("Main Camera");
     main->tag = "MainCamera";
     main->node()->SetPosition({0, 0, -10});
-    Camera* c = main->AddComponent<Camera>();
-    c->orthographic = true;
-    c->backgroundColor = Color(0, 0, 0, 1);
+    mainCamera = main->AddComponent<Camera>();
+    mainCamera->orthographic = true;
+    mainCamera->backgroundColor = Color(0, 0, 0, 1);
   }
+  Camera* mainCamera = nullptr;
   // A square sprite of one colour, `size` world units a side, on a layer.
   SpriteRenderer* Square(const char* name, uint32_t rgba, Vector3 at, int layer, float size = 1) {
     auto tex = std::make_shared<Texture2D>(4, 4, name);
@@ -271,6 +274,8 @@ TEST_F(RenderTextureDocumentTest, BadDeclarationsAndReferencesNameTheDocumentAnd
        R"(bad.json: objects[0] "cam" > components[0] Camera > fields.targetTexture: no render texture "missing")"},
       {"[]", R"("taken")",
        R"(bad.json: objects[0] "cam" > components[0] Camera > fields.targetTexture: expected a render texture)"},
+      {"[]", R"(null, "clearFlags": 5)",
+       R"(bad.json: objects[0] "cam" > components[0] Camera > fields.clearFlags: must be 1 to 4)"},
       // A texture declared by the failing document is not kept.
       {R"([{"name": "fresh", "width": 8, "height": 8}])", R"({"renderTexture": "fresh", "x": 1})",
        R"(fields.targetTexture: expected a render texture)"},
@@ -292,3 +297,23 @@ TEST_F(RenderTextureDocumentTest, BadDeclarationsAndReferencesNameTheDocumentAnd
 }
 
 }  // namespace
+
+// Skeletons are seen by the cameras whose mask holds their object's layer, as sprites are (a shadow
+// camera that sees only the fish layer must see skeletal fish).
+TEST_F(RenderTextureTest, SkeletonsAreCulledByTheirObjectsLayer) {
+  auto data = SkeletonData::Parse(R"({"regions": {"body": [0, 0, 2, 2]}, "bones": [{"name": "root"}],
+      "slots": [{"name": "s", "bone": "root", "attachment": "body",
+                 "attachments": {"body": {"width": 100, "height": 100}}}]})",
+                                  "fish.json");
+  auto atlas = std::make_shared<Texture2D>(2, 2, "fish");
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) atlas->SetPixel(x, y, kRed);
+  SceneObject* fish = app->scene().CreateObject("fish");
+  fish->layer = 9;
+  fish->AddComponent<SkeletonAnimation>()->SetSkeletonData(data, atlas);
+  for (int32_t mask : {-1, ~(1 << 9), 1 << 9}) {
+    mainCamera->cullingMask = mask;
+    Frame();
+    EXPECT_EQ(Pixel(200, 150), (mask & (1 << 9)) ? kRed : 0x000000FFu) << mask;
+  }
+}

@@ -76,7 +76,11 @@ class SkeletonDocumentTest : public ResourceTest {
                        {"broken.bytes", R"({"bones": []})"},
                        {"wide.bytes", R"({"regions": {"r": [0, 0, 8, 2]}, "bones": [{"name": "root"}],
                           "slots": [{"name": "s", "bone": "root", "attachment": "r", "attachments": {"r": {}}}]})"},
-                       {"noatlas.bytes", R"({"bones": [{"name": "root"}]})"}};
+                       {"noatlas.bytes", R"({"bones": [{"name": "root"}]})"},
+                       {"world.prefab", R"({"objects": [{"name": "world", "components": [
+                          {"type": "SkeletonAnimation", "fields": {"skeletonData": {"bundle": "fish/shark", "asset": "shark"},
+                           "atlas": {"bundle": "fish/shark", "asset": "shark"}, "animationName": "turn",
+                           "pixelsPerUnit": 50, "flipX": true}}]}]})"}};
     for (const auto& [name, fields] : ErrorTemplates())
       entries.push_back({name + ".prefab", Template(name, fields)});
     PutBundle("fish/shark.ab", entries);
@@ -133,6 +137,19 @@ TEST_F(SkeletonDocumentTest, TemplateSkeletonLoadsOnceSharesItsDataPlaysAndDraws
     EXPECT_EQ(e->animation->name, "swim");
     EXPECT_TRUE(e->loop);
   }
+  // The scene variant shares them too.
+  auto world = AssetManager::Load<engine::PrefabAsset>("fish/shark", "world", ResourceType::Prefab);
+  ASSERT_TRUE(world);
+  engine::SceneObject* w = world->Instantiate(nullptr);
+  ASSERT_TRUE(w);
+  auto* sw = w->GetComponent<engine::SkeletonAnimation>();
+  EXPECT_EQ(sw->data(), a->data());
+  EXPECT_EQ(sw->atlas(), a->atlas());
+  EXPECT_EQ(sw->pixelsPerUnit, 50);
+  EXPECT_TRUE(sw->flipX);
+  EXPECT_FALSE(sw->state().GetCurrent(0)->loop);
+  app->scene().DestroyImmediate(w);
+
   // A copy (as the pool makes) shares the loaded data instead of loading it again.
   engine::SceneObject* copy = engine::SceneFormat::Clone(left, canvas->node());
   auto* c = copy->GetComponent<engine::SkeletonGraphic>();
@@ -158,6 +175,14 @@ TEST_F(SkeletonDocumentTest, TemplateSkeletonLoadsOnceSharesItsDataPlaysAndDraws
   app->RunSeconds(1);
   EXPECT_EQ(done->calls, 1);
   EXPECT_EQ(a->state().GetCurrent(0)->animation->name, "swim");
+
+  // The template took the name "shark" in the asset manager first, so the file came from the bundle,
+  // held until the scene changes.
+  auto& held = app->Get<ResourceManager::Statics>().documentBundles;
+  EXPECT_EQ(held.size(), 1u);
+  app->scene().activeSceneName = "Next";
+  app->Step();
+  EXPECT_TRUE(held.empty());
 }
 
 TEST_F(SkeletonDocumentTest, BadSkeletonFieldsAreClearErrorsAndTheObjectStays) {
