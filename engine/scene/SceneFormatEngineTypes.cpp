@@ -2,16 +2,17 @@
 #include <functional>
 #include <stdexcept>
 
-#include "engine/audio/AudioSource.h"
-#include "engine/input/VirtualJoystick.h"
 #include "engine/anim/Animation.h"
 #include "engine/anim/SkeletonComponents.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/input/VirtualJoystick.h"
 #include "engine/nav/Pathfinder.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneFormatRegistry.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/ScrollRect.h"
@@ -33,6 +34,24 @@ ComponentType& SelectableFields(ComponentType& t) {
 
 void RegisterEngineComponents(ComponentRegistry& r) {
   r.Register<Canvas>("Canvas").Field("sortingOrder", &Canvas::sortingOrder);
+  // Setters refuse bad sizes and matches; the document loader adds the document and field to the error.
+  r.Register<CanvasScaler>("CanvasScaler")
+      .Property<CanvasScaler, int32_t>(
+          "uiScaleMode", [](const CanvasScaler& c) { return static_cast<int32_t>(c.uiScaleMode); },
+          [](CanvasScaler& c, int32_t v) {
+            if (v < 0 || v > 1)
+              throw std::invalid_argument("must be 0 (constant pixel size) or 1 (scale with screen size)");
+            c.SetScaleMode(static_cast<CanvasScaler::ScaleMode>(v));
+          })
+      .Property<CanvasScaler, float>(
+          "scaleFactor", [](const CanvasScaler& c) { return c.scaleFactor(); },
+          [](CanvasScaler& c, float v) { c.SetScaleFactor(v); })
+      .Property<CanvasScaler, Vector2>(
+          "referenceResolution", [](const CanvasScaler& c) { return c.referenceResolution(); },
+          [](CanvasScaler& c, Vector2 v) { c.SetReferenceResolution(v); })
+      .Property<CanvasScaler, float>(
+          "matchWidthOrHeight", [](const CanvasScaler& c) { return c.matchWidthOrHeight(); },
+          [](CanvasScaler& c, float v) { c.SetMatchWidthOrHeight(v); });
 
   GraphicFields<Text>(r.Register<Text>("Text"))
       .Property<Text, std::string>(

@@ -1,6 +1,7 @@
 #pragma once
 // Root of a user-interface tree. A root canvas covers the screen: its rect node is the screen's
-// rectangle in pixels (origin at the lower left), and its rect children lay out inside it.
+// rectangle (origin at the lower left), in pixels, or in units of `scaleFactor()` pixels when a
+// CanvasScaler sits beside it; its rect children lay out inside it.
 #include "engine/scene/Component.h"
 
 namespace engine {
@@ -17,6 +18,8 @@ class Canvas : public Component {
   bool isRootCanvas() const;
   // Sizes a root canvas to the screen and lays its rect descendants out again when that changed.
   void FitToScreen();
+  // Pixels per canvas unit: the CanvasScaler's for the current screen, else 1 (always 1 nested).
+  float scaleFactor() const;
 };
 
 }  // namespace engine

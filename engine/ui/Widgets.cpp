@@ -7,6 +7,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
@@ -45,16 +46,28 @@ void Canvas::FitToScreen() {
   RectNode* r = rectNode();
   if (!r || r->parent() || !isRootCanvas()) return;
   Screen& screen = app().Get<Screen>();
-  Vector2 size(float(screen.width()), float(screen.height()));
-  Vector3 centre(size.x * r->pivot.x, size.y * r->pivot.y, 0);
+  Vector2 pixels(float(screen.width()), float(screen.height()));
+  float s = scaleFactor();
+  Vector2 size = pixels / s;
+  Vector3 centre(pixels.x * r->pivot.x, pixels.y * r->pivot.y, 0);
+  Vector3 scale(s, s, 1);
   if (r->sizeDelta == size && r->anchorMin == r->anchorMax && r->localPosition() == centre &&
-      r->localScale() == Vector3(1, 1, 1))
+      r->localScale() == scale)
     return;
   r->anchorMin = r->anchorMax = Vector2(0.5f, 0.5f);
   r->sizeDelta = size;
-  r->SetLocalScale(Vector3(1, 1, 1));
+  r->SetLocalScale(scale);
   r->SetLocalPosition(centre);
   RelayoutBelow(r);
+}
+
+float Canvas::scaleFactor() const {
+  if (!isRootCanvas()) return 1;
+  auto* scaler = GetComponent<CanvasScaler>();
+  if (!scaler || !scaler->enabled() || scaler->IsDestroyed()) return 1;
+  Screen& screen = app().Get<Screen>();
+  float s = scaler->ScaleFor(Vector2(float(screen.width()), float(screen.height())));
+  return std::isfinite(s) && s > 0 ? s : 1;
 }
 
 // ---- Button, Toggle ----
@@ -263,10 +276,16 @@ void ScrollRect::OnDrag(PointerEventData& data) {
   Vector2 before = normalizedPosition();
   Rect v = view->rect(), b = ContentBounds();
   Vector3 p = c->localPosition();
+  // The pointer moved in screen pixels; the content moves in its parent's units (a scaled canvas).
+  Vector2 delta = data.delta;
+  if (Node* parent = c->parent()) {
+    Vector4 local = parent->worldToLocalMatrix() * Vector4(data.delta, 0, 0);
+    if (std::isfinite(local.x) && std::isfinite(local.y)) delta = Vector2(local.x, local.y);
+  }
   bool axis[2] = {horizontal, vertical};
   for (int i = 0; i < 2; ++i) {
     if (!axis[i]) continue;
-    float moved = p[i] + data.delta[i];
+    float moved = p[i] + delta[i];
     // Content stays covering the view (clamped movement, no elastic overshoot headless).
     float lo = p[i] + (v.max()[i] - b.max()[i]), hi = p[i] + (v.min()[i] - b.min()[i]);
     if (lo > hi) std::swap(lo, hi);
