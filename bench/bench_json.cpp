@@ -4,31 +4,18 @@
 // 0.8 of cjson's time on every size).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "lua/modules/RapidJson.h"
 
 namespace {
 
 constexpr const char* kCjsonPath = "/usr/lib/x86_64-linux-gnu/lua/5.4/cjson.so";
-
-std::string MakeLarge() {
-  std::string doc = "[";
-  for (int i = 0; doc.size() < (1u << 20); ++i) {
-    if (i) doc += ",";
-    doc += "{\"id\":" + std::to_string(100000 + i) + ",\"name\":\"fish_" + std::to_string(i) +
-           "\",\"speed\":" + std::to_string(1.25 + i % 17 * 0.5) +
-           ",\"alive\":" + (i % 3 ? "true" : "false") + ",\"path\":[" + std::to_string(i % 7) + "," +
-           std::to_string(i % 11) + "," + std::to_string(i % 13) +
-           "],\"tag\":null,\"title\":\"\\u9c7c\\u7fa4\"}";
-  }
-  return doc + "]";
-}
 
 // A message of the size the game server sends most: a reply with a player's name and a notice.
 const std::string kSmall =
@@ -38,7 +25,7 @@ const std::string kSmall =
 struct Fixture {
   lua_State* L = luaL_newstate();
   bool haveCjson = false;
-  std::string docs[3] = {"[1]", kSmall, MakeLarge()};
+  std::string docs[3] = {"[1]", kSmall, shoal::bench::MakeRecordsDocument()};
   int docRefs[3] = {};
   int valueRefs[3] = {LUA_NOREF, LUA_NOREF, LUA_NOREF};
   int fns[2][2] = {};  // [rapidjson, cjson][decode, encode]
@@ -109,32 +96,10 @@ void Run(benchmark::State& state, Fixture& f, int lib, int op, int doc) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.docs[doc].size()));
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      double t = r.GetAdjustedCPUTime();  // CPU time: other work on a shared machine inflates wall time
-      auto [it, added] = times.emplace(r.run_name.function_name, t);
-      if (!added) it->second = std::min(it->second, t);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The repetitions of all runs interleaved in random order, so that a slow spell of a shared machine
-  // does not fall on one side of a ratio only (a later flag on the command line wins).
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  argc = static_cast<int>(args.size());
-  argv = args.data();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!shoal::bench::InitializeInterleaved(argc, argv)) return 1;
   Fixture f;
   const char* libs[] = {"rapidjson", "cjson"};
   const char* ops[] = {"decode", "encode"};
@@ -148,16 +113,17 @@ int main(int argc, char** argv) {
         b->Repetitions(5);
         if (doc == 2) b->Unit(benchmark::kMillisecond);
       }
-  RatioReporter reporter;
+  // CPU time: other work on a shared machine inflates wall time.
+  shoal::bench::RatioReporter reporter(shoal::bench::RatioReporter::Clock::Cpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nrapidjson / cjson time ratios (best of the repetitions)\n");
   for (int op = 0; op < 2; ++op)
     for (int doc = 0; doc < 3; ++doc) {
       std::string a = std::string("BM_rapidjson_") + ops[op] + "_" + sizes[doc];
       std::string b = std::string("BM_cjson_") + ops[op] + "_" + sizes[doc];
-      auto ia = reporter.times.find(a), ib = reporter.times.find(b);
-      if (ia == reporter.times.end() || ib == reporter.times.end() || ib->second <= 0) continue;
-      double ratio = ia->second / ib->second, target = op == 0 ? 1.0 : 0.8;
+      std::optional<double> found = reporter.Ratio(a, b);
+      if (!found) continue;
+      double ratio = *found, target = op == 0 ? 1.0 : 0.8;
       std::printf("%-8s %-5s %6.2f  (target <= %.1f: %s)\n", ops[op], sizes[doc], ratio, target,
                   ratio <= target ? "met" : "MISSED");
     }

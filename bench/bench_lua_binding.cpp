@@ -2,16 +2,17 @@
 //   - an entry-point call (a typed callable of a script function) vs lua_rawgeti + lua_pcall;
 //   - a bound static call with three float arguments vs a hand-written lua_CFunction;
 //   - rapidjson.decode of a 1 MB document vs RapidJSON's own DOM parse of it.
-// Prints the ratios of the best of five repetitions at the end (targets: 1.3, 1.3 and 3).
+// Prints the ratios of the best CPU times of five repetitions, run interleaved in random order, at
+// the end (targets: 1.3, 1.3 and 3).
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <optional>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "engine/core/App.h"
 #include "lua/LuaEnv.h"
 #include "lua/modules/RapidJson.h"
@@ -26,20 +27,6 @@ struct Sink {
   float value = 0;
 };
 
-// The 1 MB document: records of the kind a game server sends (numbers, texts, nested lists).
-std::string MakeDocument() {
-  std::string doc = "[";
-  for (int i = 0; doc.size() < (1u << 20); ++i) {
-    if (i) doc += ",";
-    doc += "{\"id\":" + std::to_string(100000 + i) + ",\"name\":\"fish_" + std::to_string(i) +
-           "\",\"speed\":" + std::to_string(1.25 + i % 17 * 0.5) +
-           ",\"alive\":" + (i % 3 ? "true" : "false") + ",\"path\":[" + std::to_string(i % 7) + "," +
-           std::to_string(i % 11) + "," + std::to_string(i % 13) +
-           "],\"tag\":null,\"title\":\"\\u9c7c\\u7fa4\"}";
-  }
-  return doc + "]";
-}
-
 struct Fixture {
   engine::App app;
   LuaEnv env;
@@ -47,7 +34,7 @@ struct Fixture {
   int rawUpdate = LUA_NOREF;
   int decodeFn = LUA_NOREF;
   int docRef = LUA_NOREF;
-  std::string doc = MakeDocument();
+  std::string doc = shoal::bench::MakeRecordsDocument();
   shoal::lua::LuaAction update;
 
   static int RawSetPos(lua_State* L) {
@@ -122,6 +109,7 @@ void BM_StaticCall3f_Raw(benchmark::State& state, Fixture& f) {
 
 void BM_Decode1MB_Script(benchmark::State& state, Fixture& f) {
   lua_State* L = f.env.state();
+  lua_gc(L, LUA_GCCOLLECT);  // the garbage of earlier runs is not charged to this one
   for (auto _ : state) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, f.decodeFn);
     lua_rawgeti(L, LUA_REGISTRYINDEX, f.docRef);
@@ -148,26 +136,11 @@ void BM_Decode1MB_DomSameFlags(benchmark::State& state, Fixture& f) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.doc.size()));
 }
 
-// Keeps each benchmark's best time per iteration over its repetitions (the least disturbed by other
-// work on the machine) so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      double t = r.GetAdjustedRealTime();
-      auto [it, added] = times.emplace(r.run_name.function_name, t);
-      if (!added) it->second = std::min(it->second, t);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
-void PrintRatio(const RatioReporter& r, const char* label, const char* a, const char* b, double target) {
-  auto ia = r.times.find(a), ib = r.times.find(b);
-  if (ia == r.times.end() || ib == r.times.end() || ib->second <= 0) return;
-  double ratio = ia->second / ib->second;
+void PrintRatio(const shoal::bench::RatioReporter& r, const char* label, const char* a, const char* b,
+                double target) {
+  std::optional<double> found = r.Ratio(a, b);
+  if (!found) return;
+  double ratio = *found;
   std::printf("%-44s %6.2f  (target <= %.1f: %s)\n", label, ratio, target,
               ratio <= target ? "met" : "MISSED");
 }
@@ -175,8 +148,7 @@ void PrintRatio(const RatioReporter& r, const char* label, const char* a, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!shoal::bench::InitializeInterleaved(argc, argv)) return 1;
   Fixture f;  // one environment for the whole run
   using Fn = void (*)(benchmark::State&, Fixture&);
   auto reg = [&f](const char* name, Fn fn) {
@@ -189,7 +161,8 @@ int main(int argc, char** argv) {
   reg("BM_Decode1MB_Script", &BM_Decode1MB_Script)->Unit(benchmark::kMillisecond);
   reg("BM_Decode1MB_DomDefault", &BM_Decode1MB_DomDefault)->Unit(benchmark::kMillisecond);
   reg("BM_Decode1MB_DomSameFlags", &BM_Decode1MB_DomSameFlags)->Unit(benchmark::kMillisecond);
-  RatioReporter reporter;
+  // CPU time: other work on a shared machine inflates wall time.
+  shoal::bench::RatioReporter reporter(shoal::bench::RatioReporter::Clock::Cpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nbound / raw ratios\n");
   PrintRatio(reporter, "entry-point call", "BM_EntryPoint_Bound", "BM_EntryPoint_Raw", 1.3);

@@ -5,11 +5,11 @@
 // repetitions (target: the id form no slower, ratio <= 1).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <optional>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "engine/core/App.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -62,26 +62,13 @@ void RunLoop(benchmark::State& state, Fixture& f, const char* fn) {
   state.SetItemsProcessed(state.iterations() * kCalls);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      double t = r.GetAdjustedRealTime();
-      auto [it, added] = times.emplace(r.run_name.function_name, t);
-      if (!added) it->second = std::min(it->second, t);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
-void PrintRatio(const RatioReporter& r, const char* label, const char* a, const char* b, double target) {
-  auto ia = r.times.find(a), ib = r.times.find(b);
-  if (ia == r.times.end() || ib == r.times.end() || ib->second <= 0) return;
-  double ratio = ia->second / ib->second;
-  std::printf("%-48s %6.2f  (%.1f ms vs %.1f ms per 100 000; target <= %.1f: %s)\n", label, ratio, ia->second,
-              ib->second, target, ratio <= target ? "met" : "MISSED");
+void PrintRatio(const shoal::bench::RatioReporter& r, const char* label, const char* a, const char* b,
+                double target) {
+  std::optional<double> found = r.Ratio(a, b);
+  if (!found) return;
+  double ratio = *found;
+  std::printf("%-48s %6.2f  (%.1f ms vs %.1f ms per 100 000; target <= %.1f: %s)\n", label, ratio,
+              r.times.at(a), r.times.at(b), target, ratio <= target ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -99,7 +86,7 @@ int main(int argc, char** argv) {
   reg("BM_SetPosition_NodeProperty", "byNode");
   reg("BM_GetPosition_Id", "getById");
   reg("BM_GetPosition_NodeProperty", "getByNode");
-  RatioReporter reporter;
+  shoal::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nid form / node property\n");
   PrintRatio(reporter, "VelaUtils.SetPosition(id, x, y, z)", "BM_SetPosition_Id",

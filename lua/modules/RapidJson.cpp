@@ -5,7 +5,6 @@
 #include <rapidjson/rapidjson.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,15 +34,7 @@ using json::kObjectMeta;
 
 // The value of the metatable's __jsontype: 'o', 'a', or 0.
 char JsonType(lua_State* L, int idx) {
-  if (!lua_getmetatable(L, idx)) return 0;
-  char kind = 0;
-  if (lua_getfield(L, -1, "__jsontype") == LUA_TSTRING) {
-    const char* s = lua_tostring(L, -1);
-    if (std::strcmp(s, "array") == 0) kind = 'a';
-    if (std::strcmp(s, "object") == 0) kind = 'o';
-  }
-  lua_pop(L, 2);
-  return kind;
+  return lua_getmetatable(L, idx) ? json::PopJsonType(L) : 0;
 }
 
 int Encode(lua_State* L) {

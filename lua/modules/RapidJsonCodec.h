@@ -21,6 +21,10 @@ inline bool IsNull(lua_State* L, int idx) {
   return lua_type(L, idx) == LUA_TLIGHTUSERDATA && !lua_touserdata(L, idx);
 }
 
+// 'o', 'a', or 0: the kind a table's metatable gives it by its __jsontype field ("object" or
+// "array"). Reads the metatable on top of the stack and pops it.
+char PopJsonType(lua_State* L);
+
 struct EncodeOptions {
   bool pretty = false;
   bool sortKeys = false;

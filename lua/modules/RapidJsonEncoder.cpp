@@ -101,14 +101,7 @@ class Encoder {
       lua_pop(L, 1);
       return meta == m_ArrayMeta ? 'a' : 'o';
     }
-    char kind = 0;
-    if (lua_getfield(L, -1, "__jsontype") == LUA_TSTRING) {
-      const char* s = lua_tostring(L, -1);
-      if (std::strcmp(s, "array") == 0) kind = 'a';
-      if (std::strcmp(s, "object") == 0) kind = 'o';
-    }
-    lua_pop(L, 2);
-    return kind;
+    return PopJsonType(L);
   }
 
   void Table(int idx, int depth) {
@@ -263,6 +256,17 @@ EncodeOptions ReadEncodeOptions(lua_State* L, int idx) {
   o.emptyTableAsArray = lua_toboolean(L, -1);
   lua_pop(L, 3);
   return o;
+}
+
+char PopJsonType(lua_State* L) {
+  char kind = 0;
+  if (lua_getfield(L, -1, "__jsontype") == LUA_TSTRING) {
+    const char* s = lua_tostring(L, -1);
+    if (std::strcmp(s, "array") == 0) kind = 'a';
+    if (std::strcmp(s, "object") == 0) kind = 'o';
+  }
+  lua_pop(L, 2);
+  return kind;
 }
 
 bool EncodeTo(lua_State* L, int idx, const EncodeOptions& o, std::string* out) {
