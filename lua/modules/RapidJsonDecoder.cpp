@@ -117,10 +117,11 @@ locale_t CLocale() {
 
 // Builds Lua values straight from the parser's events. The members of an open table wait on the Lua
 // stack above a slot kept for it, and the table is made when it closes, at its exact size, so no
-// table grows by rehashing on the way (a short message's tables never do). Very long tables are made
-// early and filled a stretch at a time, which keeps the stack bounded. Object keys repeat from record
-// to record, so recent ones are kept in stack slots and pushed from there instead of being interned
-// again.
+// table grows by rehashing on the way (a short message's tables never do). An object that follows a
+// sibling at its depth is made when it opens instead, at the sibling's size. A made table takes its
+// values as they come; very long tables are made once kPending values wait, which keeps the stack
+// bounded. Object keys repeat from record to record, so recent ones are kept in stack slots and
+// pushed from there instead of being interned again.
 class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHandler> {
  public:
   static constexpr int kKeySlots = 64;  // stack slots the caller reserves, from `keyBase` up
@@ -180,7 +181,14 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
     return true;
   }
   bool StartObject() { return Open(false); }
-  bool EndObject(rapidjson::SizeType) { return Close(); }
+  bool EndObject(rapidjson::SizeType n) {
+    const size_t depth = m_Frames.size() - 1;
+    if (depth < kSizedDepths) {
+      m_ObjectSize[depth] = static_cast<int>(std::min<rapidjson::SizeType>(n, 1u << 16));
+      m_ObjectSizeSet |= 1u << depth;
+    }
+    return Close();
+  }
   bool StartArray() { return Open(true); }
   bool EndArray(rapidjson::SizeType) { return Close(); }
 
@@ -197,7 +205,7 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
 
   struct Frame {
     bool array;
-    bool made;         // the table is in its slot (it had more than kPending values waiting)
+    bool made;         // the table is in its slot, taking values as they come
     int slot;          // stack slot of the table; its waiting values lie above it
     lua_Integer next;  // arrays: the last index set
   };
@@ -284,6 +292,16 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
       return false;
     }
     if (!Room()) return false;
+    const size_t depth = m_Frames.size();
+    if (!array && depth < kSizedDepths && (m_ObjectSizeSet & (1u << depth))) {
+      // An object after a sibling at its depth: records in a list share their shape, so it is made
+      // now at the sibling's size and its members go straight in (a wrong guess only costs a resize).
+      lua_createtable(L, 0, m_ObjectSize[depth]);
+      lua_pushvalue(L, m_ObjectMeta);
+      lua_setmetatable(L, -2);
+      m_Frames.push_back(Frame{false, true, lua_gettop(L), 0});
+      return true;
+    }
     lua_pushnil(L);  // the table's slot
     m_Frames.push_back(Frame{array, false, lua_gettop(L), 0});
     return true;
@@ -296,45 +314,44 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
     return Add();  // the table, in its slot, is now the top value
   }
 
-  // Moves the values waiting above the frame's slot into its table, making the table first if it is
-  // not made yet (at the size of what waits). Leaves the table on top.
+  // Makes the frame's table, if it is not made yet, at the size of the values waiting above its slot,
+  // and moves them into it. Leaves the table on top.
   void Fill(Frame& f) {
+    if (f.made) return;  // its values went straight in
     const int n = lua_gettop(L) - f.slot;
-    if (!f.made) {
-      lua_createtable(L, f.array ? n : 0, f.array ? 0 : n / 2);
-      lua_pushvalue(L, f.array ? m_ArrayMeta : m_ObjectMeta);
-      lua_setmetatable(L, -2);
-      lua_replace(L, f.slot);
-      f.made = true;
-      if (f.array) {
-        // Into the array part made for them, from the top down: each store pops its value.
-        for (int i = n; i > 0; --i) lua_rawseti(L, f.slot, f.next + i);
-        f.next += n;
-        return;
-      }
-    }
+    lua_createtable(L, f.array ? n : 0, f.array ? 0 : n / 2);
+    lua_pushvalue(L, f.array ? m_ArrayMeta : m_ObjectMeta);
+    lua_setmetatable(L, -2);
+    lua_replace(L, f.slot);
+    f.made = true;
     if (f.array) {
-      for (int i = 1; i <= n; ++i) {
-        lua_pushvalue(L, f.slot + i);
-        lua_rawseti(L, f.slot, ++f.next);
-      }
-    } else {
-      // In text order, so that of a repeated key the last value stays.
-      for (int i = 1; i < n; i += 2) {
-        lua_pushvalue(L, f.slot + i);
-        lua_pushvalue(L, f.slot + i + 1);
-        lua_rawset(L, f.slot);
-      }
+      // Into the array part made for them, from the top down: each store pops its value.
+      for (int i = n; i > 0; --i) lua_rawseti(L, f.slot, i);
+      f.next = n;
+      return;
+    }
+    // In text order, so that of a repeated key the last value stays.
+    for (int i = 1; i < n; i += 2) {
+      lua_pushvalue(L, f.slot + i);
+      lua_pushvalue(L, f.slot + i + 1);
+      lua_rawset(L, f.slot);
     }
     lua_settop(L, f.slot);
   }
 
-  // Called with a complete value on top (for objects, its key below it): it waits there for its
-  // table, unless that table already has kPending values waiting.
+  // Called with a complete value on top (for objects, its key below it): it goes into a made table
+  // at once, or waits for its table, which is made once kPending values wait.
   bool Add() {
     if (m_Frames.empty()) return true;
     Frame& f = m_Frames.back();
-    if (lua_gettop(L) - f.slot >= kPending) Fill(f);  // even for objects: a value ends a pair
+    if (f.made) {
+      if (f.array)
+        lua_rawseti(L, f.slot, ++f.next);
+      else
+        lua_rawset(L, f.slot);  // in text order
+    } else if (lua_gettop(L) - f.slot >= kPending) {
+      Fill(f);  // even for objects: a value ends a pair
+    }
     return true;
   }
 
@@ -344,6 +361,10 @@ class LuaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaHan
   int m_KeyBase;
   int m_Room = kRoom - 4;  // the caller has made room for kRoom values
   ShallowStack<Frame, 32> m_Frames;
+  // Per depth, the member count of the last object closed there (for the first kSizedDepths).
+  static constexpr size_t kSizedDepths = 32;
+  int m_ObjectSize[kSizedDepths];
+  uint32_t m_ObjectSizeSet = 0;  // bit d: m_ObjectSize[d] is set
   CachedKey m_Keys[kKeySlots];
   uint64_t m_KeysSet = 0;  // bit h: m_Keys[h] holds a key
   static_assert(kKeySlots <= 64);
