@@ -492,7 +492,15 @@ void NetworkService::ReceiveLoop(Connection* c) {
     LogInfo(Stamp() + " ln_socket  tcp connected:" + address());
     SetState("connected");
   };
-  events.message = [this](std::string text) { socketRecvQueue.Push(std::move(text)); };
+  events.message = [this](std::string text) {
+    std::shared_ptr<const std::function<void(const std::string&)>> observer;
+    {
+      std::lock_guard<std::mutex> lock(m_FieldLock);
+      observer = m_ReceiveObserver;
+    }
+    if (observer) (*observer)(text);
+    socketRecvQueue.Push(std::move(text));
+  };
   events.keyError = [this](const std::string& error) { LogError(error); };
   events.frameError = [this](size_t length, const std::string& error) {
     LogError(std::to_string(length) + " == " + error);
@@ -510,6 +518,12 @@ void NetworkService::ReceiveLoop(Connection* c) {
   }
   c->connected = false;
   ::shutdown(c->fd, SHUT_RDWR);
+}
+
+void NetworkService::SetReceiveObserver(std::function<void(const std::string&)> observer) {
+  std::lock_guard<std::mutex> lock(m_FieldLock);
+  m_ReceiveObserver =
+      observer ? std::make_shared<const std::function<void(const std::string&)>>(std::move(observer)) : nullptr;
 }
 
 // ---- frame work (main thread) ----

@@ -63,6 +63,9 @@ class NetworkService : public engine::Component {
   void SetState(const std::string& value);
   std::string PeekState() const;
   net::SyncQueue<std::string> socketRecvQueue;
+  // Called on the receive thread with each message as it is queued, before any frame hands it over
+  // (a load tool times its round trips with it). Set before connecting; it must be thread-safe.
+  void SetReceiveObserver(std::function<void(const std::string&)> observer);
   net::SyncQueue<int64_t> socketSendedKeyQueue;
 
   // The per-frame delivery in its fixed order: the state (then relogin for "connected"), every
@@ -144,6 +147,7 @@ class NetworkService : public engine::Component {
   mutable std::mutex m_TimeLock;
   int64_t tmpInitTime = 0, tmpLastTime = 0, tmpTime = 0;
   std::unique_ptr<net::DesCbc> m_SendDes;  // used under the session lock
+  std::shared_ptr<const std::function<void(const std::string&)>> m_ReceiveObserver;  // under m_FieldLock
 };
 
 }  // namespace shoal
