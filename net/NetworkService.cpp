@@ -426,6 +426,7 @@ void NetworkService::SendFrame(Connection& c, net::ByteVec frame, std::optional<
     // Most sends fit the socket buffer and complete at once, without a thread hop.
     ssize_t n = ::send(c.fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n == static_cast<ssize_t>(frame.size())) {
+      if (notifyKey) m_MessagesSent.fetch_add(1);
       if (notifyKey) socketSendedKeyQueue.Push(*notifyKey);
       return;
     }
@@ -477,6 +478,7 @@ void NetworkService::SendLoop(Connection* c) {
       c->connected = false;
     }
     std::optional<int64_t> key = p.key;
+    if (key && !failed) m_MessagesSent.fetch_add(1);
     c->pending.pop_front();
     if (key) socketSendedKeyQueue.Push(*key);
   }
@@ -498,6 +500,7 @@ void NetworkService::ReceiveLoop(Connection* c) {
       std::lock_guard<std::mutex> lock(m_FieldLock);
       observer = m_ReceiveObserver;
     }
+    m_MessagesReceived.fetch_add(1);
     if (observer) (*observer)(text);
     socketRecvQueue.Push(std::move(text));
   };

@@ -151,7 +151,9 @@ struct Swarm::Shell {
   int64_t probeSeq = 0, probeOut = 0;
   std::chrono::steady_clock::time_point probeSentAt;
 
-  std::atomic<uint64_t> sent{0}, received{0};
+  std::atomic<uint64_t> sent{0}, received{0};  // game messages (the session's, less the probes)
+  uint64_t probesSent = 0;                      // worker only
+  std::atomic<uint64_t> echoes{0};              // probe echoes received
 };
 
 Swarm::Swarm(SwarmOptions options) : m_Options(std::move(options)) {}
@@ -425,9 +427,8 @@ void Swarm::WatchShell(Shell& s) {
           throw;
         }
       };
-      main->socketSendedCB = [inner = main->socketSendedCB, self](int64_t key) {
+      main->socketSendedCB = [inner = main->socketSendedCB](int64_t key) {
         if (key < 0) return;  // a probe
-        self->sent.fetch_add(1);
         if (inner) inner(key);
       };
       main->socketStateCB = [inner = main->socketStateCB, self](const std::string& state) {
@@ -460,17 +461,23 @@ void Swarm::WatchShell(Shell& s) {
   if (s.runningAt >= 0 && o.probeEvery > 0) Probe(s);
 }
 
+void Swarm::Count(Shell& s, const NetworkService& net) {
+  const uint64_t probes = s.probesSent, echoes = s.echoes.load();
+  const uint64_t sent = net.messagesSent(), received = net.messagesReceived();
+  s.sent = sent > probes ? sent - probes : 0;
+  s.received = received > echoes ? received - echoes : 0;
+}
+
 void Swarm::Observe(Shell& s) {
   NetworkService* net = SessionOf(*s.app);
   if (!net) return;
+  Count(s, *net);
   if (!s.wrapped) {
     s.wrapped = true;
     Shell* self = &s;
     net->SetReceiveObserver([self](const std::string& text) {
-      if (!IsProbe(text)) {
-        self->received.fetch_add(1);
-        return;
-      }
+      if (!IsProbe(text)) return;
+      self->echoes.fetch_add(1);
       const auto at = std::chrono::steady_clock::now();
       const int64_t seq = std::atoll(text.c_str() + std::char_traits<char>::length(kProbePrefix));
       std::lock_guard<std::mutex> lock(self->lock);
@@ -496,7 +503,9 @@ void Swarm::Probe(Shell& s) {
     s.probeSentAt = std::chrono::steady_clock::now();
   }
   try {
+    const uint64_t before = net->messagesSent();
     net->SendWithNotify(-seq, kProbePrefix + std::to_string(seq) + "}");
+    if (net->messagesSent() > before) ++s.probesSent;
   } catch (const std::exception& e) {
     engine::LogError(std::string("[swarm] probe not sent: ") + e.what());
   }
@@ -511,8 +520,7 @@ void Swarm::EndShell(Shell& s, bool failed, const std::string& why) {
       // Sends completed in the last step, whose keys no frame handed over.
       if (NetworkService* net = SessionOf(*s.app)) {
         net->SetReceiveObserver(nullptr);
-        while (auto key = net->socketSendedKeyQueue.TryPop())
-          if (*key >= 0) s.sent.fetch_add(1);
+        Count(s, *net);
       }
     }
     engine::App::Scope none(nullptr);

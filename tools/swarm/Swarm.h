@@ -30,6 +30,10 @@ namespace shoal::net {
 class CryptoContext;
 }
 
+namespace shoal {
+class NetworkService;
+}
+
 namespace shoal::tools {
 
 struct SwarmOptions {
@@ -100,6 +104,7 @@ class Swarm {
   void WatchShell(Shell& s);
   void EndShell(Shell& s, bool failed, const std::string& why);
   void Observe(Shell& s);
+  void Count(Shell& s, const NetworkService& net);
   void Probe(Shell& s);
   void Seed(Shell& s);
   double Now() const;
