@@ -472,6 +472,12 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
   run->add_flag(
       "--headless", o->display.headless,
       "Open no window even when a display is there (the default without DISPLAY or WAYLAND_DISPLAY)");
+  run->add_option("--renderer", o->display.renderer,
+                  "Headless drawing (screenshots, cameras drawing into textures): auto (SDL's OpenGL\n"
+                  "renderer through EGL when there is one, a GPU or Mesa's llvmpipe, else the software\n"
+                  "renderer), gl (OpenGL or fail), software. Default: the SHOAL_RENDERER environment\n"
+                  "variable, else auto. The log says which one draws")
+      ->check(CLI::IsMember({"auto", "gl", "software"}));
   run->add_option("--log-file", o->logFile,
                   "Also write every log line to this file (warnings and errors marked [warning], [error])");
   run->add_option("--screenshot", o->display.screenshotSpecs,

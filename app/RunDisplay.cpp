@@ -62,6 +62,17 @@ DisplayPlan PlanDisplay(const DisplayOptions& o) {
   DisplayPlan p;
   p.headless = o.headless;
   p.vsync = o.vsync;
+  if (o.renderer.empty()) {
+    try {
+      p.renderer = engine::SdlRenderer::DefaultOffscreenKind();
+    } catch (const std::runtime_error& e) {
+      throw std::invalid_argument(e.what());
+    }
+  } else if (auto kind = engine::ParseOffscreenKind(o.renderer)) {
+    p.renderer = *kind;
+  } else {
+    throw std::invalid_argument("--renderer " + o.renderer + ": expected auto, gl or software");
+  }
   if (!o.windowSpec.empty()) {
     int w = 0, h = 0;
     char x = 0, extra = 0;
@@ -82,7 +93,6 @@ DisplayPlan PlanDisplay(const DisplayOptions& o) {
 }
 
 RunDisplay::RunDisplay(engine::App& app, const DisplayPlan& plan) : m_App(app), m_Plan(plan) {
-  engine::Graphics& graphics = app.Get<engine::Graphics>();
   if (!plan.headless && engine::SdlWindow::DisplayAvailable()) {
     engine::WindowOptions wo;
     wo.width = plan.width;
@@ -102,13 +112,7 @@ RunDisplay::RunDisplay(engine::App& app, const DisplayPlan& plan) : m_App(app), 
     app.Get<engine::WebViewSettings>().headless = true;
     Size();
     // Headless, pixels are drawn only when a screenshot is wanted; otherwise the frame is still built.
-    if (!plan.screenshots.empty()) {
-      try {
-        graphics.SetRenderer(engine::SdlRenderer::CreateOffscreen(plan.width, plan.height));
-      } catch (const std::exception& e) {
-        engine::LogError(std::string("[screenshot] no offscreen renderer: ") + e.what());
-      }
-    }
+    if (!plan.screenshots.empty()) m_Rasterising = DrawHeadless("screenshots are asked for");
     // The asked size rules, whatever the start-up sets (a fixed orientation). A camera drawing into a
     // texture needs pixels even with no screenshot (scripts read them): the software renderer takes
     // over from the first frame that has one.
@@ -187,11 +191,22 @@ void RunDisplay::DrawTargetsWhenNeeded() {
   }
   if (!wanted) return;
   m_Rasterising = true;
+  DrawHeadless("a camera draws into a texture");
+}
+
+bool RunDisplay::DrawHeadless(const char* why) {
+  std::string fallback;
   try {
-    graphics.SetRenderer(engine::SdlRenderer::CreateOffscreen(m_Plan.width, m_Plan.height));
-    engine::LogInfo("[display] a camera draws into a texture: drawing headless frames in software");
+    auto renderer =
+        engine::SdlRenderer::CreateOffscreen(m_Plan.width, m_Plan.height, m_Plan.renderer, &fallback);
+    std::string what = renderer->Describe();
+    m_App.Get<engine::Graphics>().SetRenderer(std::move(renderer));
+    if (!fallback.empty()) what += " (no OpenGL: " + fallback + ")";
+    engine::LogInfo(fmt::format("[display] {}: drawing headless frames with {}", why, what));
+    return true;
   } catch (const std::exception& e) {
-    engine::LogError(std::string("[display] no offscreen renderer for render textures: ") + e.what());
+    engine::LogError(fmt::format("[display] {}, but no headless renderer can be made: {}", why, e.what()));
+    return false;
   }
 }
 

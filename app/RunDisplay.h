@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/render/sdl/SdlRenderer.h"
+
 namespace engine {
 class App;
 class SdlWindow;
@@ -26,6 +28,7 @@ struct DisplayOptions {
   bool headless = false;
   std::vector<std::string> screenshotSpecs;
   bool vsync = true;
+  std::string renderer;  // headless drawing: "auto", "gl", "software"; empty for SHOAL_RENDERER's
 };
 
 // The parsed and checked options; throws std::invalid_argument with a message naming the option.
@@ -35,6 +38,7 @@ struct DisplayPlan {
   bool headless = false;
   std::vector<ScreenshotSpec> screenshots;  // by time
   bool vsync = true;
+  engine::OffscreenKind renderer = engine::OffscreenKind::Auto;
 };
 DisplayPlan PlanDisplay(const DisplayOptions& options);
 // "WHAT@SECONDS" -> what and seconds; the last '@' splits, so WHAT may hold '@'. Throws
@@ -60,6 +64,9 @@ class RunDisplay {
   void Size();
   // Headless without screenshots no pixels are drawn, until a camera draws into a texture.
   void DrawTargetsWhenNeeded();
+  // Puts the headless renderer asked for on the app and logs which one draws; false (logged) when none
+  // can be made.
+  bool DrawHeadless(const char* why);
   engine::App& m_App;
   DisplayPlan m_Plan;
   std::unique_ptr<engine::SdlWindow> m_Window;
