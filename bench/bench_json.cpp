@@ -4,8 +4,8 @@
 // 0.8 of cjson's time on every size).
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <cstdio>
+#include <malloc.h>
 #include <optional>
 #include <string>
 #include <vector>
