@@ -39,6 +39,7 @@ struct DemoOptions {
   std::string audioFile;   // the mix through SDL's disk driver
   bool firstOnly = false;  // no second release after the scripted session
   std::string renderer;    // passed on to the shell's --renderer
+  bool profile = false;    // a trace of each shell run's frames in --out
 };
 
 // What every shell run of the demo is given on top of its own options.
@@ -396,6 +397,7 @@ int RunDemo(const DemoOptions& o) {
   }
   std::vector<std::string> extra = FirstRunArgs(o, out, scripted);
   if (!o.audioFile.empty()) extra.insert(extra.end(), {"--audio", "disk", "--audio-file", o.audioFile});
+  if (o.profile) extra.insert(extra.end(), {"--profile", (out / "demo-profile.json").string()});
   for (std::string& a : SharedRunArgs(o)) extra.push_back(std::move(a));
   int shellExit = RunShell(releases.package, data, settings, extra);
   server.Stop();
@@ -459,6 +461,10 @@ void AddDemoCommand(CLI::App& cli, int& exitCode) {
                   "Headless drawing: auto (OpenGL through EGL when there is one, else software), gl or\n"
                   "software; as `shoal run --renderer`")
       ->check(CLI::IsMember({"auto", "gl", "software"}));
+  cmd->add_flag("--profile", o->profile,
+                "Trace every frame of the shell's runs into --out (demo-profile.json, and\n"
+                "demo-release2-profile.json for the second release): Chrome trace-event JSON, as\n"
+                "`shoal run --profile`");
   cmd->add_flag("--first-release-only", o->firstOnly,
                 "After the scripted session, do not start again against the second content release");
   cmd->add_flag("--keep", o->keep, "Keep the temporary folder (content set, package, data directory)");

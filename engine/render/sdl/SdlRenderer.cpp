@@ -92,6 +92,7 @@ bool SdlRenderer::MakeGl(int width, int height, std::string* why) {
   }
   if (!m_Renderer) return fail("no OpenGL renderer");
   SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_BLEND);
+  m_GlFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
   if (!MakeFrameTarget(width, height)) return fail("cannot make the frame's target texture");
   return true;
 }
@@ -335,8 +336,10 @@ void SdlRenderer::DrawFrame(const DrawList& list, Color32 clear) {
   SDL_RenderClear(m_Renderer);
   DrawCommands(list, nullptr);
   if (m_Frame) {
-    // Nothing is shown: the frame stays in its texture, and what was asked is sent to the GPU.
+    // Nothing is shown: the frame stays in its texture. What was asked goes to the GPU now, so each
+    // frame is drawn in its turn (a driver left alone gathers frames and draws many at once).
     SDL_RenderFlush(m_Renderer);
+    if (m_GlFlush) m_GlFlush();
     ReleaseGone();
     return;
   }

@@ -87,6 +87,7 @@ class SdlRenderer final : public Renderer {
   bool m_OwnsWindow = false;       // headless on OpenGL: the hidden window is ours, and so is SDL's video
   SDL_Texture* m_Frame = nullptr;  // headless on OpenGL: what frames are drawn into
   int m_FrameSize[2] = {0, 0};
+  void (*m_GlFlush)() = nullptr;  // headless on OpenGL: glFlush of the renderer's context
   SDL_Surface* m_Surface = nullptr;
   SDL_Renderer* m_Renderer = nullptr;
   std::unordered_map<const Texture2D*, Entry> m_Textures;
