@@ -145,24 +145,17 @@ class ScoreKeeper {
   std::map<std::string, Totals> m_Records;
 };
 
-// The game server of the demo: on the port the demo content names (11121) when it is free, else on
-// any free port, in which case the content is packed anew to name that port.
+// The game server of the demo, on a free loopback port: the content the demo serves is made to name
+// it, so two demos (or a demo and a hand-started `shoal gameserver`) on one machine never meet.
 std::unique_ptr<GameServer> StartGameServer(ScoreKeeper& keeper) {
-  for (uint16_t port : {uint16_t(11121), uint16_t(0)}) {
-    GameServerOptions go;
-    go.port = port;
-    go.script = {R"({"Opcode":100,"msg":"欢迎来到 shoal"})"};
-    go.answer = [&keeper](int client, const std::string& text) { return keeper.Answer(client, text); };
-    go.log = [](const std::string& line) { std::cout << "[gameserver] " << line << std::endl; };
-    auto server = std::make_unique<GameServer>(go);
-    try {
-      server->Start();
-      return server;
-    } catch (const std::exception& e) {
-      if (port == 0) throw;
-    }
-  }
-  return nullptr;
+  GameServerOptions go;
+  go.port = 0;
+  go.script = {R"({"Opcode":100,"msg":"欢迎来到 shoal"})"};
+  go.answer = [&keeper](int client, const std::string& text) { return keeper.Answer(client, text); };
+  go.log = [](const std::string& line) { std::cout << "[gameserver] " << line << std::endl; };
+  auto server = std::make_unique<GameServer>(go);
+  server->Start();
+  return server;
 }
 
 // Packs `source` into `out` (and the package folder, when given) naming `servers` as the game
@@ -199,30 +192,50 @@ struct Releases {
   fs::path content, package, second;
 };
 
-// The releases: given, made by the build, or packed now into `work`. 0, or the exit status (with the
-// message printed) when none can be had.
+// A copy of a ready content set (or package) in `to` whose manifest names `servers`; 0, or the exit
+// status with the message printed.
+int CopyNamingServers(const fs::path& from, const fs::path& to, const fs::path& manifest,
+                      const std::vector<std::string>& servers) {
+  try {
+    CopyWithServers(from, to, manifest, servers);
+    return 0;
+  } catch (const PackError& e) {
+    std::cerr << "shoal demo: " << e.what() << std::endl;
+    return 1;
+  }
+}
+
+// The releases: given, made by the build, or packed now into `work`; every one names this run's game
+// server. 0, or the exit status (with the message printed) when none can be had.
 int FindOrPackContent(const DemoOptions& o, const fs::path& work, const GameServer& game, Releases& r) {
-  const bool defaultPort = game.port() == 11121;
-  r.content = o.content;
-  r.package = o.package;
+  const std::vector<std::string> servers = {game.address(), game.address()};
   const fs::path built = ExeDir().parent_path();
   std::error_code ec;
   const bool fromBuild = o.content.empty() && o.package.empty() && o.source.empty();
-  if (fromBuild && defaultPort && fs::is_regular_file(built / "demo-content/version.json", ec) &&
+  fs::path content = o.content, package = o.package, second;
+  if (fromBuild && fs::is_regular_file(built / "demo-content/version.json", ec) &&
       fs::is_directory(built / "demo-package", ec)) {
-    r.content = built / "demo-content";
-    r.package = built / "demo-package";
-    std::cout << "[demo] using the content set the build made: " << r.content.string() << std::endl;
-    if (fs::is_regular_file(built / "demo-content-2/version.json", ec)) r.second = built / "demo-content-2";
+    content = built / "demo-content";
+    package = built / "demo-package";
+    std::cout << "[demo] using the content set the build made: " << content.string() << std::endl;
+    if (fs::is_regular_file(built / "demo-content-2/version.json", ec)) second = built / "demo-content-2";
   }
-  if (!r.content.empty() && !r.package.empty()) return 0;
+  if (!content.empty() && !package.empty()) {
+    r.content = work / "content";
+    r.package = work / "package";
+    if (int failed = CopyNamingServers(content, r.content, "version.json", servers)) return failed;
+    if (int failed = CopyNamingServers(package, r.package, "datas/version.json", servers)) return failed;
+    if (!second.empty()) {
+      r.second = work / "content-2";
+      if (int failed = CopyNamingServers(second, r.second, "version.json", servers)) return failed;
+    }
+    return 0;
+  }
   fs::path source = FindSource(o.source);
   if (source.empty()) {
     std::cerr << "shoal demo: cannot find demo/content.json; give the demo folder with --source" << std::endl;
     return 2;
   }
-  std::vector<std::string> servers;
-  if (!defaultPort) servers = {game.address(), game.address()};
   r.content = work / "content";
   r.package = work / "package";
   if (int failed = Pack(source, r.content, r.package, servers)) return failed;
@@ -398,7 +411,11 @@ int RunDemo(const DemoOptions& o) {
     shellExit = RunSecondRelease(o, releases, settings, data, out);
   game->Stop();
   std::cout << "[gameserver] record of " << player << ": " << keeper.Record(player) << std::endl;
-  if (o.keep) std::cout << "[demo] kept " << work.path().string() << std::endl;
+  if (o.keep)
+    std::cout << "[demo] kept " << work.path().string()
+              << " (content/ and package/: what was served and run, naming this run's game server; data/: "
+                 "the device's data directory; settings.json)"
+              << std::endl;
   return shellExit;
 }
 
