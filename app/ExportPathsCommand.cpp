@@ -85,13 +85,20 @@ ExportPlan Plan(const ExportOptions& o) {
   plan.lua = o.lua || (!o.all && plan.ids.empty());
 
   plan.data = fs::absolute(o.dataDir);
-  // The folders must be there already: an export never makes them, so a wrong --data-dir shows at once.
+  // The folders must be there already: an export never makes them, so a wrong --data-dir shows at
+  // once, with every folder it lacks.
+  std::vector<std::string> missing;
   auto need = [&](const char* folder) {
-    if (!fs::is_directory(plan.data / folder, ec))
-      throw std::runtime_error("the data folder " + plan.data.string() + " has no " + folder + " folder");
+    if (!fs::is_directory(plan.data / folder, ec)) missing.push_back(folder);
   };
   if (plan.all || !plan.ids.empty()) need("PathJson");
   if (plan.lua) need("Lua/Data");
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& m : missing) names += (names.empty() ? "" : " and ") + m;
+    throw std::runtime_error("the data folder " + plan.data.string() + " has no " + names +
+                             (missing.size() > 1 ? " folders" : " folder"));
+  }
   return plan;
 }
 
@@ -119,18 +126,19 @@ PathEdiorInfo& FindPath(const std::vector<PathEdiorInfo*>& infos, int32_t id) {
   return *found;
 }
 
-// One path's JSON; false when an existing file was refused.
-bool ExportOnePath(PathEdiorInfo& info, const fs::path& data, bool replace) {
+// One path's JSON into the batch; false when an existing file was refused.
+bool AddOnePath(PathExportBatch& batch, std::vector<std::string>& summary, PathEdiorInfo& info,
+                const fs::path& data, bool replace) {
   PathData record = info.GetPathObject();
-  PathExportJson::Result r = PathExportJson::Instance()->ExportJson(record, replace);
+  PathExportJson::Result r = batch.AddPath(record, replace);
   fs::path file = data / "PathJson" / (std::to_string(record.pathID) + ".json");
   if (r == PathExportJson::Result::Refused) {
     std::fprintf(stderr, "shoal export-paths: %s exists; left as it is (--replace overwrites it)\n",
                  file.string().c_str());
     return false;
   }
-  Summary(fmt::format("{} {} ({} waypoints)", r == PathExportJson::Result::Created ? "wrote" : "replaced",
-                      file.string(), record.wayPos.size()));
+  summary.push_back(fmt::format("{} {} ({} waypoints)", r == PathExportJson::Result::Created ? "wrote" : "replaced",
+                                file.string(), record.wayPos.size()));
   return true;
 }
 
@@ -171,9 +179,13 @@ int Export(const ExportOptions& o) {
     }
   };
 
+  // Everything asked goes into one batch, written at once: quick for many files, and all of them or
+  // none when the disk refuses.
+  PathExportBatch batch;
+  std::vector<std::string> summary;
   for (size_t i = 0; i < plan.ids.size(); ++i) {
     attempt("--path " + o.paths[i], [&] {
-      if (!ExportOnePath(FindPath(infos, plan.ids[i]), data, o.replace)) ++failures;
+      if (!AddOnePath(batch, summary, FindPath(infos, plan.ids[i]), data, o.replace)) ++failures;
     });
   }
 
@@ -181,16 +193,22 @@ int Export(const ExportOptions& o) {
   if (plan.all || plan.lua) attempt("the scene", [&] { exporter = SoleExporter(exporters); });
   if (exporter && plan.all) {
     attempt("allJson.json", [&] {
-      exporter->ExportAllJsonData();
-      Summary(fmt::format("wrote {} ({} path objects)", (data / "PathJson" / "allJson.json").string(),
-                          exporter->node()->children().size()));
+      batch.AddAllJson(*exporter);
+      summary.push_back(fmt::format("wrote {} ({} path objects)", (data / "PathJson" / "allJson.json").string(),
+                                    exporter->node()->children().size()));
     });
   }
   if (exporter && plan.lua) {
     attempt("Paths.lua", [&] {
-      exporter->ExportLuaData();
-      Summary(fmt::format("wrote {} ({} path objects)", (data / "Lua" / "Data" / "Paths.lua").string(),
-                          exporter->node()->children().size()));
+      batch.AddLua(*exporter);
+      summary.push_back(fmt::format("wrote {} ({} path objects)", (data / "Lua" / "Data" / "Paths.lua").string(),
+                                    exporter->node()->children().size()));
+    });
+  }
+  if (!batch.files().empty()) {
+    attempt("writing", [&] {
+      batch.Write();
+      for (const std::string& line : summary) Summary(line);
     });
   }
   return failures ? 1 : 0;
