@@ -17,6 +17,7 @@
 #include "editors/PathEditor.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneFormat.h"
 #include "engine/scene/SceneFormatRegistry.h"
@@ -102,14 +103,19 @@ ExportPlan Plan(const ExportOptions& o) {
   return plan;
 }
 
-// Logs to standard error, the shell's and the editors' components known, the scene loaded.
-void LoadScene(engine::App& app, const fs::path& data, const std::string& scene) {
-  app.log().ClearSinks();
-  app.log().AddSink(std::make_shared<StderrSink>());
+// The shell's and the editors' components known, the exports going below `data`.
+void PrepareApp(engine::App& app, const fs::path& data) {
   engine::ComponentRegistry& registry = app.Get<engine::ComponentRegistry>();
   RegisterShellComponents(registry);
   RegisterEditorComponents(registry);
   EditorFolders::Current().dataPath = data;
+}
+
+// Logs to standard error, the scene loaded.
+void LoadScene(engine::App& app, const fs::path& data, const std::string& scene) {
+  app.log().ClearSinks();
+  app.log().AddSink(std::make_shared<StderrSink>());
+  PrepareApp(app, data);
   engine::SceneFormat::LoadSceneFile(app, scene);
 }
 
@@ -215,6 +221,31 @@ int Export(const ExportOptions& o) {
 }
 
 }  // namespace
+
+std::vector<std::string> ExportPathsOfDocument(const std::string& text, const std::string& source,
+                                               const fs::path& dataDir) {
+  const fs::path data = fs::absolute(dataDir);
+  engine::App app;
+  engine::App::Scope scope(app);
+  PrepareApp(app, data);
+  engine::SceneFormat::LoadScene(app, text, source);
+  std::vector<PathAllJsonExport*> exporters;
+  for (engine::SceneObject* object : app.scene().objects())
+    if (auto* e = object->GetComponent<PathAllJsonExport>()) exporters.push_back(e);
+  PathAllJsonExport* exporter = SoleExporter(exporters);
+  PathExportBatch batch;
+  std::vector<std::string> summary;
+  batch.AddAllJson(*exporter);
+  summary.push_back(fmt::format("wrote {} ({} path objects)", (data / "PathJson" / "allJson.json").string(),
+                                exporter->node()->children().size()));
+  batch.AddLua(*exporter);
+  summary.push_back(fmt::format("wrote {} ({} path objects)", (data / "Lua" / "Data" / "Paths.lua").string(),
+                                exporter->node()->children().size()));
+  for (engine::Node* child : exporter->node()->children())
+    if (auto* info = child->gameObject()->GetComponent<PathEdiorInfo>()) AddOnePath(batch, summary, *info, data, true);
+  batch.Write();
+  return summary;
+}
 
 void AddExportPathsCommand(CLI::App& cli, int& exitCode) {
   auto o = std::make_shared<ExportOptions>();
