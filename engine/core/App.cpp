@@ -1,6 +1,7 @@
 #include "engine/core/App.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/scene/Scene.h"
 #include "engine/tasks/TaskScheduler.h"
@@ -11,10 +12,21 @@ namespace {
 thread_local App* t_Current = nullptr;
 }
 
-App* App::Current() { return t_Current; }
+App* App::Current() {
+  return t_Current;
+}
 
-App::Scope::Scope(App& app) : m_Previous(t_Current) { t_Current = &app; }
-App::Scope::~Scope() { t_Current = m_Previous; }
+App& CurrentApp(const char* caller) {
+  if (!t_Current) throw std::logic_error(std::string(caller) + ": no app on this thread");
+  return *t_Current;
+}
+
+App::Scope::Scope(App& app) : m_Previous(t_Current) {
+  t_Current = &app;
+}
+App::Scope::~Scope() {
+  t_Current = m_Previous;
+}
 
 App::App(AppOptions options) : m_Options(std::move(options)), m_PreviousCurrent(t_Current) {
   t_Current = this;
@@ -53,7 +65,9 @@ App::~App() {
   if (t_Current == this) t_Current = m_PreviousCurrent == this ? nullptr : m_PreviousCurrent;
 }
 
-ManualClock* App::manualClock() { return dynamic_cast<ManualClock*>(m_Clock.get()); }
+ManualClock* App::manualClock() {
+  return dynamic_cast<ManualClock*>(m_Clock.get());
+}
 
 void App::Put(std::type_index type, void* value, void (*deleter)(void*)) {
   auto it = m_State.find(type);
