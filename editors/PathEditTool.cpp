@@ -107,6 +107,14 @@ double Tenths(double t) {
   return std::round(t * 10) / 10;
 }
 
+// A coordinate as the panel shows it: three decimals at most.
+std::string Shown(float v) {
+  std::string s = fmt::format("{:.3f}", v);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
 std::string Seconds(double t) {
   return fmt::format("{:.2f} s", t);
 }
@@ -115,28 +123,57 @@ std::string Seconds(double t) {
 
 // ---- the view ----
 
+Vector2 PathView::Flat(const Vector3& w) const {
+  return {w.x, topDown ? w.z : w.y};
+}
+
+Vector3 PathView::Lift(Vector2 f, float depth) const {
+  return topDown ? Vector3(f.x, depth, f.y) : Vector3(f.x, f.y, depth);
+}
+
 Vector2 PathView::ToScreen(const Vector3& w) const {
-  return {viewport.x + viewport.width / 2 + (w.x - centre.x) * pixelsPerUnit,
-          viewport.y + viewport.height / 2 + (w.y - centre.y) * pixelsPerUnit};
+  const Vector2 f = Flat(w);
+  return {viewport.x + viewport.width / 2 + (f.x - centre.x) * pixelsPerUnit,
+          viewport.y + viewport.height / 2 + (f.y - centre.y) * pixelsPerUnit};
 }
 
-Vector3 PathView::ToWorld(Vector2 s, float z) const {
-  return {centre.x + (s.x - viewport.x - viewport.width / 2) / pixelsPerUnit,
-          centre.y + (s.y - viewport.y - viewport.height / 2) / pixelsPerUnit, z};
+Vector3 PathView::ToWorld(Vector2 s, float depth) const {
+  return Lift({centre.x + (s.x - viewport.x - viewport.width / 2) / pixelsPerUnit,
+               centre.y + (s.y - viewport.y - viewport.height / 2) / pixelsPerUnit},
+              depth);
 }
 
-PathView PathView::Fit(const PathModel& model, Rect viewport) {
+PathView PathView::Fit(const PathModel& model, Rect viewport, int topDown) {
   PathView v;
   v.viewport = viewport;
+  if (topDown < 0) {
+    // Flat at one height and spread in z: seen from above.
+    bool any = false, oneHeight = true, spreadZ = false;
+    float y0 = 0, z0 = 0;
+    for (const EditPath& p : model.paths)
+      for (const EditPoint& w : p.points) {
+        if (!any) {
+          y0 = w.world.y;
+          z0 = w.world.z;
+          any = true;
+        }
+        oneHeight = oneHeight && w.world.y == y0;
+        spreadZ = spreadZ || w.world.z != z0;
+      }
+    v.topDown = any && oneHeight && spreadZ;
+  } else {
+    v.topDown = topDown != 0;
+  }
   float minX = std::numeric_limits<float>::max(), minY = minX, maxX = -minX, maxY = -minX;
   bool any = false;
   for (const EditPath& p : model.paths)
     for (const EditPoint& w : p.points) {
       any = true;
-      minX = std::min(minX, w.world.x);
-      maxX = std::max(maxX, w.world.x);
-      minY = std::min(minY, w.world.y);
-      maxY = std::max(maxY, w.world.y);
+      const Vector2 f = v.Flat(w.world);
+      minX = std::min(minX, f.x);
+      maxX = std::max(maxX, f.x);
+      minY = std::min(minY, f.y);
+      maxY = std::max(maxY, f.y);
     }
   if (!any) {
     v.pixelsPerUnit = viewport.height / 10;  // ten units from bottom to top
@@ -197,15 +234,19 @@ void PathEditTool::PlaceCamera() {
   const engine::Screen& screen = engine::App::Current()->Get<engine::Screen>();
   m_Camera->rect = Rect{0, 0, m_View.viewport.width / std::max(1.0f, float(screen.width())), 1};
   m_Camera->orthographicSize = m_View.viewport.height / (2 * m_View.pixelsPerUnit);
-  m_Camera->node()->SetPosition({m_View.centre.x, m_View.centre.y, -100});
-  m_Camera->farClipPlane = 10000;
+  // From 1000 units in front of the plane: from -z, or from above looking down with z up.
+  m_Camera->node()->SetPosition(m_View.topDown ? Vector3(m_View.centre.x, 1000, m_View.centre.y)
+                                               : Vector3(m_View.centre.x, m_View.centre.y, -1000));
+  m_Camera->node()->SetLocalEulerAngles(m_View.topDown ? Vector3(90, 0, 0) : Vector3(0, 0, 0));
+  m_Camera->farClipPlane = 100000;
 }
 
 void PathEditTool::BuildPanel() {
   constexpr float W = kPanelWidth, pad = 12, inner = W - 2 * pad, half = (inner - 8) / 2;
   Widgets w;
   float y = 10;
-  w.Add(Widgets::Label("Title", pad, y, inner, 26, "Paths", 20));
+  w.Add(Widgets::Label("Title", pad, y, 80, 26, "Paths", 20));
+  w.Add(Widgets::Label("Plane", pad + 80, y, inner - 80, 26, "", 13, 5));
   y += 32;
   w.Add(Widgets::Label("PathInfo", pad, y, inner, 22, ""));
   y += 26;
@@ -261,7 +302,7 @@ void PathEditTool::BuildPanel() {
     r->sizeDelta = {inner, 96};
     SetText(help->GetComponent<engine::Text>(),
             "Click: select or add  Drag: move  Del: remove\nShift+click a line: insert a waypoint\n"
-            "Right/middle drag: pan  Wheel: zoom  F: fit\nC: the scene's camera  G: snap  Esc: deselect");
+            "Right/middle drag: pan  Wheel: zoom  F: fit\nV: x-y or x-z  C: the scene's camera  G: snap");
   }
 
   engine::Ref<PathEditTool> self(this);
@@ -290,6 +331,7 @@ void PathEditTool::BuildPanel() {
   on("Export", [](PathEditTool& t) { t.Export(); });
 
   m_PathText = Widget<engine::Text>("PathInfo");
+  m_PlaneText = Widget<engine::Text>("Plane");
   m_PointText = Widget<engine::Text>("PointInfo");
   m_StatusText = Widget<engine::Text>("Status");
   m_TimeText = Widget<engine::Text>("PreviewTime");
@@ -364,7 +406,7 @@ void PathEditTool::Select(int path, int point) {
   m_Refreshing = true;
   if (m_IdField) m_IdField->SetText(p ? p->name : "");
   EditPoint* w = CurrentPoint();
-  if (m_TimeField) m_TimeField->SetText(w ? fmt::format("{}", w->arrive) : "");
+  if (m_TimeField) m_TimeField->SetText(w && w->timed ? fmt::format("{}", w->arrive) : "");
   m_Refreshing = false;
 }
 
@@ -579,9 +621,18 @@ void PathEditTool::Export() {
 
 // ---- preview ----
 
+namespace {
+// A leg's time: the designer's arrive time, or for a waypoint without one the exports' time (half a
+// unit a second), as the game will swim it.
+double LegTime(const EditPath& path, size_t i) {
+  const EditPoint& w = path.points[i];
+  return w.timed ? w.arrive : 2.0 * double(glm::distance(path.points[i - 1].world, w.world));
+}
+}  // namespace
+
 double PathEditTool::PreviewLength(const EditPath& path) {
   double total = 0;
-  for (size_t i = 1; i < path.points.size(); ++i) total += path.points[i].arrive;
+  for (size_t i = 1; i < path.points.size(); ++i) total += LegTime(path, i);
   return total;
 }
 
@@ -590,7 +641,7 @@ Vector3 PathEditTool::PreviewPosition(const EditPath& path, double t, Vector3* d
   if (path.points.empty()) return {0, 0, 0};
   for (size_t i = 1; i < path.points.size(); ++i) {
     const Vector3 a = path.points[i - 1].world, b = path.points[i].world;
-    const double leg = path.points[i].arrive;
+    const double leg = LegTime(path, i);
     if (direction && glm::distance(a, b) > 0) *direction = glm::normalize(b - a);
     if (t <= leg && leg > 0) {
       float f = float(t / leg);
@@ -638,8 +689,11 @@ void PathEditTool::UpdatePreview() {
     if (show) {
       Vector3 dir;
       Vector3 at = PreviewPosition(*p, m_PreviewTime, &dir);
-      m_Fish->node()->SetPosition({at.x, at.y, at.z - 1});
-      m_Fish->node()->SetLocalEulerAngles({0, 0, glm::degrees(std::atan2(dir.y, dir.x))});
+      // In front of the path, facing the camera, its nose along the path.
+      const Vector2 fd = m_View.Flat(dir);
+      const float heading = glm::degrees(std::atan2(fd.y, fd.x));
+      m_Fish->node()->SetPosition(m_View.topDown ? Vector3(at.x, at.y + 1, at.z) : Vector3(at.x, at.y, at.z - 1));
+      m_Fish->node()->SetLocalEulerAngles(m_View.topDown ? Vector3(90, 0, heading) : Vector3(0, 0, heading));
       if (m_Options.fish) {
         // About 56 pixels long on the screen, whatever the zoom.
         float spriteUnits = m_Options.fish->rect().width / 100.0f;
@@ -661,12 +715,18 @@ void PathEditTool::UpdatePreview() {
 // ---- the view ----
 
 void PathEditTool::FrameAll() {
-  m_View = PathView::Fit(m_Model, CurrentViewport());
+  m_View = PathView::Fit(m_Model, CurrentViewport(), m_View.topDown ? 1 : 0);
   m_Status = "The view shows every path.";
+}
+
+void PathEditTool::SwitchPlane() {
+  m_View = PathView::Fit(m_Model, CurrentViewport(), m_View.topDown ? 0 : 1);
+  m_Status = m_View.topDown ? "Top-down view of the x-z plane (z up)." : "View of the x-y plane (y up).";
 }
 
 bool PathEditTool::UseSceneCamera() {
   const SceneCameraView* c = m_Document.sceneCamera();
+  if (m_View.topDown) SwitchPlane();
   if (!c || c->orthographicSize <= 0) {
     m_Status = "The document has no orthographic camera looking along z.";
     return false;
@@ -687,7 +747,8 @@ float PathEditTool::GridStep() const {
 Vector3 PathEditTool::Snapped(Vector3 p) const {
   if (!m_Snap) return p;
   float s = GridStep();
-  return {std::round(p.x / s) * s, std::round(p.y / s) * s, p.z};
+  Vector2 f = m_View.Flat(p);
+  return m_View.Lift({std::round(f.x / s) * s, std::round(f.y / s) * s}, m_View.Depth(p));
 }
 
 bool PathEditTool::InView(Vector2 s) const {
@@ -781,6 +842,7 @@ void PathEditTool::HandleKeys() {
   }
   if (in.GetKeyDown(K::F)) FrameAll();
   if (in.GetKeyDown(K::C)) UseSceneCamera();
+  if (in.GetKeyDown(K::V)) SwitchPlane();
   if (in.GetKeyDown(K::N)) NewPath();
   if (in.GetKeyDown(K::Tab) && !m_Model.paths.empty())
     SelectPath((m_Path + (shift ? int(m_Model.paths.size()) - 1 : 1)) % int(m_Model.paths.size()));
@@ -801,10 +863,10 @@ void PathEditTool::HandlePointer() {
 
   // Zoom about the pointer, pan with the right or middle button.
   if (float turn = in.mouseScrollDelta().y; turn != 0 && InView(at)) {
-    Vector3 before = m_View.ToWorld(at);
+    Vector2 before = m_View.Flat(m_View.ToWorld(at));
     m_View.pixelsPerUnit = std::clamp(m_View.pixelsPerUnit * std::pow(1.2f, turn), 0.01f, 100000.0f);
-    Vector3 after = m_View.ToWorld(at);
-    m_View.centre += Vector2(before.x - after.x, before.y - after.y);
+    Vector2 after = m_View.Flat(m_View.ToWorld(at));
+    m_View.centre += before - after;
   }
   const bool panButton = in.GetMouseButton(1) || in.GetMouseButton(2);
   if ((in.GetMouseButtonDown(1) || in.GetMouseButtonDown(2)) && !PointerOverPanel(at)) {
@@ -827,7 +889,7 @@ void PathEditTool::HandlePointer() {
         Select(hit->first, hit->second);
         m_Dragging = true;
         Vector3 w = CurrentPoint()->world;
-        Vector3 p = m_View.ToWorld(at, w.z);
+        Vector3 p = m_View.ToWorld(at, m_View.Depth(w));
         m_GrabOffset = w - p;
         m_Status = fmt::format("Waypoint {} of path {}.", m_Point, CurrentPath()->name);
       } else if (auto seg = PickSegment(at)) {
@@ -859,8 +921,8 @@ void PathEditTool::HandlePointer() {
         m_UndoPushed = true;
         p = CurrentPath();
         EditPoint w;
-        float z = p->points.empty() ? 0 : p->points.back().world.z;
-        w.world = Snapped(m_View.ToWorld(at, z));
+        float depth = p->points.empty() ? 0 : m_View.Depth(p->points.back().world);
+        w.world = Snapped(m_View.ToWorld(at, depth));
         w.timed = true;
         // Half a unit a second, as the exports time a path, to a tenth of a second.
         w.arrive = p->points.empty() ? 0 : Tenths(2.0 * glm::distance(p->points.back().world, w.world));
@@ -876,7 +938,7 @@ void PathEditTool::HandlePointer() {
   }
   if (m_Pressing && m_Dragging && (in.GetMouseButton(0) || in.GetMouseButtonUp(0)) && at != m_PressAt) {
     if (EditPoint* w = CurrentPoint()) {
-      Vector3 target = Snapped(m_View.ToWorld(at, w->world.z) + m_GrabOffset);
+      Vector3 target = Snapped(m_View.ToWorld(at, m_View.Depth(w->world)) + m_GrabOffset);
       if (target != w->world) {
         if (!m_UndoPushed) {
           PushUndo();
@@ -901,11 +963,13 @@ void PathEditTool::RefreshPanel() {
   SetText(m_PathText.get(), p ? fmt::format("Path {} ({} of {}): {} waypoints", p->name, m_Path + 1,
                                             m_Model.paths.size(), p->points.size())
                               : fmt::format("No path selected ({} paths)", m_Model.paths.size()));
+  SetText(m_PlaneText.get(), m_View.topDown ? "x-z plane, from above (V)" : "x-y plane (V)");
   EditPoint* w = CurrentPoint();
   SetText(m_PointText.get(),
-          w ? fmt::format("Waypoint {}: ({}, {}, {})\narrives after {}{}", m_Point, ShortestFloatText(w->world.x),
-                          ShortestFloatText(w->world.y), ShortestFloatText(w->world.z), Seconds(w->arrive),
-                          w->timed ? "" : " (no PathEditorPoint)")
+          w ? fmt::format("Waypoint {}: ({}, {}, {})\narrives after {}{}", m_Point, Shown(w->world.x),
+                          Shown(w->world.y), Shown(w->world.z),
+                          Seconds(w->timed || m_Point == 0 ? w->arrive : LegTime(*p, size_t(m_Point))),
+                          w->timed ? "" : " (no time: 2 x distance)")
             : std::string("No waypoint selected"));
   m_Refreshing = true;
   if (m_BossToggle) m_BossToggle->SetIsOnWithoutNotify(p && p->bossAbout);
@@ -923,22 +987,25 @@ void PathEditTool::RefreshPanel() {
 
 void PathEditTool::LateUpdate() {
   const Rect& vp = m_View.viewport;
-  const Vector3 lo = m_View.ToWorld({vp.x, vp.y}), hi = m_View.ToWorld({vp.x + vp.width, vp.y + vp.height});
+  const Vector2 lo = m_View.Flat(m_View.ToWorld({vp.x, vp.y})),
+                hi = m_View.Flat(m_View.ToWorld({vp.x + vp.width, vp.y + vp.height}));
+  auto lift = [this](float u, float v) { return m_View.Lift({u, v}, 0); };
   // The grid, inside the view only (the gizmos draw over the panel otherwise).
   const float step = GridStep();
   for (float x = std::ceil(lo.x / step) * step; x <= hi.x; x += step) {
     engine::Gizmos::SetColor(std::fabs(x) < step / 2 ? kAxisColour : kGridColour);
-    engine::Gizmos::DrawLine({x, lo.y, 0}, {x, hi.y, 0});
+    engine::Gizmos::DrawLine(lift(x, lo.y), lift(x, hi.y));
   }
   for (float y = std::ceil(lo.y / step) * step; y <= hi.y; y += step) {
     engine::Gizmos::SetColor(std::fabs(y) < step / 2 ? kAxisColour : kGridColour);
-    engine::Gizmos::DrawLine({lo.x, y, 0}, {hi.x, y, 0});
+    engine::Gizmos::DrawLine(lift(lo.x, y), lift(hi.x, y));
   }
   // The paths: lines cut to the view, the selected one last and in its own colour.
   auto clip = [&](Vector3 a, Vector3 b, Vector3& ca, Vector3& cb) {
     float t0 = 0, t1 = 1;
-    const float d[2] = {b.x - a.x, b.y - a.y};
-    const float from[2] = {a.x, a.y}, mins[2] = {lo.x, lo.y}, maxs[2] = {hi.x, hi.y};
+    const Vector2 fa = m_View.Flat(a), fb = m_View.Flat(b);
+    const float d[2] = {fb.x - fa.x, fb.y - fa.y};
+    const float from[2] = {fa.x, fa.y}, mins[2] = {lo.x, lo.y}, maxs[2] = {hi.x, hi.y};
     for (int axis = 0; axis < 2; ++axis) {
       if (d[axis] == 0) {
         if (from[axis] < mins[axis] || from[axis] > maxs[axis]) return false;
@@ -970,7 +1037,10 @@ void PathEditTool::LateUpdate() {
     Vector3 dir;
     Vector3 at = PreviewPosition(*p, m_PreviewTime, &dir);
     const float len = 28 / m_View.pixelsPerUnit;
-    Vector3 side{-dir.y, dir.x, 0};
+    Vector2 fd = m_View.Flat(dir);
+    if (glm::length(fd) > 0) fd = glm::normalize(fd);
+    dir = m_View.Lift(fd, 0);
+    Vector3 side = m_View.Lift({-fd.y, fd.x}, 0);
     Vector3 tip = at + dir * len, l = at - dir * (len * 0.6f) + side * (len * 0.5f),
             r = at - dir * (len * 0.6f) - side * (len * 0.5f);
     engine::Gizmos::SetColor(engine::Color{0.3f, 0.9f, 1, 1});

@@ -42,14 +42,23 @@ struct PathEditorOptions {
 
 // Pixels per world unit and the world point at the view's centre; the view's rectangle in screen
 // pixels (origin lower left).
+// The view looks at the x-y plane (y up), or from above at the x-z plane (z up on the screen) for
+// paths laid out flat at one height, as a top-down battle's are.
 struct PathView {
-  engine::Vector2 centre{0, 0};
+  engine::Vector2 centre{0, 0};  // in the plane's coordinates
   float pixelsPerUnit = 50;
   engine::Rect viewport{0, 0, 1, 1};
+  bool topDown = false;
+  // A world point's plane coordinates (x, y) or (x, z), the coordinate across the plane, and back.
+  engine::Vector2 Flat(const engine::Vector3& world) const;
+  float Depth(const engine::Vector3& world) const { return topDown ? world.y : world.z; }
+  engine::Vector3 Lift(engine::Vector2 flat, float depth) const;
   engine::Vector2 ToScreen(const engine::Vector3& world) const;
-  engine::Vector3 ToWorld(engine::Vector2 screen, float z = 0) const;
-  // The view that shows every point of `model` in `viewport` (80% on the limiting axis).
-  static PathView Fit(const PathModel& model, engine::Rect viewport);
+  engine::Vector3 ToWorld(engine::Vector2 screen, float depth = 0) const;
+  // The view that shows every point of `model` in `viewport` (80% on the limiting axis). The plane
+  // is x-y unless `topDown` says otherwise, or, when not given, all points share one height and
+  // spread in z.
+  static PathView Fit(const PathModel& model, engine::Rect viewport, int topDown = -1);
 };
 
 class PathEditTool : public engine::Component {
@@ -92,6 +101,8 @@ class PathEditTool : public engine::Component {
   void TogglePreview();
   void SeekPreview(double seconds);
   void FrameAll();
+  // Switches between the x-y and the top-down x-z view.
+  void SwitchPlane();
   // The scene camera's view, when the document has one.
   bool UseSceneCamera();
 
@@ -155,7 +166,7 @@ class PathEditTool : public engine::Component {
 
   engine::Ref<engine::Camera> m_Camera;
   engine::Ref<engine::SceneObject> m_Fish;
-  engine::Ref<engine::Text> m_PathText, m_PointText, m_StatusText, m_BossLabel, m_LineLabel, m_SnapLabel,
+  engine::Ref<engine::Text> m_PlaneText, m_PathText, m_PointText, m_StatusText, m_BossLabel, m_LineLabel, m_SnapLabel,
       m_TimeText;
   engine::Ref<engine::InputField> m_IdField, m_TimeField;
   engine::Ref<engine::Toggle> m_BossToggle, m_LineToggle, m_SnapToggle;
