@@ -2,14 +2,14 @@
 
 #include <any>
 
+#include "core/AppFacade.h"
 #include "engine/assets/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/App.h"
 #include "engine/core/Strings.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/Preferences.h"
-#include "engine/scene/Camera.h"
-#include "core/AppFacade.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SceneObject.h"
 #include "hotupdate/CheckResource.h"

@@ -8,7 +8,7 @@
 
 #include "engine/core/Color.h"
 #include "engine/scene/Node.h"
-#include "engine/ui/VertexHelper.h"
+#include "engine/text/VertexHelper.h"
 
 namespace engine {
 
