@@ -293,7 +293,7 @@ std::optional<VersionManifest> CheckResource::AcceptManifest(const std::string& 
 engine::Task CheckResource::FetchManifest(const std::string& path2,
                                           std::optional<VersionManifest>& manifest) {
   Statics& s = statics();
-  engine::HttpClient& http = engine::App::Current()->Get<engine::HttpClient>();
+  engine::HttpClient& http = engine::CurrentState<engine::HttpClient>("CheckResource::FetchManifest");
   const std::string publicKey = AppConstants::settings().manifestPublicKey;
   while (true) {
     engine::LogInfo("ln_update try once ABPath:" + s.ABPath);
@@ -481,7 +481,7 @@ engine::Task CheckResource::DownloadFiles(const VersionManifest& manifest) {
 
 engine::Task CheckResource::DownloadFile(const ManifestEntry& e, DiskWrites& writes) {
   Statics& s = statics();
-  engine::App& app = *engine::App::Current();
+  engine::App& app = engine::CurrentApp("CheckResource::DownloadFile");
   engine::HttpClient& http = app.Get<engine::HttpClient>();
   const std::string remoteName = e.name;
   while (true) {
@@ -563,7 +563,7 @@ void CheckResource::FinishCheck() {
 }
 
 engine::Task CheckResource::InstallApk(std::string url) {
-  engine::App& app = *engine::App::Current();
+  engine::App& app = engine::CurrentApp("CheckResource::InstallApk");
   engine::HttpClient& http = app.Get<engine::HttpClient>();
   // Each failed attempt starts the next on "apk2" at once; a loop rather than nested tasks, so
   // endless failures do not pile up.

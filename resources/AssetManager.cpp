@@ -16,7 +16,7 @@ engine::AssetType ToAssetType(ResourceType type);
 
 namespace {
 double Now() {
-  return engine::App::Current()->time().time;
+  return engine::CurrentApp("AssetManager").time().time;
 }
 
 bool EndsWithAb(const std::string& p) {
@@ -31,7 +31,7 @@ AssetManager::Statics::Statics() {
 }
 
 AssetManager::Statics& AssetManager::statics() {
-  return engine::App::Current()->Get<Statics>();
+  return engine::CurrentState<Statics>("AssetManager::statics");
 }
 
 std::string AssetManager::CheckPathExtension(const std::string& path) {

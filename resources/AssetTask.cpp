@@ -30,7 +30,7 @@ engine::AssetType ToAssetType(ResourceType type) {
 }
 
 AssetTask::Statics& AssetTask::statics() {
-  return engine::App::Current()->Get<Statics>();
+  return engine::CurrentState<Statics>("AssetTask::statics");
 }
 
 AssetTask::AssetTask(std::string p, std::string n, LoadSource s, ResourceType type, AssetCache c)

@@ -29,7 +29,7 @@ LoadManager::Statics::Statics() {
 }
 
 LoadManager::Statics& LoadManager::statics() {
-  return engine::App::Current()->Get<Statics>();
+  return engine::CurrentState<Statics>("LoadManager::statics");
 }
 
 namespace {

@@ -24,7 +24,7 @@ namespace shoal {
 
 namespace {
 ResourceManager::Statics& S() {
-  return engine::App::Current()->Get<ResourceManager::Statics>();
+  return engine::CurrentState<ResourceManager::Statics>("ResourceManager");
 }
 
 FinishPtr Wrap(ResourceManager::AnyCallback f, float delay) {

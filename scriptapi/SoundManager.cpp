@@ -34,7 +34,7 @@ std::string Key(const std::string& assetName) {
 }  // namespace
 
 SoundManager* SoundManager::Instance() {
-  return engine::App::Current()->Get<SoundStatics>().instance.get();
+  return engine::CurrentState<SoundStatics>("SoundManager::Instance").instance.get();
 }
 
 void SoundManager::Awake() {

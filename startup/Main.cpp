@@ -65,7 +65,7 @@ MainLink kLink;  // stateless
 }  // namespace
 
 Main::Statics& Main::statics() {
-  return engine::App::Current()->Get<Statics>();
+  return engine::CurrentState<Statics>("Main::statics");
 }
 
 Main* Main::Instance() {

@@ -19,7 +19,7 @@
 namespace shoal {
 
 PathMian::Statics& PathMian::statics() {
-  return engine::App::Current()->Get<Statics>();
+  return engine::CurrentState<Statics>("PathMian::statics");
 }
 
 PathMian* PathMian::Instance() {

@@ -1,6 +1,7 @@
 #include "engine/core/App.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace engine {
 
@@ -8,14 +9,29 @@ namespace {
 thread_local App* t_Current = nullptr;
 }
 
-App* App::Current() { return t_Current; }
+App* App::Current() {
+  return t_Current;
+}
 
-App*& App::CurrentSlot() { return t_Current; }
+App*& App::CurrentSlot() {
+  return t_Current;
+}
 
-App::Scope::Scope(App& app) : m_Previous(t_Current) { t_Current = &app; }
-App::Scope::~Scope() { t_Current = m_Previous; }
+App& CurrentApp(const char* caller) {
+  if (!t_Current) throw std::logic_error(std::string(caller) + ": no app on this thread");
+  return *t_Current;
+}
 
-ManualClock* App::manualClock() { return dynamic_cast<ManualClock*>(m_Clock.get()); }
+App::Scope::Scope(App& app) : m_Previous(t_Current) {
+  t_Current = &app;
+}
+App::Scope::~Scope() {
+  t_Current = m_Previous;
+}
+
+ManualClock* App::manualClock() {
+  return dynamic_cast<ManualClock*>(m_Clock.get());
+}
 
 void App::Put(std::type_index type, void* value, void (*deleter)(void*)) {
   auto it = m_State.find(type);

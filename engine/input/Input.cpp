@@ -154,9 +154,7 @@ Touch Input::GetTouch(int index) const {
 }
 
 Input& Input::Current() {
-  App* app = App::Current();
-  if (!app) throw std::logic_error("Input::Current: no app on this thread");
-  return app->Get<Input>();
+  return CurrentState<Input>("Input::Current");
 }
 
 }  // namespace engine

@@ -36,9 +36,7 @@ EventSystem::~EventSystem() {
 }
 
 EventSystem& EventSystem::Current() {
-  App* app = App::Current();
-  if (!app) throw std::logic_error("EventSystem::Current: no app on this thread");
-  return app->Get<EventSystem>();
+  return CurrentState<EventSystem>("EventSystem::Current");
 }
 
 namespace {
