@@ -12,8 +12,6 @@
 
 namespace shoal {
 
-engine::AssetType ToAssetType(ResourceType type);
-
 namespace {
 double Now() {
   return engine::CurrentApp("AssetManager").time().time;
@@ -130,7 +128,7 @@ LoadTaskRPtr AssetManager::LoadTask(const std::string& pathIn, const std::string
     return nullptr;
   }
   std::string assetName = name.empty() ? bundle->firstAssetName() : name;
-  auto asset = bundle->LoadAsset(assetName, ToAssetType(assetType));
+  auto asset = bundle->LoadAsset(assetName, AssetTypeOf(assetType));
   if (!asset) {
     bundleHandle->Unload();
     return nullptr;
