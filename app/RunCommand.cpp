@@ -60,6 +60,7 @@ struct RunOptions {
   fs::path settings;
   fs::path scripts;
   bool watch = false;
+  std::string gameServer;
   std::string scene = kStartupSceneFile;
   int64_t frames = -1;
   double seconds = -1;
@@ -223,6 +224,20 @@ std::string CheckAudioOptions(const RunOptions& o) {
   return driver;
 }
 
+// "HOST:PORT" with a port of 1..65535 and a host without blanks or slashes.
+void CheckGameServer(const std::string& address) {
+  const size_t colon = address.rfind(':');
+  const std::string host = colon == std::string::npos ? "" : address.substr(0, colon);
+  const std::string port = colon == std::string::npos ? "" : address.substr(colon + 1);
+  bool ok = !host.empty() && host.find_first_of(" \t/\\") == std::string::npos && !port.empty() &&
+            port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
+  if (ok) {
+    const long n = std::stol(port);
+    ok = n >= 1 && n <= 65535;
+  }
+  if (!ok) throw UsageError("--game-server " + address + ": give HOST:PORT, e.g. 127.0.0.1:11121");
+}
+
 RunPlan CheckRunOptions(RunOptions& o) {
   CheckRunPaths(o);
   RunPlan plan;
@@ -253,6 +268,7 @@ RunPlan CheckRunOptions(RunOptions& o) {
                        o.scene + (package.error().empty() ? "" : " (" + package.error() + ")"));
   }
   if (o.watch && o.scripts.empty()) throw UsageError("--watch needs --scripts: the folder to watch");
+  if (!o.gameServer.empty()) CheckGameServer(o.gameServer);
   if (!o.scripts.empty()) ReadScripts(o.scripts, plan.scripts);
   return plan;
 }
@@ -400,6 +416,13 @@ int Run(RunOptions o) {
     CheckResource::LuaFileData() = std::move(plan.scripts);
     Main::statics().skipResourceCheck = true;
   }
+  if (!o.gameServer.empty())
+    CheckResource::statics().gameServerOverride = o.gameServer;
+  else if (!o.scripts.empty())
+    engine::LogInfo(
+        "[run] --scripts: no manifest is read, so the scripts' game server (LCC.GetGameServer) is the "
+        "build's default " +
+        AppConstants::DefaultPublicServer() + "; --game-server HOST:PORT names another");
 
   TimedInput input(std::move(plan.presses), o.backKeys);
   app.AddHook(engine::FramePhase::FrameStart, [&] { input.Frame(app.time().time); });
@@ -464,6 +487,11 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
                   "subfolders joined with \".\" as module names are: ui/login.lua -> ui.login.lua) and skip\n"
                   "the resource check. The resource manager is still started: the bundles listed by the\n"
                   "\"datas\" manifest bundle are taken from the data directory, else from the package");
+  run->add_option(
+      "--game-server", o->gameServer,
+      "HOST:PORT: the game server the scripts are given (LCC.GetGameServer) instead of the\n"
+      "manifest's, e.g. a `shoal gameserver` of your own (with --scripts no manifest is read and\n"
+      "the build's default is used otherwise)");
   run->add_flag("--watch", o->watch,
                 "With --scripts: reload the scripts whenever a file of the folder changes (the scripts'\n"
                 "quit entry is called, a new Lua environment runs main and start again; the scene is kept)");

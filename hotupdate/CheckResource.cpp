@@ -130,6 +130,7 @@ void CheckResource::ReSetABPath() {
 }
 
 std::string CheckResource::GetGameServer() {
+  if (!statics().gameServerOverride.empty()) return statics().gameServerOverride;
   if (GameServer.empty())
     GameServer = {AppConstants::DefaultPublicServer(), AppConstants::DefaultPublicServer()};
   // A list shorter than the mode needs falls back to its last entry (manifests with fewer than two
