@@ -227,17 +227,11 @@ void AddDemoCommand(CLI::App& cli, int& exitCode) {
   cmd->add_flag("--keep", o->keep, "Keep the temporary folder (content set, package, data directory)");
   cmd->callback([o, rate, &exitCode] {
     o->rateGiven = rate->count() > 0;
-    if (o->content.empty() != o->package.empty()) {
-      std::cerr << "shoal demo: --content and --package go together" << std::endl;
-      exitCode = (2);
-      return;
-    }
-    try {
-      exitCode = (RunDemo(*o));
-    } catch (const std::exception& e) {
-      std::cerr << "shoal demo: " << e.what() << std::endl;
-      exitCode = (1);
-    }
+    exitCode = app::GuardCommand("demo", [&] {
+      if (o->content.empty() != o->package.empty())
+        throw app::UsageError("--content and --package go together");
+      return RunDemo(*o);
+    });
   });
 }
 

@@ -77,11 +77,6 @@ struct RunOptions {
   std::string botName;
 };
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // "Canvas/Xieyi/OK@1.5" -> path and seconds.
 TimedPress ParsePress(const std::string& arg) {
   try {
@@ -523,17 +518,7 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
       ->capture_default_str();
   run->add_option("--audio-file", o->audioFile,
                   "With the disk driver (implied): the raw mixed output, signed 16-bit stereo 44100 Hz");
-  run->callback([o, &exitCode] {
-    try {
-      exitCode = (Run(*o));
-    } catch (const UsageError& e) {
-      std::fprintf(stderr, "shoal run: %s\n", e.what());
-      exitCode = (2);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "shoal run: %s\n", e.what());
-      exitCode = (1);
-    }
-  });
+  run->callback([o, &exitCode] { exitCode = GuardCommand("run", [&] { return Run(*o); }); });
 }
 
 }  // namespace shoal::app

@@ -19,10 +19,10 @@
 #include "scriptapi/LCC.h"
 #include "startup/ScriptBindings_lua.h"
 #include "startup/ShellComponents.h"
-#include "tests/resources/ResourceFixture.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LuaFixture.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace shoal::test {
 namespace {
