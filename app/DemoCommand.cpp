@@ -15,6 +15,7 @@
 #include "engine/io/Json.h"
 
 #include "app/Commands.h"
+#include "tools/gameserver/FishGame.h"
 #include "tools/gameserver/GameServer.h"
 #include "tools/pack/ContentPacker.h"
 #include "tools/pack/Progress.h"
@@ -81,80 +82,29 @@ class TempFolder {
   bool m_Keep;
 };
 
-// The demo's score keeper: gold and score live on the server, per player, which prices each catch by
-// the fish's kind (the client only says what it caught) and answers every catch with the new totals.
-// A connection plays for the player its login names; catches before a login are refused.
-class ScoreKeeper {
- public:
-  std::string Answer(int client, const std::string& text) {
-    rapidjson::Document doc;
-    if (!engine::ParseJson(doc, text) || !doc.IsObject() || !doc.HasMember("Opcode") ||
-        !doc["Opcode"].IsInt())
-      return text;  // not a game message: echoed, as the reference server does
-    const int op = doc["Opcode"].GetInt();
-    std::lock_guard<std::mutex> lock(m_Lock);
-    if (op == 1) {
-      std::string user = doc.HasMember("user") && doc["user"].IsString() ? doc["user"].GetString() : "";
-      if (user.empty() || user.size() > 64) return R"({"Opcode":198,"error":"bad login"})";
-      m_Players[client] = user;
-      return TotalsText(101, m_Records[user]);
-    }
-    auto player = m_Players.find(client);
-    if (op != 2 && op != 3) return text;
-    if (player == m_Players.end()) return R"({"Opcode":198,"error":"not logged in"})";
-    Totals& t = m_Records[player->second];
-    if (op == 2) {
-      ++t.shots;
-      return {};
-    }
-    std::string kind = doc.HasMember("fish") && doc["fish"].IsString() ? doc["fish"].GetString() : "";
-    const int price = Price(kind);
-    if (price == 0) return R"({"Opcode":199,"error":"unknown fish"})";
-    ++t.catches;
-    t.gold += price;
-    t.score += price * 10;
-    return TotalsText(103, t, kind, price);
-  }
-  // "N catches, N shots, gold G, score S" of one player.
-  std::string Record(const std::string& user) {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    const Totals& t = m_Records[user];
-    return std::to_string(t.catches) + " catches, " + std::to_string(t.shots) + " shots, gold " +
-           std::to_string(t.gold) + ", score " + std::to_string(t.score);
-  }
-
- private:
-  struct Totals {
-    long catches = 0, shots = 0, gold = 0, score = 0;
-  };
-  static int Price(const std::string& kind) {
-    if (kind == "clown") return 2;
-    if (kind == "tang") return 5;
-    if (kind == "puffer") return 10;
-    if (kind == "shark") return 50;
-    return 0;
-  }
-  static std::string TotalsText(int op, const Totals& t, const std::string& kind = "", int price = 0) {
-    std::string s = "{\"Opcode\":" + std::to_string(op);
-    if (!kind.empty()) s += ",\"fish\":\"" + kind + "\",\"price\":" + std::to_string(price);
-    return s + ",\"catches\":" + std::to_string(t.catches) + ",\"gold\":" + std::to_string(t.gold) +
-           ",\"score\":" + std::to_string(t.score) + "}";
-  }
-  std::mutex m_Lock;
-  std::map<int, std::string> m_Players;  // connection -> player
-  std::map<std::string, Totals> m_Records;
-};
-
 // The game server of the demo: on the port the demo content names (11121) when it is free, else on
 // any free port, in which case the content is packed anew to name that port.
-std::unique_ptr<GameServer> StartGameServer(ScoreKeeper& keeper) {
+// The server keeps the game (FishGame): gold, bets, catches, the shop and the rooms; what one player
+// does reaches the others of the room through the server.
+std::unique_ptr<GameServer> StartGameServer(FishGame& game) {
   for (uint16_t port : {uint16_t(11121), uint16_t(0)}) {
     GameServerOptions go;
     go.port = port;
     go.script = {R"({"Opcode":100,"msg":"欢迎来到 shoal"})"};
-    go.answer = [&keeper](int client, const std::string& text) { return keeper.Answer(client, text); };
+    // The answers reach the server made below.
+    auto self = std::make_shared<GameServer*>(nullptr);
+    auto deliver = [self](const FishGame::Outcome& out) {
+      for (const auto& [client, text] : out.pushes) (*self)->SendTo(client, text);
+    };
+    go.answer = [&game, deliver](int client, const std::string& text) {
+      FishGame::Outcome out = game.Answer(client, text);
+      deliver(out);
+      return out.reply;
+    };
+    go.closed = [&game, deliver](int client) { deliver(game.Leave(client)); };
     go.log = [](const std::string& line) { std::cout << "[gameserver] " << line << std::endl; };
     auto server = std::make_unique<GameServer>(go);
+    *self = server.get();
     try {
       server->Start();
       return server;
@@ -344,7 +294,7 @@ int RunSecondRelease(const DemoOptions& o, const Releases& releases, const fs::p
 
 int RunDemo(const DemoOptions& o) {
   TempFolder work(o.keep);
-  ScoreKeeper keeper;
+  FishGame keeper;
   // The player of this run: other programs on the machine may reach the demo's port too.
   const std::string player = "demo-" + std::to_string(getpid());
   setenv("SHOAL_DEMO_PLAYER", player.c_str(), 1);
