@@ -1,6 +1,6 @@
 // `shoal demo`: packs the demo content (or takes the set the build made), serves it on a loopback
-// port, and runs the shell (`shoal run`) against it with a fresh data directory, pressing the
-// consent button for the user.
+// port beside the demo's game server, and runs the shell (`shoal run`) against them with a fresh data
+// directory. In a window the player answers the consent panel; the scripted session presses it.
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
@@ -82,37 +82,30 @@ class TempFolder {
   bool m_Keep;
 };
 
-// The game server of the demo: on the port the demo content names (11121) when it is free, else on
-// any free port, in which case the content is packed anew to name that port.
-// The server keeps the game (FishGame): gold, bets, catches, the shop and the rooms; what one player
-// does reaches the others of the room through the server.
+// The game server of the demo, on a free loopback port: the content the demo serves is made to name
+// it, so two demos (or a demo and a hand-started `shoal gameserver`) on one machine never meet. The
+// server keeps the game (FishGame): gold, bets, catches, the shop and the rooms; what one player does
+// reaches the others of the room through the server.
 std::unique_ptr<GameServer> StartGameServer(FishGame& game) {
-  for (uint16_t port : {uint16_t(11121), uint16_t(0)}) {
-    GameServerOptions go;
-    go.port = port;
-    go.script = {R"({"Opcode":100,"msg":"欢迎来到 shoal"})"};
-    // The answers reach the server made below.
-    auto self = std::make_shared<GameServer*>(nullptr);
-    auto deliver = [self](const FishGame::Outcome& out) {
-      for (const auto& [client, text] : out.pushes) (*self)->SendTo(client, text);
-    };
-    go.answer = [&game, deliver](int client, const std::string& text) {
-      FishGame::Outcome out = game.Answer(client, text);
-      deliver(out);
-      return out.reply;
-    };
-    go.closed = [&game, deliver](int client) { deliver(game.Leave(client)); };
-    go.log = [](const std::string& line) { std::cout << "[gameserver] " << line << std::endl; };
-    auto server = std::make_unique<GameServer>(go);
-    *self = server.get();
-    try {
-      server->Start();
-      return server;
-    } catch (const std::exception& e) {
-      if (port == 0) throw;
-    }
-  }
-  return nullptr;
+  GameServerOptions go;
+  go.port = 0;
+  go.script = {R"({"Opcode":100,"msg":"欢迎来到 shoal"})"};
+  // The answers reach the server made below.
+  auto self = std::make_shared<GameServer*>(nullptr);
+  auto deliver = [self](const FishGame::Outcome& out) {
+    for (const auto& [client, text] : out.pushes) (*self)->SendTo(client, text);
+  };
+  go.answer = [&game, deliver](int client, const std::string& text) {
+    FishGame::Outcome out = game.Answer(client, text);
+    deliver(out);
+    return out.reply;
+  };
+  go.closed = [&game, deliver](int client) { deliver(game.Leave(client)); };
+  go.log = [](const std::string& line) { std::cout << "[gameserver] " << line << std::endl; };
+  auto server = std::make_unique<GameServer>(go);
+  *self = server.get();
+  server->Start();
+  return server;
 }
 
 // Packs `source` into `out` (and the package folder, when given) naming `servers` as the game
@@ -149,30 +142,50 @@ struct Releases {
   fs::path content, package, second;
 };
 
-// The releases: given, made by the build, or packed now into `work`. 0, or the exit status (with the
-// message printed) when none can be had.
+// A copy of a ready content set (or package) in `to` whose manifest names `servers`; 0, or the exit
+// status with the message printed.
+int CopyNamingServers(const fs::path& from, const fs::path& to, const fs::path& manifest,
+                      const std::vector<std::string>& servers) {
+  try {
+    CopyWithServers(from, to, manifest, servers);
+    return 0;
+  } catch (const PackError& e) {
+    std::cerr << "shoal demo: " << e.what() << std::endl;
+    return 1;
+  }
+}
+
+// The releases: given, made by the build, or packed now into `work`; every one names this run's game
+// server. 0, or the exit status (with the message printed) when none can be had.
 int FindOrPackContent(const DemoOptions& o, const fs::path& work, const GameServer& game, Releases& r) {
-  const bool defaultPort = game.port() == 11121;
-  r.content = o.content;
-  r.package = o.package;
+  const std::vector<std::string> servers = {game.address(), game.address()};
   const fs::path built = ExeDir().parent_path();
   std::error_code ec;
   const bool fromBuild = o.content.empty() && o.package.empty() && o.source.empty();
-  if (fromBuild && defaultPort && fs::is_regular_file(built / "demo-content/version.json", ec) &&
+  fs::path content = o.content, package = o.package, second;
+  if (fromBuild && fs::is_regular_file(built / "demo-content/version.json", ec) &&
       fs::is_directory(built / "demo-package", ec)) {
-    r.content = built / "demo-content";
-    r.package = built / "demo-package";
-    std::cout << "[demo] using the content set the build made: " << r.content.string() << std::endl;
-    if (fs::is_regular_file(built / "demo-content-2/version.json", ec)) r.second = built / "demo-content-2";
+    content = built / "demo-content";
+    package = built / "demo-package";
+    std::cout << "[demo] using the content set the build made: " << content.string() << std::endl;
+    if (fs::is_regular_file(built / "demo-content-2/version.json", ec)) second = built / "demo-content-2";
   }
-  if (!r.content.empty() && !r.package.empty()) return 0;
+  if (!content.empty() && !package.empty()) {
+    r.content = work / "content";
+    r.package = work / "package";
+    if (int failed = CopyNamingServers(content, r.content, "version.json", servers)) return failed;
+    if (int failed = CopyNamingServers(package, r.package, "datas/version.json", servers)) return failed;
+    if (!second.empty()) {
+      r.second = work / "content-2";
+      if (int failed = CopyNamingServers(second, r.second, "version.json", servers)) return failed;
+    }
+    return 0;
+  }
   fs::path source = FindSource(o.source);
   if (source.empty()) {
     std::cerr << "shoal demo: cannot find demo/content.json; give the demo folder with --source" << std::endl;
     return 2;
   }
-  std::vector<std::string> servers;
-  if (!defaultPort) servers = {game.address(), game.address()};
   r.content = work / "content";
   r.package = work / "package";
   if (int failed = Pack(source, r.content, r.package, servers)) return failed;
@@ -183,15 +196,14 @@ int FindOrPackContent(const DemoOptions& o, const fs::path& work, const GameServ
   return 0;
 }
 
-// The shell itself, through `shoal run`, pressing the consent button at 0.5 s; its exit status.
+// The shell itself, through `shoal run`; its exit status.
 int RunShell(const fs::path& package, const fs::path& data, const fs::path& settings,
-             const std::vector<std::string>& extra, bool consent = true) {
+             const std::vector<std::string>& extra) {
   CLI::App cli("shoal");
   int shellExit = 0;
   app::RegisterCommands(cli, shellExit);
   std::vector<std::string> args = {"run",         "--package",  package.string(), "--data-dir",
                                    data.string(), "--settings", settings.string()};
-  if (consent) args.insert(args.end(), {"--press", "Canvas/Xieyi/OK@0.5"});
   args.insert(args.end(), extra.begin(), extra.end());
   std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
   try {
@@ -243,19 +255,31 @@ std::vector<std::string> FirstRunArgs(const DemoOptions& o, const fs::path& out,
                                     (out / "loading.png").string() + "@0.6"};
   const double cap = o.seconds > 0 ? o.seconds : o.session + 240;
   if (scripted) {
-    // Most of the way through the battle, however long the loading took.
-    const double shot = o.session * 0.9;
+    // Most of the way through the battle, however long the loading took: battle.png, and before it
+    // coins-1.png .. coins-6.png, a few tenths of a second apart, so that some show a catch's coins in
+    // flight; then shop.png once the session has opened the shop after the battle.
+    std::vector<double> shots = {o.session * 0.9};
+    for (int k = 0; k < 6; ++k) shots.push_back(o.session * (0.5 + 0.06 * k));
+    std::string times;
+    for (double t : shots) times += (times.empty() ? "" : ",") + std::to_string(t);
     setenv("SHOAL_DEMO_SESSION", std::to_string(o.session).c_str(), 1);
-    setenv("SHOAL_DEMO_SHOT", std::to_string(shot).c_str(), 1);  // the scripts log what that frame shows
+    setenv("SHOAL_DEMO_SHOTS", times.c_str(), 1);  // the scripts log what those frames show
+    extra.insert(extra.end(), {"--headless", "--fixed-clock", "--seconds", std::to_string(cap), "--press",
+                               "Canvas/Xieyi/OK@0.5"});
+    for (size_t k = 0; k < shots.size(); ++k)
+      extra.insert(extra.end(), {"--screenshot", (out / (k == 0 ? std::string("battle.png")
+                                                               : "coins-" + std::to_string(k) + ".png"))
+                                                         .string() +
+                                                     "@start+" + std::to_string(shots[k])});
     extra.insert(extra.end(),
-                 {"--headless", "--fixed-clock", "--seconds", std::to_string(cap), "--screenshot",
-                  (out / "battle.png").string() + "@start+" + std::to_string(shot)});
+                 {"--screenshot", (out / "shop.png").string() + "@start+" + std::to_string(o.session + 1.3)});
     std::cout << "[demo] no display: a scripted session of " << o.session
-              << " s of game time (auto-aim and fire); log and screenshots in " << out.string()
-              << " (demo.log, loading.png, battle.png)" << std::endl;
+              << " s of game time (auto-aim and fire, cannon levels, a boss, the settings, the notice, the "
+                 "shop); the consent button is pressed at 0.5 s; log and screenshots in "
+              << out.string() << " (demo.log, loading.png, battle.png, coins-N.png, shop.png)" << std::endl;
   } else {
     unsetenv("SHOAL_DEMO_SESSION");
-    unsetenv("SHOAL_DEMO_SHOT");
+    unsetenv("SHOAL_DEMO_SHOTS");
     if (o.seconds > 0) extra.insert(extra.end(), {"--seconds", std::to_string(o.seconds)});
     extra.insert(extra.end(), {"--screenshot", (out / "battle.png").string() + "@start+20"});
     std::cout
@@ -278,13 +302,12 @@ int RunSecondRelease(const DemoOptions& o, const Releases& releases, const fs::p
   WriteSettings(settings, served2.server().port());
   const double session2 = std::min(o.session, 6.0);
   setenv("SHOAL_DEMO_SESSION", std::to_string(session2).c_str(), 1);
-  unsetenv("SHOAL_DEMO_SHOT");
+  unsetenv("SHOAL_DEMO_SHOTS");
   std::cout << "[demo] the second content release at " << served2.server().rootUrl()
             << ": the same device starts again (" << session2 << " s of battle)" << std::endl;
   int shellExit = RunShell(releases.package, data, settings,
                            {"--log-file", (out / "demo-release2.log").string(), "--headless", "--fixed-clock",
-                            "--seconds", std::to_string(session2 + 240)},
-                           false);
+                            "--seconds", std::to_string(session2 + 240)});
   served2.server().Stop();
   std::string names;
   for (const std::string& n : served2.Take()) names += (names.empty() ? "" : ", ") + n;
@@ -317,16 +340,25 @@ int RunDemo(const DemoOptions& o) {
 
   const fs::path settings = work.path() / "settings.json";
   WriteSettings(settings, server.port());
-  // The notice page the game shows in its web view; it answers with a message to the scripts.
+  // The notice page the game shows in its web view; its close button answers with a message to the
+  // scripts. In the scripted session the page closes itself after 2 s, as if the button were pressed.
   const fs::path notice = work.path() / "notice.html";
   std::ofstream(notice)
       << "<!doctype html><meta charset=\"utf-8\">"
-         "<meta http-equiv=\"refresh\" content=\"2; url=shoal://notice?read=1\">"
-         "<title>公告</title><h1>公告</h1><p>欢迎来到 shoal 的海底世界：打鱼、攒金币！</p>\n";
+      << (scripted ? "<meta http-equiv=\"refresh\" content=\"2; url=shoal://notice?read=1\">" : "")
+      << "<title>公告</title><style>body{font-family:sans-serif;background:#0b2540;color:#e8f4ff;"
+         "text-align:center;padding:40px 24px}h1{color:#ffd94a}li{text-align:left;margin:8px 0}"
+         "a.close{display:inline-block;margin-top:28px;padding:14px 48px;border-radius:30px;"
+         "background:#e05a1c;color:#fff;font-size:28px;text-decoration:none}</style>"
+         "<h1>公告</h1><p>欢迎来到 shoal 的海底世界：打鱼、攒金币！</p><ul>"
+         "<li>每一炮花费当前的炮注，加减按钮改变炮的等级。</li>"
+         "<li>捕获的鱼按倍数乘以炮注付给你金币。</li>"
+         "<li>巨鲨来袭时有警报：它值一百倍！</li>"
+         "<li>商店里的炮皮肤用金币购买。</li></ul>"
+         "<a class=\"close\" href=\"shoal://notice?read=1\">关闭</a>\n";
   setenv("SHOAL_DEMO_NOTICE", ("file://" + notice.string()).c_str(), 1);
   const fs::path data = work.path() / "data";
-  std::cout << "[demo] fresh data directory " << data.string() << "; the consent button is pressed at 0.5 s"
-            << std::endl;
+  std::cout << "[demo] fresh data directory " << data.string() << std::endl;
 
   // The run's log and its screenshots (the loading screen, then the battle) side by side.
   std::error_code ec;
@@ -348,7 +380,11 @@ int RunDemo(const DemoOptions& o) {
     shellExit = RunSecondRelease(o, releases, settings, data, out);
   game->Stop();
   std::cout << "[gameserver] record of " << player << ": " << keeper.Record(player) << std::endl;
-  if (o.keep) std::cout << "[demo] kept " << work.path().string() << std::endl;
+  if (o.keep)
+    std::cout << "[demo] kept " << work.path().string()
+              << " (content/ and package/: what was served and run, naming this run's game server; data/: "
+                 "the device's data directory; settings.json)"
+              << std::endl;
   return shellExit;
 }
 
@@ -360,9 +396,10 @@ void AddDemoCommand(CLI::App& cli, int& exitCode) {
       "demo",
       "Run the whole start of the demo game: pack demo/ (or take the content set the build made), serve it "
       "on\n"
-      "a loopback port, and run the shell against it with a fresh data directory, pressing the consent\n"
-      "button. On a desktop the game shows in a window and the user plays (Esc twice quits); without a\n"
-      "display the scripts play a session of --session seconds themselves and print a summary, then the\n"
+      "a loopback port beside the demo's game server, and run the shell against them with a fresh data\n"
+      "directory. On a desktop the game shows in a window: the player answers the consent panel and plays\n"
+      "(Esc twice quits); without a display the scripts press the consent button, play a session of\n"
+      "--session seconds themselves and print a summary, then the\n"
       "same device starts again against the second content release (the hot update). The terminal shows\n"
       "the loading screen's status line and bar, the servers' answers and the scripts' log, which also\n"
       "goes to --out with screenshots of the loading screen and of the battle.");

@@ -603,6 +603,14 @@ function LCC.LocalServerAddress() end
 ---@return boolean
 function LCC.GetDebugTag() end
 
+--- True when this shell is a bot player of a load test (`shoal swarm`, `shoal run --bot`); false on a device
+---@return boolean
+function LCC.IsBot() end
+
+--- The bot's player identity given by its runner (e.g. "bot-00042"); empty when not a bot
+---@return string
+function LCC.GetBotName() end
+
 --- Sends a JSON command to the Android side; returns nil, a text or an integer as "type" asks
 ---@param jsonStr string
 ---@return nil|string|integer
@@ -1293,6 +1301,51 @@ function PlayAnimation:SetPause(pause) end
 ---@return integer
 function PlayAnimation:GetAnimationFrameCount(name) end
 -- end: PlayAnimation
+
+-- begin: PlayerPrefs
+--- The key-value preferences of the device (docs/settings.md), kept across runs.
+---@class PlayerPrefs
+PlayerPrefs = {}
+
+--- The stored text, or defaultValue ("") when the key holds none.
+---@param key string
+---@param defaultValue string?
+---@return string
+function PlayerPrefs.GetString(key, defaultValue) end
+
+---@param key string
+---@param value string
+function PlayerPrefs.SetString(key, value) end
+
+--- The stored integer, or defaultValue (0) when the key holds none.
+---@param key string
+---@param defaultValue integer?
+---@return integer
+function PlayerPrefs.GetInt(key, defaultValue) end
+
+---@param key string
+---@param value integer
+function PlayerPrefs.SetInt(key, value) end
+
+---@param key string
+---@param defaultValue number?
+---@return number
+function PlayerPrefs.GetFloat(key, defaultValue) end
+
+---@param key string
+---@param value number
+function PlayerPrefs.SetFloat(key, value) end
+
+---@param key string
+---@return boolean
+function PlayerPrefs.HasKey(key) end
+
+---@param key string
+function PlayerPrefs.DeleteKey(key) end
+
+--- Commits the changes durably.
+function PlayerPrefs.Save() end
+-- end: PlayerPrefs
 
 -- begin: PoolCache
 --- Pools of inactive scene objects by name, handed out oldest first and taken back up to a cap.

@@ -36,16 +36,18 @@ TEST(FishGame, ShotsCostTheirBetAndCatchesPayTheMultipleOfTheBetThatHit) {
   FishGame game(1);
   EXPECT_EQ(Gold(Login(game, 1, "ann")), FishGame::kStartGold);
   EXPECT_EQ(Op(game.Answer(1, R"({"Opcode":4,"level":4})").reply), 104);
-  long gold = FishGame::kStartGold, caught = 0;
+  long gold = FishGame::kStartGold, caught = 0, caughtId = 0;
   for (int n = 1; n <= 200 && gold >= 10; ++n) {
     std::string shot = game.Answer(1, R"({"Opcode":2,"bullet":)" + std::to_string(n) + "}").reply;
     ASSERT_EQ(Op(shot), 102) << shot;
     EXPECT_EQ(Gold(shot), gold - 10);
     gold -= 10;
-    auto hit = Parse(game.Answer(1, R"({"Opcode":3,"fish":"tang","id":5,"bullet":)" + std::to_string(n) + "}").reply);
+    const std::string id = std::to_string(n);
+    auto hit = Parse(game.Answer(1, R"({"Opcode":3,"fish":"tang","id":)" + id + R"(,"bullet":)" + id + "}").reply);
     ASSERT_EQ(hit["Opcode"].GetInt(), 103);
     if (hit["caught"].GetBool()) {
       ++caught;
+      caughtId = n;
       EXPECT_EQ(hit["win"].GetInt64(), 30) << "tang x3 at a bet of 10";
     }
     gold += hit["win"].GetInt64();
@@ -54,6 +56,14 @@ TEST(FishGame, ShotsCostTheirBetAndCatchesPayTheMultipleOfTheBetThatHit) {
   EXPECT_GT(caught, 20) << "a tang is caught about once in three hits";
   EXPECT_LT(caught, 120);
   EXPECT_NE(game.Record("ann").find(", gold " + std::to_string(gold)), std::string::npos) << game.Record("ann");
+  // A fish is caught once: the later shells that reach it pay nothing.
+  for (int n = 1000; n < 1020; ++n) {
+    game.Answer(1, R"({"Opcode":2,"bullet":)" + std::to_string(n) + "}");
+    auto late = Parse(game.Answer(1, R"({"Opcode":3,"fish":"tang","id":)" + std::to_string(caughtId) +
+                                         R"(,"bullet":)" + std::to_string(n) + "}")
+                          .reply);
+    EXPECT_FALSE(late["caught"].GetBool());
+  }
 }
 
 TEST(FishGame, RefusesWhatThePlayerCannotDo) {
@@ -82,13 +92,13 @@ TEST(FishGame, RefusesWhatThePlayerCannotDo) {
       EXPECT_EQ(Op(reply), c.opcode) << c.message << " -> " << reply;
     }
   }
-  // A shot at the top bet is refused with the reason, and costs nothing.
+  // A shot at the top bet takes all the gold; the next is refused with the reason, and costs nothing.
   game.Answer(1, R"({"Opcode":4,"level":10})");
-  auto refused = Parse(game.Answer(1, R"({"Opcode":2,"bullet":1})").reply);
+  EXPECT_EQ(Gold(game.Answer(1, R"({"Opcode":2,"bullet":1})").reply), 0);
+  auto refused = Parse(game.Answer(1, R"({"Opcode":2,"bullet":2})").reply);
   EXPECT_EQ(refused["Opcode"].GetInt(), 192);
   EXPECT_STREQ(refused["error"].GetString(), "金币不足");
   EXPECT_EQ(refused["bet"].GetInt(), 1000);
-  game.Answer(1, R"({"Opcode":2,"bullet":2})");  // 1000 of 1000: fired
   EXPECT_EQ(Op(game.Answer(1, R"({"Opcode":2,"bullet":3})").reply), 192);
   EXPECT_NE(game.Record("bob").find("shots 1, refused 2, spent 1000,"), std::string::npos) << game.Record("bob");
 }
@@ -127,7 +137,7 @@ TEST(FishGame, RoomsSeatFourAndTellTheOthersWhatEachDoes) {
   }
   // The one who leaves is announced; the next login takes the free seat.
   FishGame::Outcome left = game.Leave(2);
-  ASSERT_EQ(left.pushes.size(), 2u);
+  ASSERT_EQ(left.pushes.size(), 3u);
   EXPECT_EQ(Op(left.pushes[0].second), 128);
   auto seated = Parse(Login(game, 6, "p6"));
   EXPECT_EQ(seated["room"].GetInt(), 1);

@@ -262,7 +262,17 @@ FishGame::Outcome FishGame::Answer(int client, const std::string& text) {
       if (shot == c.state.inflight.end()) return {Error(193, "no such shot in flight"), {}};
       const long bet = shot->second;
       c.state.inflight.erase(shot);
-      const bool caught = std::uniform_real_distribution<double>(0, 1)(m_Random) < kReturn / multiple;
+      // A fish is caught once: two shells on their way to it must not pay twice.
+      const bool gone = c.state.caughtFish.count(id) > 0;
+      const bool caught = !gone && std::uniform_real_distribution<double>(0, 1)(m_Random) < kReturn / multiple;
+      if (caught) {
+        c.state.caughtFish.insert(id);
+        c.state.caughtOrder.push_back(id);
+        if (c.state.caughtOrder.size() > 256) {
+          c.state.caughtFish.erase(c.state.caughtOrder.front());
+          c.state.caughtOrder.pop_front();
+        }
+      }
       const long win = caught ? bet * multiple : 0;
       if (caught) {
         p.gold += win;

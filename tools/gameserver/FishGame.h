@@ -4,6 +4,7 @@
 // players see one another's cannons, shots and catches. The messages are JSON objects with an
 // "Opcode"; docs/gameserver.md lists them. Thread-safe: every connection's thread calls Answer.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <random>
@@ -59,6 +60,8 @@ class FishGame {
   struct Seat {
     std::string user;
     std::map<long, long> inflight;  // shot number -> its bet, until the shot hits or is forgotten
+    std::set<long> caughtFish;       // fish caught already: a late hit on one pays nothing
+    std::deque<long> caughtOrder;    // the same, oldest first (the latest 256 are kept)
   };
   struct Room {
     std::map<int, int> seats;  // seat (0..3) -> connection

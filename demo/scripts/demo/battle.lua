@@ -35,7 +35,7 @@ local lastReal, spawnTimer, fireTimer, serial, shotNumber, elapsed, schoolTimer 
 local sharkReady, bossDue, boss = false, BOSS_AT, nil
 local stopped = false -- the session is over: nothing spawns, fires or hits any more
 local built = {} -- the objects build made, destroyed by battle.quit
-local level, bets, seat, skin = 1, DEFAULT_BETS, 0, ""
+local level, confirmedLevel, bets, seat, skin, seated = 1, 1, DEFAULT_BETS, 0, "", false
 local muzzle = { x = 0, z = -8.4, yaw = 0 }
 
 local function kinds()
@@ -234,7 +234,7 @@ local function aim(x, z)
   VelaUtils.SetEularAngles(cannon, 0, angle, 0)
   aimAngle = angle
   -- The others see the cannon turn: at most five times a second.
-  if Time.time - aimSent > 0.2 then
+  if seated and Time.time - aimSent > 0.2 then
     aimSent = Time.time
     send({ Opcode = 5, angle = angle })
   end
@@ -242,7 +242,8 @@ local function aim(x, z)
 end
 
 local function fire(angle, target)
-  if stopped then return end
+  -- Until the server has seated the player it knows no gold to pay a shot with.
+  if stopped or not seated then return end
   local live = 0
   for _ in pairs(bulletById) do live = live + 1 end
   if live >= BULLET_CAP then return end
@@ -296,9 +297,10 @@ local function placeCannon()
   VelaUtils.SetPosition(cannon, s.x, FIELD_Y, s.z)
   VelaUtils.SetEularAngles(cannon, 0, s.yaw, 0)
   aimAngle = s.yaw
-  -- The level buttons sit beside the cannon, on the screen's side of it.
+  -- The level buttons sit beside the cannon, towards the middle of the screen (clear of the joystick
+  -- and the fire button).
   local cx, cy = effects.canvasPoint(s.x, FIELD_Y, s.z)
-  levelGroup.anchoredPosition = Vector2(cx, s.yaw == 0 and math.max(cy - 95, 150) or cy - 95)
+  levelGroup.anchoredPosition = Vector2(s.x < 0 and cx + 165 or cx - 165, s.yaw == 0 and cy - 10 or cy - 60)
 end
 
 function battle.setSkin(name)
@@ -418,6 +420,8 @@ function battle.build(options)
   -- A big catch shakes the phone when the player's vibration switch (settings) allows it.
   local manager = SceneObject.Find("GameManager") or SceneObject.New("GameManager")
   if manager:GetComponent("VibrateManager") == nil then manager:AddComponent("VibrateManager") end
+  -- A new player's phone vibrates; a stored choice (the settings' switch) holds.
+  if PlayerPrefs.HasKey("VibrateSwitch") then LCC.GetVibrateSwitch() else LCC.SetVibrateSwitch(true) end
 
   local sound = SceneObject.New("Sound")
   built[#built + 1] = sound
@@ -444,6 +448,10 @@ function battle.setLevel(l)
 end
 
 function battle.level() return level end
+-- The level the server last agreed to.
+function battle.confirmedLevel() return confirmedLevel end
+-- One shot straight ahead (the scripted session's deliberate shot).
+function battle.fireOnce() fire(aimAngle, nil) end
 function battle.bet() return bets[level] end
 
 local buttonShots, joystickUsed = 0, false
@@ -479,8 +487,9 @@ function battle.onMessage(msg)
     showGold()
   end
   if op == 101 then
-    seat, bets = msg.seat, msg.bets or bets
+    seat, bets, seated = msg.seat, msg.bets or bets, true
     level = msg.level or 1
+    confirmedLevel = level
     placeCannon()
     showLevel()
     print(string.format("demo seated at %d in room %d with %d gold, %d players", seat, msg.room, msg.gold,
@@ -506,7 +515,7 @@ function battle.onMessage(msg)
     stats.pendingHits = stats.pendingHits - 1
     print("demo hit refused: " .. tostring(msg.error))
   elseif op == 104 then
-    level = msg.level
+    level, confirmedLevel = msg.level, msg.level
     showLevel()
     print(string.format("demo cannon level %d, bet %d", msg.level, msg.bet))
   elseif op == 194 then
@@ -516,7 +525,7 @@ function battle.onMessage(msg)
   end
 end
 
-function battle.pending() return stats.pendingShots + stats.pendingHits end
+function battle.pending() return math.max(0, stats.pendingShots) + math.max(0, stats.pendingHits) end
 
 -- Before the scripts are reloaded: the battle's objects go, and so do the pooled fish and bullets
 -- (their functions belong to this environment).
@@ -590,7 +599,7 @@ function battle.update(dt)
   room.update(dt)
 
   fireTimer = fireTimer - dt
-  if battle.blocked then return end
+  if battle.blocked or battle.hold then return end
   if auto then
     local target = nearest()
     if target and fireTimer <= 0 then
