@@ -256,10 +256,10 @@ std::vector<std::string> FirstRunArgs(const DemoOptions& o, const fs::path& out,
   const double cap = o.seconds > 0 ? o.seconds : o.session + 240;
   if (scripted) {
     // Most of the way through the battle, however long the loading took: battle.png, and before it
-    // coins-1.png .. coins-6.png, a few tenths of a second apart, so that some show a catch's coins in
+    // coins-1.png .. coins-10.png, a second apart, so that some show a catch's coins in
     // flight; then shop.png once the session has opened the shop after the battle.
     std::vector<double> shots = {o.session * 0.9};
-    for (int k = 0; k < 6; ++k) shots.push_back(o.session * (0.5 + 0.06 * k));
+    for (int k = 0; k < 10; ++k) shots.push_back(o.session * (0.4 + 0.05 * k));
     std::string times;
     for (double t : shots) times += (times.empty() ? "" : ",") + std::to_string(t);
     setenv("SHOAL_DEMO_SESSION", std::to_string(o.session).c_str(), 1);
@@ -267,10 +267,11 @@ std::vector<std::string> FirstRunArgs(const DemoOptions& o, const fs::path& out,
     extra.insert(extra.end(), {"--headless", "--fixed-clock", "--seconds", std::to_string(cap), "--press",
                                "Canvas/Xieyi/OK@0.5"});
     for (size_t k = 0; k < shots.size(); ++k)
-      extra.insert(extra.end(), {"--screenshot", (out / (k == 0 ? std::string("battle.png")
-                                                               : "coins-" + std::to_string(k) + ".png"))
-                                                         .string() +
-                                                     "@start+" + std::to_string(shots[k])});
+      extra.insert(
+          extra.end(),
+          {"--screenshot",
+           (out / (k == 0 ? std::string("battle.png") : "coins-" + std::to_string(k) + ".png")).string() +
+               "@start+" + std::to_string(shots[k])});
     extra.insert(extra.end(),
                  {"--screenshot", (out / "shop.png").string() + "@start+" + std::to_string(o.session + 1.3)});
     std::cout << "[demo] no display: a scripted session of " << o.session

@@ -146,36 +146,41 @@ local function scripted(t)
   -- Cannon levels: up twice, as a player's taps on "+".
   step("level2", 2, t, function() battle.setLevel(2) end)
   step("level3", 2.5, t, function() battle.setLevel(3) end)
-  -- A bet the gold cannot cover: the session holds its fire until every answer is in (so the gold
-  -- it knows is the server's), raises the level past the gold, fires once, and the server refuses the
-  -- shot and the player is told why; then back to level 3.
-  step("hold", 4, t, function() battle.hold = true end)
-  if session.done.hold and not session.done.toohigh and battle.pending() == 0 then
+  -- A bet the gold cannot cover: the session holds its fire until its shells are down and every
+  -- answer is in (so the gold it knows is the server's and stays so), raises the level past the gold,
+  -- fires once, and the server refuses the shot and the player is told why; then back to level 3.
+  step("hold", session.retry or 4, t, function() battle.hold = true end)
+  if session.done.hold and not session.done.toohigh and battle.pending() == 0 and battle.inFlight() == 0 then
     session.done.toohigh = true
     local bets = { 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000 }
     for l = 1, #bets do
       if bets[l] > serverGold then
-        session.refuseLevel = l
+        session.refuseLevel, session.retryEnd = l, t + 3
         battle.setLevel(l)
         break
       end
     end
-    if session.refuseLevel == nil then print("demo has more gold than the top bet: no shot is refused") end
+    if session.refuseLevel == nil then
+      -- More gold than the top bet: fire on, and try again in two seconds.
+      print("demo has more gold than the top bet: trying again later")
+      session.done.toohigh, session.done.hold, battle.hold = nil, nil, false
+      session.retry = t + 2
+    end
   end
   if session.refuseLevel and not session.done.fired and battle.confirmedLevel() == session.refuseLevel then
     session.done.fired = true
     battle.fireOnce()
   end
-  if session.done.toohigh and not session.done.back and
-      (battle.stats.refused > 0 or session.refuseLevel == nil or t >= 7) then
+  if session.refuseLevel and not session.done.back and (battle.stats.refused > 0 or t >= session.retryEnd) then
     session.done.back = true
     battle.setLevel(3)
     battle.hold = false
   end
-  step("settings", 10, t, settings.open)
-  step("settingsMoved", 10.3, t, function() settings.set(0.6, 0.7, false) end)
-  step("vibrationBack", 10.6, t, function() settings.set(0.6, 0.7, true) end)
-  step("settingsClosed", 11, t, settings.close)
+  -- The settings, before the screenshots' frames begin (the panel dims the battle).
+  step("settings", 6.5, t, settings.open)
+  step("settingsMoved", 6.8, t, function() settings.set(0.6, 0.7, false) end)
+  step("vibrationBack", 7.1, t, function() settings.set(0.6, 0.7, true) end)
+  step("settingsClosed", 7.5, t, settings.close)
   step("notice", 12, t, function()
     if notice.closed > 0 then showNotice() end
   end)
@@ -195,7 +200,7 @@ local function scripted(t)
   step("shop", L + 0.1, t, shop.open)
   step("page", L + 0.3, t, function() shop.pageTo(2, 0.25) end)
   step("dear", L + 0.6, t, function() shop.buy("royal") end)
-  step("buy", L + 0.9, t, function() shop.buy(serverGold >= 400 and "jade" or "bronze") end)
+  step("buy", L + 0.9, t, function() shop.buy(serverGold >= 200 and "jade" or "bronze") end)
   if session.done.buy and not session.over and
       ((t >= L + 1.6 and battle.pending() == 0 and (not shop.available() or shop.currentPage() == 2)) or
         t >= session.deadline) then
@@ -211,7 +216,7 @@ local function botPlay(t)
     bot.nextLevel = t + 4 + math.random() * 4
     battle.setLevel(math.random(1, 4))
   end
-  if not bot.bought and t >= 6 and serverGold >= 600 then
+  if not bot.bought and t >= 6 and serverGold >= 300 then
     bot.bought = true
     shop.buy("bronze")
   end

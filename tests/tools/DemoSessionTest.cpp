@@ -82,14 +82,16 @@ TEST(DemoSession, PlaysTheScriptedBattleAndTheServerKeepsTheScore) {
   std::smatch summary, record;
   ASSERT_TRUE(std::regex_search(
       log, summary,
-      std::regex(R"(demo summary: players (\d+), shots (\d+), spent (\d+), won (\d+), caught (\d+) \(([^)]*)\), )"
-                 R"(refused (\d+), escaped (\d+), boss (\w+), bought (\w+), gold (\d+) \(server (\d+)\), )"
-                 R"(levels (\d+), frames (\d+), longest frame [\d.]+ ms.*bullets pooled at most (\d+) of (\d+))")))
+      std::regex(
+          R"(demo summary: players (\d+), shots (\d+), spent (\d+), won (\d+), caught (\d+) \(([^)]*)\), )"
+          R"(refused (\d+), escaped (\d+), boss (\w+), bought (\w+), gold (\d+) \(server (\d+)\), )"
+          R"(levels (\d+), frames (\d+), longest frame [\d.]+ ms.*bullets pooled at most (\d+) of (\d+))")))
       << log;
   ASSERT_TRUE(std::regex_search(
       log, record,
-      std::regex(R"(\[gameserver\] record of demo-\d+: players (\d+), shots (\d+), refused (\d+), spent (\d+), )"
-                 R"(won (\d+), caught (\d+) \(([^)]*)\), escaped (\d+), bought (\w+), gold (-?\d+))")))
+      std::regex(
+          R"(\[gameserver\] record of demo-\d+: players (\d+), shots (\d+), refused (\d+), spent (\d+), )"
+          R"(won (\d+), caught (\d+) \(([^)]*)\), escaped (\d+), bought (\w+), gold (-?\d+))")))
       << log;
   EXPECT_EQ(summary[1], record[1]) << "players";
   EXPECT_EQ(summary[2], record[2]) << "shots";
@@ -102,9 +104,9 @@ TEST(DemoSession, PlaysTheScriptedBattleAndTheServerKeepsTheScore) {
   EXPECT_EQ(summary[11], summary[12]) << "the game's gold and the server's differ";
   EXPECT_EQ(summary[12], record[10]);
   EXPECT_EQ(summary[5].str(), std::to_string(catches.size()));
-  const int price = summary[10] == "jade" ? 400 : summary[10] == "bronze" ? 200 : -1;
+  const int price = summary[10] == "jade" ? 200 : summary[10] == "bronze" ? 100 : -1;
   ASSERT_GT(price, 0) << "nothing bought: " << summary[0];
-  EXPECT_EQ(std::stol(summary[11]), 1000 - std::stol(summary[3]) + std::stol(summary[4]) - price);
+  EXPECT_EQ(std::stol(summary[11]), 500 - std::stol(summary[3]) + std::stol(summary[4]) - price);
   EXPECT_GE(std::stoi(summary[7]), 1) << "no unaffordable shot refused";
   EXPECT_GE(std::stoi(summary[13]), 3) << "the cannon level changed fewer than three times";
   EXPECT_TRUE(summary[9] == "caught" || summary[9] == "escaped") << summary[0];
@@ -113,7 +115,7 @@ TEST(DemoSession, PlaysTheScriptedBattleAndTheServerKeepsTheScore) {
   EXPECT_LE(std::stoi(summary[15]), std::stoi(summary[16])) << "the bullet pool grew past its cap";
   // The refused shot was told to the player, and so was the skin too dear.
   EXPECT_NE(log.find("demo toast: 金币不足"), std::string::npos) << log;
-  EXPECT_NE(log.find("demo shop says: 金币不足：黄金炮要 3000 金币"), std::string::npos) << log;
+  EXPECT_NE(log.find("demo shop says: 金币不足：黄金炮要 2000 金币"), std::string::npos) << log;
   // The boss came with its banner and music; the settings moved the shell's sound and vibration.
   EXPECT_NE(log.find("demo boss shark appears"), std::string::npos) << log;
   EXPECT_NE(log.find("demo school of 5 "), std::string::npos) << log;
@@ -148,14 +150,17 @@ TEST(DemoSession, PlaysTheScriptedBattleAndTheServerKeepsTheScore) {
   const size_t frame1 = log.find("demo frame 1 at");
   ASSERT_NE(frame1, std::string::npos) << log;
   const size_t frame1End = log.find("demo frame ", frame1 + 10);
-  const std::string battleFrame = log.substr(frame1, frame1End == std::string::npos ? std::string::npos : frame1End - frame1);
+  const std::string battleFrame =
+      log.substr(frame1, frame1End == std::string::npos ? std::string::npos : frame1End - frame1);
   auto drawn = All(battleFrame, std::regex(R"(demo drawn (fish|bullet) (\w+) at (-?\d+),(-?\d+))"));
   int checked = 0, seen = 0;
   for (const auto& m : drawn) {
     const int x = std::stoi(m[3]), y = std::stoi(m[4]);
     // The shark is grey, the ray purple, the octopus pink and the swordfish blue; the top bar and the
     // frame-rate box cover what lies below them.
-    if (m[2] == "shark" || m[2] == "ray" || m[2] == "octopus" || m[2] == "swordfish" || x < 12 || y < 140 || x >= shot->width() - 12 || y >= shot->height() - 12) continue;
+    if (m[2] == "shark" || m[2] == "ray" || m[2] == "octopus" || m[2] == "swordfish" || x < 12 || y < 140 ||
+        x >= shot->width() - 12 || y >= shot->height() - 12)
+      continue;
     ++checked;
     bool warm = false;
     for (int dy = -14; dy <= 14 && !warm; ++dy)
@@ -167,29 +172,30 @@ TEST(DemoSession, PlaysTheScriptedBattleAndTheServerKeepsTheScore) {
 
   // Coins of a catch in flight: coins-N.png is the frame logged as "demo frame N+1".
   int coins = 0, found = 0;
-  for (int n = 1; n <= 6; ++n) {
+  for (int n = 1; n <= 10; ++n) {
     const std::string tag = "demo frame " + std::to_string(n + 1) + " at";
     const size_t from = log.find(tag);
     ASSERT_NE(from, std::string::npos) << tag;
     const size_t to = log.find("demo frame ", from + tag.size());
     const std::string part = log.substr(from, to == std::string::npos ? std::string::npos : to - from);
-    auto frame = engine::DecodeTexture(ReadFile(tmp / ("coins-" + std::to_string(n) + ".png")), "coins", &error);
+    auto frame =
+        engine::DecodeTexture(ReadFile(tmp / ("coins-" + std::to_string(n) + ".png")), "coins", &error);
     ASSERT_TRUE(frame) << error;
     for (const auto& m : All(part, std::regex(R"(demo drawn coin gold at (-?\d+),(-?\d+))"))) {
       const int x = std::stoi(m[1]), y = std::stoi(m[2]);
-      if (x < 24 || y < 90 || x >= frame->width() - 24 || y >= frame->height() - 24) continue;  // under the bar
+      if (x < 24 || y < 90 || x >= frame->width() - 24 || y >= frame->height() - 24)
+        continue;  // under the bar
       ++coins;
       bool gold = false;
-      // A coin moves up to 30 pixels a frame; it is logged before the frame's tweens move it.
-      for (int dy = -32; dy <= 32 && !gold; ++dy)
-        for (int dx = -32; dx <= 32 && !gold; ++dx) {
+      for (int dy = -10; dy <= 10 && !gold; ++dy)
+        for (int dx = -10; dx <= 10 && !gold; ++dx) {
           const uint32_t p = frame->GetPixel(x + dx, y + dy);
           gold = int(p >> 24) > 200 && int((p >> 16) & 0xff) > 140 && int((p >> 8) & 0xff) < 110;
         }
       if (gold) ++found;
     }
   }
-  ASSERT_GE(coins, 1) << "no coin in flight in any of the six frames";
+  ASSERT_GE(coins, 1) << "no coin in flight in any of the ten frames";
   EXPECT_GE(found * 10, coins * 8) << found << " of " << coins << " coins found where the log says";
 
   // The shop after the battle, on its second page: the two cards' prices in gold lettering under

@@ -43,7 +43,8 @@ TEST(FishGame, ShotsCostTheirBetAndCatchesPayTheMultipleOfTheBetThatHit) {
     EXPECT_EQ(Gold(shot), gold - 10);
     gold -= 10;
     const std::string id = std::to_string(n);
-    auto hit = Parse(game.Answer(1, R"({"Opcode":3,"fish":"tang","id":)" + id + R"(,"bullet":)" + id + "}").reply);
+    auto hit =
+        Parse(game.Answer(1, R"({"Opcode":3,"fish":"tang","id":)" + id + R"(,"bullet":)" + id + "}").reply);
     ASSERT_EQ(hit["Opcode"].GetInt(), 103);
     if (hit["caught"].GetBool()) {
       ++caught;
@@ -55,7 +56,8 @@ TEST(FishGame, ShotsCostTheirBetAndCatchesPayTheMultipleOfTheBetThatHit) {
   }
   EXPECT_GT(caught, 20) << "a tang is caught about once in three hits";
   EXPECT_LT(caught, 120);
-  EXPECT_NE(game.Record("ann").find(", gold " + std::to_string(gold)), std::string::npos) << game.Record("ann");
+  EXPECT_NE(game.Record("ann").find(", gold " + std::to_string(gold)), std::string::npos)
+      << game.Record("ann");
   // A fish is caught once: the later shells that reach it pay nothing.
   for (int n = 1000; n < 1020; ++n) {
     game.Answer(1, R"({"Opcode":2,"bullet":)" + std::to_string(n) + "}");
@@ -75,14 +77,14 @@ TEST(FishGame, RefusesWhatThePlayerCannotDo) {
     const char* message;
     int opcode;
   } cases[] = {
-      {R"({"Opcode":3,"fish":"clown","bullet":9})", 193},   // a hit of a shot never fired
-      {R"({"Opcode":3,"fish":"whale","bullet":9})", 199},   // a fish the game has not
-      {R"({"Opcode":4,"level":11})", 194},                  // past the top level
-      {R"({"Opcode":4,"level":"3"})", 194},                 // not a number
-      {R"({"Opcode":6,"item":"gold-plated"})", 196},        // not on sale
-      {R"({"Opcode":6,"item":"royal"})", 196},              // 3000 > 1000
-      {R"({"Opcode":7,"item":"jade"})", 197},               // not bought
-      {R"({"Opcode":10,"level":3})", -1},                   // no such message: echoed
+      {R"({"Opcode":3,"fish":"clown","bullet":9})", 193},  // a hit of a shot never fired
+      {R"({"Opcode":3,"fish":"whale","bullet":9})", 199},  // a fish the game has not
+      {R"({"Opcode":4,"level":11})", 194},                 // past the top level
+      {R"({"Opcode":4,"level":"3"})", 194},                // not a number
+      {R"({"Opcode":6,"item":"gold-plated"})", 196},       // not on sale
+      {R"({"Opcode":6,"item":"royal"})", 196},             // 2000 > 500
+      {R"({"Opcode":7,"item":"jade"})", 197},              // not bought
+      {R"({"Opcode":10,"level":3})", -1},                  // no such message: echoed
   };
   for (const Case& c : cases) {
     std::string reply = game.Answer(1, c.message).reply;
@@ -92,15 +94,16 @@ TEST(FishGame, RefusesWhatThePlayerCannotDo) {
       EXPECT_EQ(Op(reply), c.opcode) << c.message << " -> " << reply;
     }
   }
-  // A shot at the top bet takes all the gold; the next is refused with the reason, and costs nothing.
-  game.Answer(1, R"({"Opcode":4,"level":10})");
+  // A shot at a bet of 500 takes all the gold; the next is refused with the reason, and costs nothing.
+  game.Answer(1, R"({"Opcode":4,"level":9})");
   EXPECT_EQ(Gold(game.Answer(1, R"({"Opcode":2,"bullet":1})").reply), 0);
   auto refused = Parse(game.Answer(1, R"({"Opcode":2,"bullet":2})").reply);
   EXPECT_EQ(refused["Opcode"].GetInt(), 192);
   EXPECT_STREQ(refused["error"].GetString(), "金币不足");
-  EXPECT_EQ(refused["bet"].GetInt(), 1000);
+  EXPECT_EQ(refused["bet"].GetInt(), 500);
   EXPECT_EQ(Op(game.Answer(1, R"({"Opcode":2,"bullet":3})").reply), 192);
-  EXPECT_NE(game.Record("bob").find("shots 1, refused 2, spent 1000,"), std::string::npos) << game.Record("bob");
+  EXPECT_NE(game.Record("bob").find("shots 1, refused 2, spent 500,"), std::string::npos)
+      << game.Record("bob");
 }
 
 TEST(FishGame, TheShopSellsOnceAndTheSkinIsWornOnlyWhenBought) {

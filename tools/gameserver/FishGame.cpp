@@ -24,15 +24,15 @@ struct Kind {
   const char* name;
   int multiple;
 };
-const Kind kKinds[] = {{"clown", 2},  {"tang", 3},     {"puffer", 5},     {"turtle", 8}, {"lion", 10},
-                       {"ray", 15},   {"octopus", 20}, {"swordfish", 30}, {"shark", 100}};
+const Kind kKinds[] = {{"clown", 2}, {"tang", 3},     {"puffer", 5},     {"turtle", 8}, {"lion", 10},
+                       {"ray", 15},  {"octopus", 20}, {"swordfish", 30}, {"shark", 100}};
 
 struct Item {
   const char* name;
   long price;
 };
-const Item kItems[] = {{"bronze", 200}, {"jade", 400},  {"coral", 600},
-                       {"ember", 900},  {"frost", 1500}, {"royal", 3000}};
+const Item kItems[] = {{"bronze", 100}, {"jade", 200},  {"coral", 300},
+                       {"ember", 500},  {"frost", 800}, {"royal", 2000}};
 
 // A JSON object built member by member; texts are escaped by the writer.
 class Json {
@@ -264,7 +264,8 @@ FishGame::Outcome FishGame::Answer(int client, const std::string& text) {
       c.state.inflight.erase(shot);
       // A fish is caught once: two shells on their way to it must not pay twice.
       const bool gone = c.state.caughtFish.count(id) > 0;
-      const bool caught = !gone && std::uniform_real_distribution<double>(0, 1)(m_Random) < kReturn / multiple;
+      const bool caught =
+          !gone && std::uniform_real_distribution<double>(0, 1)(m_Random) < kReturn / multiple;
       if (caught) {
         c.state.caughtFish.insert(id);
         c.state.caughtOrder.push_back(id);
@@ -279,7 +280,14 @@ FishGame::Outcome FishGame::Answer(int client, const std::string& text) {
         p.won += win;
         ++p.caught[kind];
         ToRoom(client,
-               Json(123).Int("seat", c.seat).Str("fish", kind).Int("id", id).Int("win", win).Num("x", x).Num("z", z).Text(),
+               Json(123)
+                   .Int("seat", c.seat)
+                   .Str("fish", kind)
+                   .Int("id", id)
+                   .Int("win", win)
+                   .Num("x", x)
+                   .Num("z", z)
+                   .Text(),
                out);
       }
       out.reply = Json(103)
@@ -304,7 +312,8 @@ FishGame::Outcome FishGame::Answer(int client, const std::string& text) {
     }
     case kAim: {
       double angle = 0;
-      if (GetNum(doc, "angle", angle)) ToRoom(client, Json(125).Int("seat", c.seat).Num("angle", angle).Text(), out);
+      if (GetNum(doc, "angle", angle))
+        ToRoom(client, Json(125).Int("seat", c.seat).Num("angle", angle).Text(), out);
       return out;
     }
     case kBuy: {
@@ -313,12 +322,23 @@ FishGame::Outcome FishGame::Answer(int client, const std::string& text) {
       if (price == 0) return {Error(196, "the shop sells no such item"), {}};
       const bool owned = std::find(p.bought.begin(), p.bought.end(), item) != p.bought.end();
       if (!owned && p.gold < price)
-        return {Json(196).Str("item", item).Str("error", "金币不足").Int("price", price).Int("gold", p.gold).Text(), {}};
+        return {Json(196)
+                    .Str("item", item)
+                    .Str("error", "金币不足")
+                    .Int("price", price)
+                    .Int("gold", p.gold)
+                    .Text(),
+                {}};
       if (!owned) {
         p.gold -= price;
         p.bought.push_back(item);
       }
-      out.reply = Json(106).Str("item", item).Int("price", owned ? 0 : price).Int("gold", p.gold).Strings("bought", p.bought).Text();
+      out.reply = Json(106)
+                      .Str("item", item)
+                      .Int("price", owned ? 0 : price)
+                      .Int("gold", p.gold)
+                      .Strings("bought", p.bought)
+                      .Text();
       return out;
     }
     case kEquip: {
@@ -359,10 +379,10 @@ std::string FishGame::Record(const std::string& user) {
   for (const auto& [kind, n] : p.escaped) escaped += n;
   std::string bought;
   for (const auto& b : p.bought) bought += (bought.empty() ? "" : ",") + b;
-  return "players " + std::to_string(p.players) + ", shots " + std::to_string(p.shots) + ", refused " + std::to_string(p.refused) + ", spent " +
-         std::to_string(p.spent) + ", won " + std::to_string(p.won) + ", caught " + std::to_string(caught) + " (" +
-         kinds + "), escaped " + std::to_string(escaped) + ", bought " + (bought.empty() ? "none" : bought) +
-         ", gold " + std::to_string(p.gold);
+  return "players " + std::to_string(p.players) + ", shots " + std::to_string(p.shots) + ", refused " +
+         std::to_string(p.refused) + ", spent " + std::to_string(p.spent) + ", won " + std::to_string(p.won) +
+         ", caught " + std::to_string(caught) + " (" + kinds + "), escaped " + std::to_string(escaped) +
+         ", bought " + (bought.empty() ? "none" : bought) + ", gold " + std::to_string(p.gold);
 }
 
 int FishGame::RoomSize(const std::string& user) {

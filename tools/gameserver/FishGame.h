@@ -19,7 +19,7 @@ class FishGame {
  public:
   static constexpr int kSeats = 4;
   static constexpr int kLevels = 10;
-  static constexpr long kStartGold = 1000;
+  static constexpr long kStartGold = 500;
 
   // What one message brings about: the answer to the sender (empty: none) and messages for the
   // other players of its room, by connection.
@@ -41,8 +41,8 @@ class FishGame {
   // A cannon skin's price; 0 for an item the shop does not sell.
   static long Price(const std::string& item);
 
-  // "players P, shots S, refused R, spent X, won W, caught C (kind N, ...), escaped E, bought ITEM|none, gold G" of one
-  // player, as the server keeps it.
+  // "players P, shots S, refused R, spent X, won W, caught C (kind N, ...), escaped E, bought ITEM|none, gold
+  // G" of one player, as the server keeps it.
   std::string Record(const std::string& user);
   // How many players the room of `user` seats now (0 when the user is not seated).
   int RoomSize(const std::string& user);
@@ -60,8 +60,8 @@ class FishGame {
   struct Seat {
     std::string user;
     std::map<long, long> inflight;  // shot number -> its bet, until the shot hits or is forgotten
-    std::set<long> caughtFish;       // fish caught already: a late hit on one pays nothing
-    std::deque<long> caughtOrder;    // the same, oldest first (the latest 256 are kept)
+    std::set<long> caughtFish;      // fish caught already: a late hit on one pays nothing
+    std::deque<long> caughtOrder;   // the same, oldest first (the latest 256 are kept)
   };
   struct Room {
     std::map<int, int> seats;  // seat (0..3) -> connection

@@ -129,8 +129,8 @@ std::string GameServerFigures::Describe() const {
   char span[32];
   std::snprintf(span, sizeof span, "%.1f", seconds);
   return std::to_string(sessions) + " sessions (at most " + std::to_string(peakSessions) + " at once), " +
-         std::to_string(messagesIn) + " messages received and " + std::to_string(messagesOut) + " sent in " + span +
-         " s: " + rate + " messages per second";
+         std::to_string(messagesIn) + " messages received and " + std::to_string(messagesOut) + " sent in " +
+         span + " s: " + rate + " messages per second";
 }
 
 bool GameServer::SendText(Client& c, const std::string& text) {

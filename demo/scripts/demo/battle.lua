@@ -476,7 +476,7 @@ function battle.logDrawn()
     if f.t > 0 then log("fish", f.kind, f.id) end
   end
   for _, b in pairs(bulletById) do log("bullet", "shell", b.id) end
-  for _, c in ipairs(effects.coinPositions()) do print(string.format("demo drawn coin gold at %d,%d", c.x, c.y)) end
+  effects.logging = true -- the coins in flight log theirs in this frame's tween phase
 end
 
 -- The server's messages about this player.
@@ -523,6 +523,13 @@ function battle.onMessage(msg)
   else
     room.onMessage(msg)
   end
+end
+
+-- Shells of this player still flying.
+function battle.inFlight()
+  local n = 0
+  for _ in pairs(bulletById) do n = n + 1 end
+  return n
 end
 
 function battle.pending() return math.max(0, stats.pendingShots) + math.max(0, stats.pendingHits) end

@@ -74,7 +74,8 @@ function effects.die(fish, done)
 end
 
 -- Coins from a world point to the gold counter (or to the seat of another player) along a curve
--- that bows up; each lands 0.05 s after the one before. `count` grows with the win.
+-- that bows up, slow from the fish and fast into the counter; each lands 0.05 s after the one
+-- before. `count` grows with the win.
 function effects.coins(x, y, z, count, to)
   local sx, sy = canvasPoint(x, y, z)
   local r = SceneObject.Find("Canvas").rectNode.rect
@@ -95,8 +96,15 @@ function effects.coins(x, y, z, count, to)
     flights[obj] = flight
     flight.tween = LCC.GlissaTo(function(t)
       local u = 1 - t
-      rect.anchoredPosition = Vector2(u * u * ax + 2 * u * t * cx + t * t * tx, u * u * ay + 2 * u * t * cy + t * t * ty)
-    end, 0, 1, 0.8):SetDelay(0.15 + i * 0.05):SetEase(3):OnComplete(function()
+      local px, py = u * u * ax + 2 * u * t * cx + t * t * tx, u * u * ay + 2 * u * t * cy + t * t * ty
+      rect.anchoredPosition = Vector2(px, py)
+      -- In the tween phase, after the scripts' update: where the frame draws the coin.
+      if effects.logging then
+        local cam = Camera.main
+        print(string.format("demo drawn coin gold at %d,%d", math.floor(px * cam.pixelWidth / r.width + 0.5),
+                            math.floor((r.height - py) * cam.pixelHeight / r.height + 0.5)))
+      end
+    end, 0, 1, 0.9):SetDelay(0.1 + i * 0.05):SetEase(5):OnComplete(function()
       flights[obj] = nil
       effects.coinsInFlight = effects.coinsInFlight - 1
       effects.coinsFlown = effects.coinsFlown + 1
@@ -106,18 +114,8 @@ function effects.coins(x, y, z, count, to)
   end
 end
 
--- Where each coin in the air is drawn now, in screenshot pixels from the top left.
-function effects.coinPositions()
-  local list = {}
-  local r = SceneObject.Find("Canvas").rectNode.rect
-  local cam = Camera.main
-  local kx, ky = cam.pixelWidth / r.width, cam.pixelHeight / r.height
-  for obj in pairs(flights) do
-    local p = obj.rectNode.anchoredPosition
-    list[#list + 1] = { x = math.floor(p.x * kx + 0.5), y = math.floor((r.height - p.y) * ky + 0.5) }
-  end
-  return list
-end
+-- Set for one frame: the coins in flight log where that frame draws them.
+effects.logging = false
 
 -- The "+N" label at the fish (the pool's "EffectPrefabs/JinbiText" for 1.5 s).
 function effects.label(node, amount)
@@ -158,6 +156,7 @@ function effects.toast(text, seconds)
 end
 
 function effects.update()
+  effects.logging = false
   if toast ~= nil and toast.activeSelf and Time.time >= toastUntil then toast:SetActive(false) end
 end
 

@@ -10,12 +10,12 @@ local shop = {}
 
 -- The skins the shop sells, in card order: the server keeps the same prices and its figure is paid.
 shop.ITEMS = {
-  { item = "bronze", name = "青铜炮", price = 200 },
-  { item = "jade", name = "翡翠炮", price = 400 },
-  { item = "coral", name = "珊瑚炮", price = 600 },
-  { item = "ember", name = "烈焰炮", price = 900 },
-  { item = "frost", name = "寒冰炮", price = 1500 },
-  { item = "royal", name = "黄金炮", price = 3000 },
+  { item = "bronze", name = "青铜炮", price = 100 },
+  { item = "jade", name = "翡翠炮", price = 200 },
+  { item = "coral", name = "珊瑚炮", price = 300 },
+  { item = "ember", name = "烈焰炮", price = 500 },
+  { item = "frost", name = "寒冰炮", price = 800 },
+  { item = "royal", name = "黄金炮", price = 2000 },
 }
 local PAGES = 3
 local root, panel, pages, pageText, goldText, statusText, tabButtons = nil, nil, nil, nil, nil, nil, {}
