@@ -15,11 +15,7 @@
 #include "engine/io/Json.h"
 
 #include "app/Commands.h"
-#include "tools/gameserver/FishGame.h"
-#include "tools/gameserver/GameServer.h"
-#include "tools/pack/ContentPacker.h"
-#include "tools/pack/Progress.h"
-#include "tools/serve/ContentServer.h"
+#include "tools/demo/DemoServers.h"
 
 namespace shoal::tools {
 
@@ -39,161 +35,14 @@ struct DemoOptions {
   bool headless = false;
   std::string audioFile;   // the mix through SDL's disk driver
   bool firstOnly = false;  // no second release after the scripted session
+  std::string renderer;    // passed on to the shell's --renderer
+  bool profile = false;    // a trace of each shell run's frames in --out
 };
 
-fs::path ExeDir() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::current_path() : exe.parent_path();
-}
-
-// The demo source: given, or the build's staged copy (demo/ with the generated art and the exported
-// paths), or "demo/" found from the working folder or from the executable upwards.
-fs::path FindSource(const std::string& given) {
-  if (!given.empty()) return given;
-  std::error_code ec;
-  const fs::path staged = ExeDir().parent_path() / "demo-src";
-  if (fs::is_regular_file(staged / "content.json", ec)) return staged;
-  for (fs::path start : {fs::current_path(), ExeDir()}) {
-    for (fs::path p = start; !p.empty(); p = p.parent_path()) {
-      std::error_code ec;
-      if (fs::is_regular_file(p / "demo/content.json", ec)) return p / "demo";
-      if (p == p.root_path()) break;
-    }
-  }
-  return {};
-}
-
-class TempFolder {
- public:
-  explicit TempFolder(bool keep) : m_Keep(keep) {
-    std::string pattern = (fs::temp_directory_path() / "shoal-demo-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-    m_Path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!m_Keep) fs::remove_all(m_Path, ec);
-  }
-  const fs::path& path() const { return m_Path; }
-
- private:
-  fs::path m_Path;
-  bool m_Keep;
-};
-
-// The game server of the demo, on a free loopback port: the content the demo serves is made to name
-// it, so two demos (or a demo and a hand-started `shoal gameserver`) on one machine never meet. The
-// server keeps the game (FishGame): gold, bets, catches, the shop and the rooms; what one player does
-// reaches the others of the room through the server.
-std::unique_ptr<GameServer> StartGameServer(FishGame& game) {
-  GameServerOptions go;
-  go.port = 0;
-  go.script = {R"({"Opcode":100,"msg":"欢迎来到 shoal"})"};
-  // The answers reach the server made below.
-  auto self = std::make_shared<GameServer*>(nullptr);
-  auto deliver = [self](const FishGame::Outcome& out) {
-    for (const auto& [client, text] : out.pushes) (*self)->SendTo(client, text);
-  };
-  go.answer = [&game, deliver](int client, const std::string& text) {
-    FishGame::Outcome out = game.Answer(client, text);
-    deliver(out);
-    return out.reply;
-  };
-  go.closed = [&game, deliver](int client) { deliver(game.Leave(client)); };
-  go.log = [](const std::string& line) { std::cout << "[gameserver] " << line << std::endl; };
-  auto server = std::make_unique<GameServer>(go);
-  *self = server.get();
-  server->Start();
-  return server;
-}
-
-// Packs `source` into `out` (and the package folder, when given) naming `servers` as the game
-// servers when not empty; 0, or the exit status with the message printed.
-int Pack(const fs::path& source, const fs::path& out, const fs::path& packageDir,
-         const std::vector<std::string>& servers) {
-  std::cout << "[demo] packing " << source.string() << std::endl;
-  PackOptions po;
-  po.source = source;
-  po.out = out;
-  if (!packageDir.empty()) {
-    po.packageDir = packageDir;
-    po.packageCopies = false;  // the first start then downloads every file
-  }
-  if (!servers.empty()) po.servers = servers;
-  ProgressBar bar(stdout);
-  po.progress = [&bar](size_t done, size_t total, const std::string& what) { bar.Show(done, total, what); };
-  try {
-    PackResult r = PackContent(po);
-    bar.Finish();
-    std::cout << "[demo] " << r.file.size() << " files, " << r.fileserver.size() << " on demand, "
-              << r.totalBytes << " bytes" << std::endl;
-    return 0;
-  } catch (const PackError& e) {
-    bar.Finish();
-    std::cerr << "shoal demo: " << e.what() << std::endl;
-    return 1;
-  }
-}
-
-// What the demo serves: the first release's content set and package, and the second release's
-// content set (empty when there is none: --content, --source, or a build that made none).
-struct Releases {
-  fs::path content, package, second;
-};
-
-// A copy of a ready content set (or package) in `to` whose manifest names `servers`; 0, or the exit
-// status with the message printed.
-int CopyNamingServers(const fs::path& from, const fs::path& to, const fs::path& manifest,
-                      const std::vector<std::string>& servers) {
-  try {
-    CopyWithServers(from, to, manifest, servers);
-    return 0;
-  } catch (const PackError& e) {
-    std::cerr << "shoal demo: " << e.what() << std::endl;
-    return 1;
-  }
-}
-
-// The releases: given, made by the build, or packed now into `work`; every one names this run's game
-// server. 0, or the exit status (with the message printed) when none can be had.
-int FindOrPackContent(const DemoOptions& o, const fs::path& work, const GameServer& game, Releases& r) {
-  const std::vector<std::string> servers = {game.address(), game.address()};
-  const fs::path built = ExeDir().parent_path();
-  std::error_code ec;
-  const bool fromBuild = o.content.empty() && o.package.empty() && o.source.empty();
-  fs::path content = o.content, package = o.package, second;
-  if (fromBuild && fs::is_regular_file(built / "demo-content/version.json", ec) &&
-      fs::is_directory(built / "demo-package", ec)) {
-    content = built / "demo-content";
-    package = built / "demo-package";
-    std::cout << "[demo] using the content set the build made: " << content.string() << std::endl;
-    if (fs::is_regular_file(built / "demo-content-2/version.json", ec)) second = built / "demo-content-2";
-  }
-  if (!content.empty() && !package.empty()) {
-    r.content = work / "content";
-    r.package = work / "package";
-    if (int failed = CopyNamingServers(content, r.content, "version.json", servers)) return failed;
-    if (int failed = CopyNamingServers(package, r.package, "datas/version.json", servers)) return failed;
-    if (!second.empty()) {
-      r.second = work / "content-2";
-      if (int failed = CopyNamingServers(second, r.second, "version.json", servers)) return failed;
-    }
-    return 0;
-  }
-  fs::path source = FindSource(o.source);
-  if (source.empty()) {
-    std::cerr << "shoal demo: cannot find demo/content.json; give the demo folder with --source" << std::endl;
-    return 2;
-  }
-  r.content = work / "content";
-  r.package = work / "package";
-  if (int failed = Pack(source, r.content, r.package, servers)) return failed;
-  if (fromBuild && fs::is_regular_file(built / "demo-src-2/content.json", ec)) {
-    r.second = work / "content-2";
-    if (int failed = Pack(built / "demo-src-2", r.second, {}, servers)) return failed;
-  }
-  return 0;
+// What every shell run of the demo is given on top of its own options.
+std::vector<std::string> SharedRunArgs(const DemoOptions& o) {
+  if (o.renderer.empty()) return {};
+  return {"--renderer", o.renderer};
 }
 
 // The shell itself, through `shoal run`; its exit status.
@@ -214,39 +63,6 @@ int RunShell(const fs::path& package, const fs::path& data, const fs::path& sett
   }
   return shellExit;
 }
-
-// The settings file of one run: the content server's address and the battle's layers.
-void WriteSettings(const fs::path& file, uint16_t contentPort) {
-  std::ofstream(file)
-      << "{\"hotUpdateHost\": \"http://127.0.0.1:" << contentPort
-      << "\", \"layerNames\": \"8:Ground, 9:Fish\", \"ignoredLayerCollisions\": \"Fish:Fish\"}\n";
-}
-
-// A content server for `content` that logs what it answers and keeps the names it sent (200) since
-// the last Take.
-class Served {
- public:
-  explicit Served(const fs::path& content) : m_Server(content) {
-    m_Server.SetLogger([this](const std::string& line) {
-      std::cout << "[serve] " << line << std::endl;
-      if (line.rfind("200 ", 0) == 0) {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        std::string name = line.substr(4);
-        m_Sent.push_back(name.substr(0, name.find(' ')));
-      }
-    });
-  }
-  ContentServer& server() { return m_Server; }
-  std::vector<std::string> Take() {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return std::move(m_Sent);
-  }
-
- private:
-  ContentServer m_Server;
-  std::mutex m_Lock;
-  std::vector<std::string> m_Sent;
-};
 
 // The first run's options: its log and the loading screen's screenshot, then either the scripted
 // session (no display) or the game in a window.
@@ -292,7 +108,7 @@ std::vector<std::string> FirstRunArgs(const DemoOptions& o, const fs::path& out,
 }
 
 // The second content release on the device the first run left: the same package starts again.
-int RunSecondRelease(const DemoOptions& o, const Releases& releases, const fs::path& settings,
+int RunSecondRelease(const DemoOptions& o, const DemoReleases& releases, const fs::path& settings,
                      const fs::path& data, const fs::path& out) {
   std::string error;
   Served served2(releases.second);
@@ -300,15 +116,18 @@ int RunSecondRelease(const DemoOptions& o, const Releases& releases, const fs::p
     std::cerr << "shoal demo: " << error << std::endl;
     return 1;
   }
-  WriteSettings(settings, served2.server().port());
+  WriteDemoSettings(settings, served2.server().port());
   const double session2 = std::min(o.session, 6.0);
   setenv("SHOAL_DEMO_SESSION", std::to_string(session2).c_str(), 1);
   unsetenv("SHOAL_DEMO_SHOTS");
   std::cout << "[demo] the second content release at " << served2.server().rootUrl()
             << ": the same device starts again (" << session2 << " s of battle)" << std::endl;
-  int shellExit = RunShell(releases.package, data, settings,
-                           {"--log-file", (out / "demo-release2.log").string(), "--headless", "--fixed-clock",
-                            "--seconds", std::to_string(session2 + 240)});
+  std::vector<std::string> extra = {"--log-file", (out / "demo-release2.log").string(),
+                                    "--headless", "--fixed-clock",
+                                    "--seconds",  std::to_string(session2 + 240)};
+  if (o.profile) extra.insert(extra.end(), {"--profile", (out / "demo-release2-profile.json").string()});
+  for (std::string& a : SharedRunArgs(o)) extra.push_back(std::move(a));
+  int shellExit = RunShell(releases.package, data, settings, extra);
   served2.server().Stop();
   std::string names;
   for (const std::string& n : served2.Take()) names += (names.empty() ? "" : ", ") + n;
@@ -322,10 +141,11 @@ int RunDemo(const DemoOptions& o) {
   // The player of this run: other programs on the machine may reach the demo's port too.
   const std::string player = "demo-" + std::to_string(getpid());
   setenv("SHOAL_DEMO_PLAYER", player.c_str(), 1);
-  std::unique_ptr<GameServer> game = StartGameServer(keeper);
+  std::unique_ptr<GameServer> game = StartDemoGameServer(keeper);
   std::cout << "[demo] game server at " << game->address() << std::endl;
-  Releases releases;
-  if (int failed = FindOrPackContent(o, work.path(), *game, releases)) return failed;
+  DemoReleases releases;
+  if (int failed = FindOrPackDemoContent({o.source, o.content, o.package}, work.path(), *game, releases))
+    return failed;
 
   // Without a display the game plays a scripted session on the manual clock and ends it itself.
   const bool scripted = o.headless || (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"));
@@ -340,7 +160,7 @@ int RunDemo(const DemoOptions& o) {
   std::cout << "[demo] content server at " << server.rootUrl() << std::endl;
 
   const fs::path settings = work.path() / "settings.json";
-  WriteSettings(settings, server.port());
+  WriteDemoSettings(settings, server.port());
   // The notice page the game shows in its web view; its close button answers with a message to the
   // scripts. In the scripted session the page closes itself after 2 s, as if the button were pressed.
   const fs::path notice = work.path() / "notice.html";
@@ -371,6 +191,8 @@ int RunDemo(const DemoOptions& o) {
   }
   std::vector<std::string> extra = FirstRunArgs(o, out, scripted);
   if (!o.audioFile.empty()) extra.insert(extra.end(), {"--audio", "disk", "--audio-file", o.audioFile});
+  if (o.profile) extra.insert(extra.end(), {"--profile", (out / "demo-profile.json").string()});
+  for (std::string& a : SharedRunArgs(o)) extra.push_back(std::move(a));
   int shellExit = RunShell(releases.package, data, settings, extra);
   server.Stop();
   const std::vector<std::string> first = served.Take();
@@ -434,22 +256,24 @@ void AddDemoCommand(CLI::App& cli, int& exitCode) {
   cmd->add_option("--audio-file", o->audioFile,
                   "Mix the sound into this file through SDL's disk driver (raw 16-bit stereo) instead of\n"
                   "the sound card");
+  cmd->add_option("--renderer", o->renderer,
+                  "Headless drawing: auto (OpenGL through EGL when there is one, else software), gl or\n"
+                  "software; as `shoal run --renderer`")
+      ->check(CLI::IsMember({"auto", "gl", "software"}));
+  cmd->add_flag("--profile", o->profile,
+                "Trace every frame of the shell's runs into --out (demo-profile.json, and\n"
+                "demo-release2-profile.json for the second release): Chrome trace-event JSON, as\n"
+                "`shoal run --profile`");
   cmd->add_flag("--first-release-only", o->firstOnly,
                 "After the scripted session, do not start again against the second content release");
   cmd->add_flag("--keep", o->keep, "Keep the temporary folder (content set, package, data directory)");
   cmd->callback([o, rate, &exitCode] {
     o->rateGiven = rate->count() > 0;
-    if (o->content.empty() != o->package.empty()) {
-      std::cerr << "shoal demo: --content and --package go together" << std::endl;
-      exitCode = (2);
-      return;
-    }
-    try {
-      exitCode = (RunDemo(*o));
-    } catch (const std::exception& e) {
-      std::cerr << "shoal demo: " << e.what() << std::endl;
-      exitCode = (1);
-    }
+    exitCode = app::GuardCommand("demo", [&] {
+      if (o->content.empty() != o->package.empty())
+        throw app::UsageError("--content and --package go together");
+      return RunDemo(*o);
+    });
   });
 }
 

@@ -13,7 +13,7 @@
 namespace shoal {
 
 ContentStore& ContentStore::Current() {
-  return engine::App::Current()->Get<ContentStore>();
+  return engine::CurrentState<ContentStore>("ContentStore::Current");
 }
 
 void ContentStore::AddlocalCache(const std::string& remoteName, const engine::Bytes& downloadBytes) {

@@ -19,6 +19,12 @@ KeyCode KeyCodeFromName(std::string_view name) {
                                                            {"RightArrow", KeyCode::RightArrow},
                                                            {"LeftArrow", KeyCode::LeftArrow},
                                                            {"Menu", KeyCode::Menu},
+                                                           {"LeftShift", KeyCode::LeftShift},
+                                                           {"RightShift", KeyCode::RightShift},
+                                                           {"LeftControl", KeyCode::LeftControl},
+                                                           {"RightControl", KeyCode::RightControl},
+                                                           {"LeftAlt", KeyCode::LeftAlt},
+                                                           {"RightAlt", KeyCode::RightAlt},
                                                            {"Mouse0", KeyCode::Mouse0},
                                                            {"Mouse1", KeyCode::Mouse1},
                                                            {"Mouse2", KeyCode::Mouse2}};
@@ -65,7 +71,12 @@ void Input::QueuePointerUp(Vector2 p, int id) {
   m_Queue.push_back({Queued::PointerUp, KeyCode::None, id, p});
 }
 
+void Input::QueueScroll(Vector2 delta) {
+  m_Queue.push_back({Queued::Scroll, KeyCode::None, 0, delta});
+}
+
 void Input::Apply() {
+  m_Scroll = {0, 0};
   m_Down.clear();
   m_Up.clear();
   m_FrameChanges.clear();
@@ -89,7 +100,30 @@ void Input::Apply() {
       if (t.fingerId == id) return &t;
     return nullptr;
   };
+  // A press and a release of one key or pointer within a frame both show in it; a second press after
+  // that release waits, with everything after it for that key or pointer, for the next frame, so
+  // several taps in one frame are seen one after another rather than merged.
+  std::unordered_set<KeyCode> releasedKeys, waitingKeys;
+  std::unordered_set<int> releasedPointers, waitingPointers;
   for (auto& q : queue) {
+    const bool pointer =
+        q.kind == Queued::PointerDown || q.kind == Queued::PointerMove || q.kind == Queued::PointerUp;
+    const bool press =
+        q.kind == Queued::KeyDown || q.kind == Queued::KeyPress || q.kind == Queued::PointerDown;
+    if (pointer ? waitingPointers.count(q.pointerId) != 0 : waitingKeys.count(q.key) != 0) {
+      m_Queue.push_back(q);
+      continue;
+    }
+    if (press && (pointer ? releasedPointers.count(q.pointerId) != 0 : releasedKeys.count(q.key) != 0)) {
+      if (pointer)
+        waitingPointers.insert(q.pointerId);
+      else
+        waitingKeys.insert(q.key);
+      m_Queue.push_back(q);
+      continue;
+    }
+    if (q.kind == Queued::KeyUp) releasedKeys.insert(q.key);
+    if (q.kind == Queued::PointerUp) releasedPointers.insert(q.pointerId);
     switch (q.kind) {
       case Queued::KeyDown:
         if (m_Held.insert(q.key).second) m_Down.insert(q.key);
@@ -100,6 +134,9 @@ void Input::Apply() {
       case Queued::KeyPress:
         if (m_Held.insert(q.key).second) m_Down.insert(q.key);
         m_ReleaseNext.push_back(q.key);
+        break;
+      case Queued::Scroll:
+        m_Scroll += q.position;
         break;
       case Queued::PointerDown:
       case Queued::PointerMove:
@@ -154,9 +191,7 @@ Touch Input::GetTouch(int index) const {
 }
 
 Input& Input::Current() {
-  App* app = App::Current();
-  if (!app) throw std::logic_error("Input::Current: no app on this thread");
-  return app->Get<Input>();
+  return CurrentState<Input>("Input::Current");
 }
 
 }  // namespace engine

@@ -181,6 +181,7 @@ FishGame::Outcome FishGame::Login(int client, const std::string& user) {
     seated.players = std::max(seated.players, int(room.seats.size()));
   }
   Player& p = m_Players[user];
+  ++p.logins;
   std::string players = "[";
   for (const auto& [seat, other] : room.seats) {
     if (players.size() > 1) players += ",";
@@ -383,6 +384,18 @@ std::string FishGame::Record(const std::string& user) {
          std::to_string(p.refused) + ", spent " + std::to_string(p.spent) + ", won " + std::to_string(p.won) +
          ", caught " + std::to_string(caught) + " (" + kinds + "), escaped " + std::to_string(escaped) +
          ", bought " + (bought.empty() ? "none" : bought) + ", gold " + std::to_string(p.gold);
+}
+
+FishGame::Totals FishGame::Of(const std::string& user) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  Totals t;
+  auto it = m_Players.find(user);
+  if (it == m_Players.end()) return t;
+  const Player& p = it->second;
+  for (const auto& [kind, n] : p.caught) t.catches += n;
+  t.shots = p.shots, t.refused = p.refused, t.spent = p.spent, t.won = p.won, t.gold = p.gold;
+  t.logins = p.logins, t.players = p.players;
+  return t;
 }
 
 int FishGame::RoomSize(const std::string& user) {

@@ -44,6 +44,12 @@ class FishGame {
   // "players P, shots S, refused R, spent X, won W, caught C (kind N, ...), escaped E, bought ITEM|none, gold
   // G" of one player, as the server keeps it.
   std::string Record(const std::string& user);
+  // One player's figures (zero for a player never seen).
+  struct Totals {
+    long catches = 0, shots = 0, refused = 0, spent = 0, won = 0, gold = 0, logins = 0;
+    int players = 0;
+  };
+  Totals Of(const std::string& user);
   // How many players the room of `user` seats now (0 when the user is not seated).
   int RoomSize(const std::string& user);
   size_t rooms();
@@ -53,6 +59,7 @@ class FishGame {
     long gold = kStartGold, shots = 0, spent = 0, won = 0, refused = 0;
     int level = 1;
     int players = 0;  // the most players seen seated in the player's room at once
+    long logins = 0;
     std::string skin;
     std::vector<std::string> bought;
     std::map<std::string, long> caught, escaped;
