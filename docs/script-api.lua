@@ -1307,6 +1307,51 @@ function PlayAnimation:SetPause(pause) end
 function PlayAnimation:GetAnimationFrameCount(name) end
 -- end: PlayAnimation
 
+-- begin: PlayerPrefs
+--- The key-value preferences of the device (docs/settings.md), kept across runs.
+---@class PlayerPrefs
+PlayerPrefs = {}
+
+--- The stored text, or defaultValue ("") when the key holds none.
+---@param key string
+---@param defaultValue string?
+---@return string
+function PlayerPrefs.GetString(key, defaultValue) end
+
+---@param key string
+---@param value string
+function PlayerPrefs.SetString(key, value) end
+
+--- The stored integer, or defaultValue (0) when the key holds none.
+---@param key string
+---@param defaultValue integer?
+---@return integer
+function PlayerPrefs.GetInt(key, defaultValue) end
+
+---@param key string
+---@param value integer
+function PlayerPrefs.SetInt(key, value) end
+
+---@param key string
+---@param defaultValue number?
+---@return number
+function PlayerPrefs.GetFloat(key, defaultValue) end
+
+---@param key string
+---@param value number
+function PlayerPrefs.SetFloat(key, value) end
+
+---@param key string
+---@return boolean
+function PlayerPrefs.HasKey(key) end
+
+---@param key string
+function PlayerPrefs.DeleteKey(key) end
+
+--- Commits the changes durably.
+function PlayerPrefs.Save() end
+-- end: PlayerPrefs
+
 -- begin: PoolCache
 --- Pools of inactive scene objects by name, handed out oldest first and taken back up to a cap.
 ---@class PoolCache : Component
