@@ -129,11 +129,11 @@ int RunSwarm(const SwarmCommandOptions& c) {
 
   // --demo: the demo's servers, here, as `shoal demo` starts them.
   TempFolder work(c.keep, "shoal-swarm");
-  ScoreKeeper keeper;
+  FishGame fishGame;
   std::unique_ptr<GameServer> game;
   std::unique_ptr<Served> served;
   if (c.demo) {
-    game = StartDemoGameServer(keeper, true);
+    game = StartDemoGameServer(fishGame, true);
     DemoReleases releases;
     if (int failed = FindOrPackDemoContent({}, work.path(), *game, releases)) return failed;
     served = std::make_unique<Served>(releases.content, true);
@@ -181,7 +181,10 @@ int RunSwarm(const SwarmCommandOptions& c) {
   sigaction(SIGTERM, &oldTerm, nullptr);
 
   SwarmReport report = swarm.Report();
-  if (game) game->Stop();
+  if (game) {
+    game->Stop();
+    std::cout << "[gameserver] " << game->figures().Describe() << std::endl;
+  }
   if (served) served->server().Stop();
   std::cout << report.Summary();
   if (!c.report.empty()) {
@@ -191,7 +194,7 @@ int RunSwarm(const SwarmCommandOptions& c) {
   if (c.demo) {
     for (const ShellReport& s : report.perShell)
       if (s.state != "waiting")
-        std::cout << "[gameserver] record of " << s.name << ": " << keeper.Record(s.name) << std::endl;
+        std::cout << "[gameserver] record of " << s.name << ": " << fishGame.Record(s.name) << std::endl;
   }
   if (c.keep) std::cout << "[swarm] kept " << work.path().string() << std::endl;
   if (stopped) return 128 + g_Signal.load();

@@ -33,8 +33,8 @@ int64_t Frames(const tools::SwarmReport& r) {
 // The demo's servers, once for every run.
 struct Servers {
   tools::TempFolder work{false, "shoal-bench-swarm"};
-  tools::ScoreKeeper keeper;
-  std::unique_ptr<tools::GameServer> game = tools::StartDemoGameServer(keeper, true);
+  tools::FishGame fishGame;
+  std::unique_ptr<tools::GameServer> game = tools::StartDemoGameServer(fishGame, true);
   tools::DemoReleases releases;
   std::unique_ptr<tools::Served> served;
   AppSettings settings = AppSettings::Built();

@@ -33,8 +33,8 @@ ino_t Inode(const fs::path& p) {
 // agrees with what the shell's session sent and received, and the report holds every figure.
 TEST(Swarm, SixtyFourShellsPlayTheDemoAndTheServerRecordAgrees) {
   test::TempDir tmp;
-  tools::ScoreKeeper keeper;
-  std::unique_ptr<tools::GameServer> game = tools::StartDemoGameServer(keeper, true);
+  tools::FishGame fishGame;
+  std::unique_ptr<tools::GameServer> game = tools::StartDemoGameServer(fishGame, true);
   tools::DemoReleases releases;
   ASSERT_EQ(tools::FindOrPackDemoContent({}, tmp / "work", *game, releases), 0);
   tools::Served served(releases.content, true);
@@ -68,6 +68,7 @@ TEST(Swarm, SixtyFourShellsPlayTheDemoAndTheServerRecordAgrees) {
   for (const tools::SwarmError& e : r.errors) ADD_FAILURE() << e.shell << ": " << e.text;
   ASSERT_EQ(r.perShell.size(), 64u);
   long shots = 0;
+  uint64_t sent = 0, received = 0;
   for (const ShellReport& s : r.perShell) {
     SCOPED_TRACE(s.name);
     EXPECT_EQ(s.state, "done") << s.failure;
@@ -76,18 +77,25 @@ TEST(Swarm, SixtyFourShellsPlayTheDemoAndTheServerRecordAgrees) {
     EXPECT_GE(s.frames, 20);
     EXPECT_GT(s.rtt.count(), 0u) << "no probe came back";
     EXPECT_GT(s.luaMb, 0);
-    // The server's record of this player: one session, and every message the session sent.
-    const tools::ScoreKeeper::Totals t = keeper.Of(s.name);
+    // The server's record of this player: one session, its login and its shots among what the
+    // session sent; the welcome and the login's answer among what it received.
+    const tools::FishGame::Totals t = fishGame.Of(s.name);
     EXPECT_EQ(t.logins, 1);
     shots += t.shots;
     EXPECT_LE(t.catches, t.shots);
-    EXPECT_EQ(uint64_t(t.logins + t.shots + t.catches), s.sent);
-    // The welcome and the login's answer at least; no more than one answer a catch besides.
+    EXPECT_GE(s.sent, uint64_t(t.logins + t.shots + t.refused));
     EXPECT_GE(s.received, 2u);
-    EXPECT_LE(s.received, uint64_t(2 + t.catches));
+    sent += s.sent + s.probes;
+    received += s.received + s.rtt.count();
   }
+  // Every message every session sent reached the server, and the sessions received no more than
+  // the server sent them.
+  const tools::GameServerFigures figures = game->figures();
+  EXPECT_EQ(figures.sessions, 64u);
+  EXPECT_EQ(figures.messagesIn, sent);
+  EXPECT_LE(received, figures.messagesOut);
   EXPECT_GT(shots, 64) << "the bots hardly fired";
-  EXPECT_EQ(keeper.Of("bot-00064").logins, 0);
+  EXPECT_EQ(fishGame.Of("bot-00064").logins, 0);
 
   // The later shells started from the first one's download: the same files, linked; their own
   // preferences.

@@ -152,7 +152,7 @@ struct Swarm::Shell {
   std::chrono::steady_clock::time_point probeSentAt;
 
   std::atomic<uint64_t> sent{0}, received{0};  // game messages (the session's, less the probes)
-  uint64_t probesSent = 0;                      // worker only
+  std::atomic<uint64_t> probesSent{0};
   std::atomic<uint64_t> echoes{0};              // probe echoes received
 };
 
@@ -462,7 +462,7 @@ void Swarm::WatchShell(Shell& s) {
 }
 
 void Swarm::Count(Shell& s, const NetworkService& net) {
-  const uint64_t probes = s.probesSent, echoes = s.echoes.load();
+  const uint64_t probes = s.probesSent.load(), echoes = s.echoes.load();
   const uint64_t sent = net.messagesSent(), received = net.messagesReceived();
   s.sent = sent > probes ? sent - probes : 0;
   s.received = received > echoes ? received - echoes : 0;
@@ -622,6 +622,7 @@ SwarmReport Swarm::Report() const {
     out.luaMb = s->luaMb;
     out.sent = s->sent.load();
     out.received = s->received.load();
+    out.probes = s->probesSent.load();
     out.frame = s->frame;
     out.rtt = s->rtt;
     out.errors = s->errors;

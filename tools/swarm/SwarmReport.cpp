@@ -217,6 +217,7 @@ std::string SwarmReport::ToJson() const {
     Num(w, "lua_mb", s.luaMb);
     Int(w, "sent", static_cast<int64_t>(s.sent));
     Int(w, "received", static_cast<int64_t>(s.received));
+    Int(w, "probes", static_cast<int64_t>(s.probes));
     Percentiles(w, "rtt_ms", s.rtt);
     Percentiles(w, "frame_ms", s.frame);
     Key(w, "errors");
@@ -265,6 +266,7 @@ SwarmReport SwarmReport::FromJson(const std::string& text) {
     s.luaMb = OptNum(o, "lua_mb", 0);
     s.sent = static_cast<uint64_t>(OptNum(o, "sent", 0));
     s.received = static_cast<uint64_t>(OptNum(o, "received", 0));
+    s.probes = static_cast<uint64_t>(OptNum(o, "probes", 0));
     s.errorCount = static_cast<uint64_t>(OptNum(o, "error_count", 0));
     if (o.HasMember("errors") && o["errors"].IsArray())
       for (const auto& e : o["errors"].GetArray())

@@ -45,6 +45,7 @@ struct ShellReport {
   double hz = 0;  // frames a second since its scripts started
   double luaMb = 0;  // its Lua environment's heap
   uint64_t sent = 0, received = 0;  // game messages of the session (probes not counted)
+  uint64_t probes = 0;              // round-trip probes sent
   Histogram frame, rtt;             // step times, probe round trips (ms)
   std::vector<std::string> errors;  // the first error lines of its log
   uint64_t errorCount = 0;
