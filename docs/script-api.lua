@@ -358,6 +358,46 @@ Debug.LogWarning = nil
 Debug.LogError = nil
 -- end: Debug
 
+-- begin: EditorBullet
+--- A bullet's data on its template, as the level tools keep it.
+---@class EditorBullet : Component
+---@field ID string
+---@field name string
+---@field speed number
+---@field harm number
+---@field lifetime number
+EditorBullet = {}
+
+--- Every field as compact JSON, in the tools' order.
+---@return string
+function EditorBullet:GetJson() end
+-- end: EditorBullet
+
+-- begin: EditorBulletGroup
+--- A volley's data on its template: the bullets it fires and its sub-volleys.
+---@class EditorBulletGroup : Component
+---@field mID string
+---@field name string
+EditorBulletGroup = {}
+
+--- Every field as compact JSON, in the tools' order.
+---@return string
+function EditorBulletGroup:GetJson() end
+-- end: EditorBulletGroup
+
+-- begin: EditorMap
+--- A level map's data on its template: its cells' monster waves, obstacles and gears.
+---@class EditorMap : Component
+---@field mapID string
+---@field name string
+---@field defaultWave integer
+EditorMap = {}
+
+--- Every field as compact JSON, in the tools' order.
+---@return string
+function EditorMap:GetJson() end
+-- end: EditorMap
+
 -- begin: EntityAI
 --- A path-following agent: walks round obstacles to its destination on the scene's grid graphs.
 ---@class EntityAI : Component
