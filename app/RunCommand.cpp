@@ -25,6 +25,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/sdl/SdlAudioDevice.h"
 #include "engine/core/App.h"
+#include "engine/core/FrameProfiler.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/io/Bytes.h"
@@ -70,16 +71,12 @@ struct RunOptions {
   bool quiet = false;
   DisplayOptions display;
   fs::path logFile;
+  fs::path profile;  // the frames' trace (Chrome trace-event JSON)
   std::string audio = "auto";
   fs::path audioFile;
   EditorRunOptions editors;
   bool bot = false;
   std::string botName;
-};
-
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 // "Canvas/Xieyi/OK@1.5" -> path and seconds.
@@ -206,6 +203,11 @@ void CheckRunPaths(RunOptions& o) {
     fs::path parent = fs::absolute(o.logFile, ec).parent_path();
     if (ec || !fs::is_directory(parent, ec) || fs::is_directory(o.logFile, ec))
       throw UsageError("--log-file " + o.logFile.string() + ": not a file in an existing folder");
+  }
+  if (!o.profile.empty()) {
+    fs::path parent = fs::absolute(o.profile, ec).parent_path();
+    if (ec || !fs::is_directory(parent, ec) || fs::is_directory(o.profile, ec))
+      throw UsageError("--profile " + o.profile.string() + ": not a file in an existing folder");
   }
 }
 
@@ -404,6 +406,13 @@ int Run(RunOptions o) {
     if (!sink->ok()) throw UsageError("--log-file " + sink->error());
     app.log().AddSink(sink);
   }
+  engine::FrameProfiler* profiler = nullptr;
+  if (!o.profile.empty()) {
+    std::string why;
+    profiler = &app.Get<engine::FrameProfiler>();
+    if (!profiler->Open(o.profile, &why)) throw UsageError("--profile " + why);
+    engine::LogInfo("[profile] tracing every frame into " + o.profile.string());
+  }
   RunDisplay runDisplay(app, plan.display);
 
   if (plan.settings) AppConstants::ApplySettings(*plan.settings);
@@ -433,7 +442,10 @@ int Run(RunOptions o) {
   AddRunHooks(app, display, runDisplay, watch ? &*watch : nullptr);
 
   StartEditorRun(app, o.editors);
-  LoadStartupScene(app, o.scene);
+  {
+    engine::ProfileScope profile(profiler, "start-up scene", "load");
+    LoadStartupScene(app, o.scene);
+  }
   // Without the check nothing registers the resource manager or fills the bundle table: done here from
   // the local copies, before the scripts can ask for anything.
   if (!o.scripts.empty()) StartResourcesLocally();
@@ -441,6 +453,15 @@ int Run(RunOptions o) {
   auto stop = [&] { return o.seconds >= 0 && app.time().time + app.time().deltaTime >= o.seconds - 1e-9; };
   int64_t maxFrames = o.frames >= 0 ? o.frames : INT64_MAX;
   app.RunUntil(o.seconds >= 0 ? std::function<bool()>(stop) : std::function<bool()>(), maxFrames);
+  if (profiler) {
+    const uint64_t events = profiler->events();
+    std::string why;
+    if (profiler->Close(&why))
+      engine::LogInfo(fmt::format("[profile] {} events of {} frames in {}", events, app.time().frameCount,
+                                  o.profile.string()));
+    else
+      engine::LogError("[profile] " + why);
+  }
   return app.exitCode();
 }
 
@@ -509,6 +530,16 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
   run->add_flag(
       "--headless", o->display.headless,
       "Open no window even when a display is there (the default without DISPLAY or WAYLAND_DISPLAY)");
+  run->add_option("--renderer", o->display.renderer,
+                  "Headless drawing (screenshots, cameras drawing into textures): auto (SDL's OpenGL\n"
+                  "renderer through EGL when there is one, a GPU or Mesa's llvmpipe, else the software\n"
+                  "renderer), gl (OpenGL or fail), software. Default: the SHOAL_RENDERER environment\n"
+                  "variable, else auto. The log says which one draws")
+      ->check(CLI::IsMember({"auto", "gl", "software"}));
+  run->add_option("--profile", o->profile,
+                  "Write a trace of every frame's phases (fixed steps, input, the scripts' entry points,\n"
+                  "tasks, tweens, drawing, loads, garbage collection) to this file, in the Chrome\n"
+                  "trace-event JSON format: open it in Perfetto (ui.perfetto.dev) or chrome://tracing");
   run->add_option("--log-file", o->logFile,
                   "Also write every log line to this file (warnings and errors marked [warning], [error])");
   run->add_option("--screenshot", o->display.screenshotSpecs,
@@ -523,17 +554,7 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
       ->capture_default_str();
   run->add_option("--audio-file", o->audioFile,
                   "With the disk driver (implied): the raw mixed output, signed 16-bit stereo 44100 Hz");
-  run->callback([o, &exitCode] {
-    try {
-      exitCode = (Run(*o));
-    } catch (const UsageError& e) {
-      std::fprintf(stderr, "shoal run: %s\n", e.what());
-      exitCode = (2);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "shoal run: %s\n", e.what());
-      exitCode = (1);
-    }
-  });
+  run->callback([o, &exitCode] { exitCode = GuardCommand("run", [&] { return Run(*o); }); });
 }
 
 }  // namespace shoal::app

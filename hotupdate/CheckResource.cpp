@@ -1,6 +1,5 @@
 #include "hotupdate/CheckResource.h"
 
-#include <cctype>
 #include <charconv>
 #include <exception>
 #include <filesystem>
@@ -71,22 +70,6 @@ std::string ChannelCode() {
 // data directory through a symbolic link.
 std::optional<fs::path> DataPath(const std::string& name, std::string* error) {
   return engine::ResolveInside(engine::Paths::Current().persistentDataPath(), name, error);
-}
-
-// Percent-encodes what is not allowed in a URL path; "/" stays a separator.
-std::string UrlPath(std::string_view name) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : name) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kDigits[c >> 4]);
-      out.push_back(kDigits[c & 15]);
-    }
-  }
-  return out;
 }
 
 // The file at `path` when it is a regular file, mapped rather than copied.
@@ -486,7 +469,7 @@ engine::Task CheckResource::DownloadFile(const ManifestEntry& e, DiskWrites& wri
   engine::HttpClient& http = app.Get<engine::HttpClient>();
   const std::string remoteName = e.name;
   while (true) {
-    auto request = http.Get(s.ABPath + "/" + UrlPath(remoteName));
+    auto request = http.Get(s.ABPath + "/" + engine::UrlEncodePath(remoteName));
     engine::LogInfo("异步下载文件:" + s.ABPath + "/" + remoteName);
     // Completion is noticed in the frame it happens; the text follows every 0.1 s.
     double lastText = -1;

@@ -7,6 +7,7 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/bundle/AssetTypes.h"
 #include "engine/core/App.h"
+#include "engine/core/FrameProfiler.h"
 #include "engine/core/Log.h"
 #include "engine/core/Strings.h"
 
@@ -83,6 +84,8 @@ AssetBundle::~AssetBundle() {
 }
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes, std::string name, std::string* error) {
+  ProfileScope profile("bundle load", "load");
+  profile.SetArg("bundle", name);
   auto fail = [&](std::string why) -> std::shared_ptr<AssetBundle> {
     if (error)
       *error = name.empty() ? fmt::format("not an asset bundle: {}", why)
@@ -258,6 +261,8 @@ AssetPtr AssetBundle::LoadEntry(const EntryInfo& entry, AssetType type, std::str
           fmt::format("entry '{}' of bundle '{}' is no {}", entry.entryName, name(), AssetTypeName(type));
     return nullptr;
   }
+  ProfileScope profile("asset load", "load");
+  profile.SetArg("asset", entry.entryName);
   return Decode(entry, type, error);
 }
 
