@@ -358,6 +358,46 @@ Debug.LogWarning = nil
 Debug.LogError = nil
 -- end: Debug
 
+-- begin: EditorBullet
+--- A bullet's data on its template, as the level tools keep it.
+---@class EditorBullet : Component
+---@field ID string
+---@field name string
+---@field speed number
+---@field harm number
+---@field lifetime number
+EditorBullet = {}
+
+--- Every field as compact JSON, in the tools' order.
+---@return string
+function EditorBullet:GetJson() end
+-- end: EditorBullet
+
+-- begin: EditorBulletGroup
+--- A volley's data on its template: the bullets it fires and its sub-volleys.
+---@class EditorBulletGroup : Component
+---@field mID string
+---@field name string
+EditorBulletGroup = {}
+
+--- Every field as compact JSON, in the tools' order.
+---@return string
+function EditorBulletGroup:GetJson() end
+-- end: EditorBulletGroup
+
+-- begin: EditorMap
+--- A level map's data on its template: its cells' monster waves, obstacles and gears.
+---@class EditorMap : Component
+---@field mapID string
+---@field name string
+---@field defaultWave integer
+EditorMap = {}
+
+--- Every field as compact JSON, in the tools' order.
+---@return string
+function EditorMap:GetJson() end
+-- end: EditorMap
+
 -- begin: EntityAI
 --- A path-following agent: walks round obstacles to its destination on the scene's grid graphs.
 ---@class EntityAI : Component
@@ -1306,6 +1346,51 @@ function PlayAnimation:SetPause(pause) end
 ---@return integer
 function PlayAnimation:GetAnimationFrameCount(name) end
 -- end: PlayAnimation
+
+-- begin: PlayerPrefs
+--- The key-value preferences of the device (docs/settings.md), kept across runs.
+---@class PlayerPrefs
+PlayerPrefs = {}
+
+--- The stored text, or defaultValue ("") when the key holds none.
+---@param key string
+---@param defaultValue string?
+---@return string
+function PlayerPrefs.GetString(key, defaultValue) end
+
+---@param key string
+---@param value string
+function PlayerPrefs.SetString(key, value) end
+
+--- The stored integer, or defaultValue (0) when the key holds none.
+---@param key string
+---@param defaultValue integer?
+---@return integer
+function PlayerPrefs.GetInt(key, defaultValue) end
+
+---@param key string
+---@param value integer
+function PlayerPrefs.SetInt(key, value) end
+
+---@param key string
+---@param defaultValue number?
+---@return number
+function PlayerPrefs.GetFloat(key, defaultValue) end
+
+---@param key string
+---@param value number
+function PlayerPrefs.SetFloat(key, value) end
+
+---@param key string
+---@return boolean
+function PlayerPrefs.HasKey(key) end
+
+---@param key string
+function PlayerPrefs.DeleteKey(key) end
+
+--- Commits the changes durably.
+function PlayerPrefs.Save() end
+-- end: PlayerPrefs
 
 -- begin: PoolCache
 --- Pools of inactive scene objects by name, handed out oldest first and taken back up to a cap.

@@ -8,212 +8,11 @@
 #include "engine/core/App.h"
 #include "engine/io/Bytes.h"
 #include "engine/io/Json.h"
-#include "engine/platform/Paths.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/SceneFormatRenderTextures.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
-
-// ---------------------------------------------------------------- FieldReader
-
-namespace {
-const char* JsonTypeName(const rapidjson::Value& v) {
-  switch (v.GetType()) {
-    case rapidjson::kNullType:
-      return "null";
-    case rapidjson::kFalseType:
-    case rapidjson::kTrueType:
-      return "a boolean";
-    case rapidjson::kObjectType:
-      return "an object";
-    case rapidjson::kArrayType:
-      return "an array";
-    case rapidjson::kStringType:
-      return "a string";
-    case rapidjson::kNumberType:
-      return "a number";
-  }
-  return "?";
-}
-}  // namespace
-
-void FieldReader::Fail(std::string_view message) const {
-  throw SceneFormatError(m_Where + ": " + std::string(message));
-}
-
-bool FieldReader::Bool() const {
-  if (!m_Value.IsBool()) Fail(std::string("expected true or false, got ") + JsonTypeName(m_Value));
-  return m_Value.GetBool();
-}
-
-int64_t FieldReader::Int64() const {
-  if (m_Value.IsInt64()) return m_Value.GetInt64();
-  if (m_Value.IsDouble()) {
-    double d = m_Value.GetDouble();
-    if (std::floor(d) == d && std::fabs(d) < 9.2e18) return static_cast<int64_t>(d);
-  }
-  Fail(std::string("expected an integer, got ") +
-       (m_Value.IsNumber() ? "a fraction" : JsonTypeName(m_Value)));
-}
-
-int32_t FieldReader::Int() const {
-  int64_t v = Int64();
-  if (v < INT32_MIN || v > INT32_MAX) Fail("integer out of the 32-bit range");
-  return static_cast<int32_t>(v);
-}
-
-double FieldReader::Double() const {
-  if (!m_Value.IsNumber()) Fail(std::string("expected a number, got ") + JsonTypeName(m_Value));
-  return m_Value.GetDouble();
-}
-
-float FieldReader::Float() const {
-  return static_cast<float>(Double());
-}
-
-float FieldReader::Number(const rapidjson::Value& v, const std::string& where) const {
-  if (!v.IsNumber()) throw SceneFormatError(where + ": expected numbers, got " + JsonTypeName(v));
-  return static_cast<float>(v.GetDouble());
-}
-
-std::string FieldReader::String() const {
-  if (!m_Value.IsString()) Fail(std::string("expected a string, got ") + JsonTypeName(m_Value));
-  return std::string(m_Value.GetString(), m_Value.GetStringLength());
-}
-
-Vector2 FieldReader::Vec2() const {
-  if (!m_Value.IsArray() || m_Value.Size() != 2) Fail("expected [x, y]");
-  return {Number(m_Value[0], m_Where), Number(m_Value[1], m_Where)};
-}
-
-Vector3 FieldReader::Vec3() const {
-  if (!m_Value.IsArray() || m_Value.Size() != 3) Fail("expected [x, y, z]");
-  return {Number(m_Value[0], m_Where), Number(m_Value[1], m_Where), Number(m_Value[2], m_Where)};
-}
-
-Vector4 FieldReader::Vec4() const {
-  if (!m_Value.IsArray() || m_Value.Size() != 4) Fail("expected [x, y, z, w]");
-  return {Number(m_Value[0], m_Where), Number(m_Value[1], m_Where), Number(m_Value[2], m_Where),
-          Number(m_Value[3], m_Where)};
-}
-
-Color FieldReader::Colour() const {
-  if (m_Value.IsString()) {
-    std::string s = String();
-    auto hex = [&](size_t i) -> float {
-      int v = 0;
-      for (size_t k = i; k < i + 2; ++k) {
-        char c = s[k];
-        int d = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
-        if (d < 0) Fail("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
-        v = v * 16 + d;
-      }
-      return v / 255.0f;
-    };
-    if ((s.size() != 7 && s.size() != 9) || s[0] != '#')
-      Fail("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
-    return Color{hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
-  }
-  if (!m_Value.IsArray() || (m_Value.Size() != 3 && m_Value.Size() != 4))
-    Fail("expected a colour [r, g, b] or [r, g, b, a]");
-  Color c{Number(m_Value[0], m_Where), Number(m_Value[1], m_Where), Number(m_Value[2], m_Where),
-          m_Value.Size() == 4 ? Number(m_Value[3], m_Where) : 1.0f};
-  return c;
-}
-
-SceneObject* FieldReader::ObjectRef(std::string* component) const {
-  if (m_Value.IsNull()) return nullptr;
-  if (!m_Value.IsObject() || !m_Value.HasMember("ref") || !m_Value["ref"].IsString())
-    Fail("expected a reference {\"ref\": \"path/of/object\"} or null");
-  for (auto& m : m_Value.GetObject()) {
-    std::string_view k(m.name.GetString(), m.name.GetStringLength());
-    if (k != "ref" && k != "component") Fail("unknown member \"" + std::string(k) + "\" in a reference");
-  }
-  std::string_view path(m_Value["ref"].GetString(), m_Value["ref"].GetStringLength());
-  SceneObject* o = m_Refs.ResolvePath(path);
-  if (!o) Fail("no object at path \"" + std::string(path) + "\" in this document");
-  if (component) {
-    component->clear();
-    if (auto it = m_Value.FindMember("component"); it != m_Value.MemberEnd()) {
-      if (!it->value.IsString()) Fail("\"component\" must be a type name");
-      component->assign(it->value.GetString(), it->value.GetStringLength());
-    }
-  }
-  return o;
-}
-
-std::shared_ptr<Texture2D> FieldReader::RenderTextureRef() const {
-  if (m_Value.IsNull()) return nullptr;
-  if (!m_Value.IsObject() || m_Value.MemberCount() != 1 || !m_Value.HasMember("renderTexture") ||
-      !m_Value["renderTexture"].IsString())
-    Fail("expected a render texture {\"renderTexture\": \"name\"} or null");
-  std::string_view name(m_Value["renderTexture"].GetString(), m_Value["renderTexture"].GetStringLength());
-  std::shared_ptr<Texture2D> t = m_Refs.ResolveRenderTexture(name);
-  if (!t)
-    Fail("no render texture \"" + std::string(name) +
-         "\" (declare it in \"renderTextures\" of this document or of one loaded before)");
-  return t;
-}
-
-size_t FieldReader::Size() const {
-  if (!m_Value.IsArray()) Fail(std::string("expected an array, got ") + JsonTypeName(m_Value));
-  return m_Value.Size();
-}
-
-FieldReader FieldReader::At(size_t index) const {
-  return FieldReader(m_Value[static_cast<rapidjson::SizeType>(index)],
-                     m_Where + "[" + std::to_string(index) + "]", m_Refs);
-}
-
-// ---------------------------------------------------------------- registry
-
-ComponentType& ComponentType::Add(const char* name, FieldInfo info) {
-  if (!m_Fields.count(name)) m_Order.emplace_back(name);
-  m_Fields[name] = std::move(info);
-  return *this;
-}
-
-const FieldInfo* ComponentType::FindField(std::string_view field) const {
-  auto it = m_Fields.find(std::string(field));
-  return it == m_Fields.end() ? nullptr : &it->second;
-}
-
-void ComponentType::CopyFields(Component& dst, const Component& src, const ReferenceResolver& refs) const {
-  for (auto& name : m_Order) m_Fields.at(name).copy(dst, src, refs);
-  for (auto& extra : m_ExtraCopies) extra(dst, src);
-}
-
-ComponentRegistry::ComponentRegistry() = default;
-ComponentRegistry::ComponentRegistry(App&) {
-  RegisterEngineComponents(*this);
-}
-
-ComponentType& ComponentRegistry::Register(std::string name, ComponentType::Factory factory) {
-  auto type = std::make_unique<ComponentType>(name, std::move(factory));
-  auto& slot = m_Types[name];
-  slot = std::move(type);
-  return *slot;
-}
-
-const ComponentType* ComponentRegistry::Find(std::string_view name) const {
-  auto it = m_Types.find(name);
-  return it == m_Types.end() ? nullptr : it->second.get();
-}
-
-std::vector<std::string> ComponentRegistry::TypeNames() const {
-  std::vector<std::string> out;
-  for (auto& [name, _] : m_Types) out.push_back(name);
-  return out;
-}
-
-ComponentRegistry& ComponentRegistry::Current() {
-  return CurrentState<ComponentRegistry>("ComponentRegistry::Current");
-}
 
 // ---------------------------------------------------------------- loader
 
@@ -224,9 +23,9 @@ constexpr int kMaxDepth = 200;
 class DocumentRefs final : public ReferenceResolver {
  public:
   std::unordered_map<std::string, SceneObject*> byPath;
-  DocumentRenderTextures textures;
+  std::unique_ptr<DocumentTextures> textures;
   std::shared_ptr<Texture2D> ResolveRenderTexture(std::string_view name) const override {
-    return textures.Find(name);
+    return textures ? textures->Find(name) : nullptr;
   }
   SceneObject* ResolvePath(std::string_view path) const override {
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
@@ -247,9 +46,15 @@ class Builder {
   Builder(App& app, std::string source) : m_App(app), m_Source(std::move(source)) {}
 
   void ReadRenderTextures(const rapidjson::Value& document) {
-    m_Refs.textures.Read(m_App, document, m_Source);
+    m_Refs.textures = m_App.Get<ComponentRegistry>().MakeDocumentTextures();
+    if (m_Refs.textures)
+      m_Refs.textures->Read(m_App, document, m_Source);
+    else if (document.HasMember("renderTextures"))
+      Fail("renderTextures", "this app makes no render textures");
   }
-  void CommitRenderTextures() { m_Refs.textures.Commit(); }
+  void CommitRenderTextures() {
+    if (m_Refs.textures) m_Refs.textures->Commit();
+  }
 
   void Fail(const std::string& where, const std::string& message) {
     throw SceneFormatError(m_Source + ": " + (where.empty() ? "" : where + ": ") + message);
@@ -322,38 +127,62 @@ class Builder {
     return {float(v[0].GetDouble()), float(v[1].GetDouble()), v.Size() == 3 ? float(v[2].GetDouble()) : 0.0f};
   }
 
+  // One object entry, section by section: what it is, where it goes, its own fields, its transform,
+  // its components, its children.
   SceneObject* BuildObject(const rapidjson::Value& v, Node* parent, const std::string& parentPath,
                            const std::string& where0, int depth, std::vector<SceneObject*>* roots) {
     if (depth > kMaxDepth)
       Fail(where0, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
     if (!v.IsObject()) Fail(where0, "an object entry must be a JSON object");
-    static const char* kKeys[] = {
-        "name",  "active",    "layer",     "tag",   "rect", "dontDestroyOnLoad", "position", "rotation",
-        "scale", "anchorMin", "anchorMax", "pivot", "size", "anchoredPosition",  "children", "components"};
+    std::string name = ReadName(v, where0);
+    std::string where = where0 + " \"" + name + "\"";
+    CheckObjectMembers(v, where);
+    SceneObject* o = PlaceObject(v, name, where, parent, roots);
+    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    m_Refs.byPath.emplace(path, o);  // the first of equal names wins, as a path lookup finds it
+    ReadObjectFields(v, o, where);
+    ReadTransform(v, o, where);
+    ReadComponents(v, o, where);
+    ReadChildren(v, o, path, where, depth);
+    return o;
+  }
+
+  std::string ReadName(const rapidjson::Value& v, const std::string& where0) {
     auto nameIt = v.FindMember("name");
     if (nameIt == v.MemberEnd() || !nameIt->value.IsString()) Fail(where0, "\"name\" (a string) is required");
     std::string name(nameIt->value.GetString(), nameIt->value.GetStringLength());
-    std::string where = where0 + " \"" + name + "\"";
-    if (name.find('/') != std::string::npos) Fail(where, "a name cannot hold \"/\" (it separates paths)");
+    if (name.find('/') != std::string::npos)
+      Fail(where0 + " \"" + name + "\"", "a name cannot hold \"/\" (it separates paths)");
+    return name;
+  }
+
+  void CheckObjectMembers(const rapidjson::Value& v, const std::string& where) {
+    static const char* kKeys[] = {
+        "name",  "active",    "layer",     "tag",   "rect", "dontDestroyOnLoad", "position", "rotation",
+        "scale", "anchorMin", "anchorMax", "pivot", "size", "anchoredPosition",  "children", "components"};
     for (auto& m : v.GetObject()) {
       std::string_view k(m.name.GetString(), m.name.GetStringLength());
       bool known = false;
       for (const char* key : kKeys) known = known || k == key;
       if (!known) Fail(where, "unknown member \"" + std::string(k) + "\"");
     }
-    bool rect = false;
-    if (auto it = v.FindMember("rect"); it != v.MemberEnd()) {
-      if (!it->value.IsBool()) Fail(where, "\"rect\" must be true or false");
-      rect = it->value.GetBool();
-    }
-    bool active = true;
-    if (auto it = v.FindMember("active"); it != v.MemberEnd()) {
-      if (!it->value.IsBool()) Fail(where, "\"active\" must be true or false");
-      active = it->value.GetBool();
-    }
+  }
+
+  bool ReadFlag(const rapidjson::Value& v, const char* key, bool fallback, const std::string& where) {
+    auto it = v.FindMember(key);
+    if (it == v.MemberEnd()) return fallback;
+    if (!it->value.IsBool()) Fail(where, std::string("\"") + key + "\" must be true or false");
+    return it->value.GetBool();
+  }
+
+  // Makes the object ("rect", "active") under its parent; a root is built inactive and activated once
+  // the whole document is.
+  SceneObject* PlaceObject(const rapidjson::Value& v, const std::string& name, const std::string& where,
+                           Node* parent, std::vector<SceneObject*>* roots) {
+    bool rect = ReadFlag(v, "rect", false, where);
+    bool active = ReadFlag(v, "active", true, where);
     SceneObject* o = m_App.scene().CreateObject(name, nullptr, rect);
     if (roots) {
-      // Built inactive, activated once complete.
       o->SetActive(false);
       roots->push_back(o);
       m_RootActive.push_back(active);
@@ -362,9 +191,11 @@ class Builder {
       o->node()->SetParent(parent, false);
       o->SetActive(active);
     }
-    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
-    m_Refs.byPath.emplace(path, o);  // the first of equal names wins, as a path lookup finds it
+    return o;
+  }
 
+  // "layer", "tag", "dontDestroyOnLoad".
+  void ReadObjectFields(const rapidjson::Value& v, SceneObject* o, const std::string& where) {
     if (auto it = v.FindMember("layer"); it != v.MemberEnd()) {
       if (!it->value.IsInt() || it->value.GetInt() < 0 || it->value.GetInt() > 31)
         Fail(where, "\"layer\" must be an integer 0..31");
@@ -374,79 +205,93 @@ class Builder {
       if (!it->value.IsString()) Fail(where, "\"tag\" must be a string");
       o->tag = it->value.GetString();
     }
-    if (auto it = v.FindMember("dontDestroyOnLoad"); it != v.MemberEnd()) {
-      if (!it->value.IsBool()) Fail(where, "\"dontDestroyOnLoad\" must be true or false");
-      o->dontDestroyOnLoad = it->value.GetBool();
-    }
+    if (v.HasMember("dontDestroyOnLoad"))
+      o->dontDestroyOnLoad = ReadFlag(v, "dontDestroyOnLoad", false, where);
+  }
+
+  // "rotation", "scale", then the position: anchors, pivot, size and anchored position on a rect.
+  void ReadTransform(const rapidjson::Value& v, SceneObject* o, const std::string& where) {
     Node* n = o->node();
     if (auto it = v.FindMember("rotation"); it != v.MemberEnd())
       n->SetLocalEulerAngles(V3(*this, it->value, where, "rotation"));
     if (auto it = v.FindMember("scale"); it != v.MemberEnd())
       n->SetLocalScale(V3(*this, it->value, where, "scale"));
     if (RectNode* r = o->rectNode()) {
-      if (auto it = v.FindMember("anchorMin"); it != v.MemberEnd())
-        r->anchorMin = V2(*this, it->value, where, "anchorMin");
-      if (auto it = v.FindMember("anchorMax"); it != v.MemberEnd())
-        r->anchorMax = V2(*this, it->value, where, "anchorMax");
-      if (auto it = v.FindMember("pivot"); it != v.MemberEnd())
-        r->pivot = V2(*this, it->value, where, "pivot");
-      if (auto it = v.FindMember("size"); it != v.MemberEnd())
-        r->sizeDelta = V2(*this, it->value, where, "size");
-      bool hasAnchored = v.HasMember("anchoredPosition"), hasPosition = v.HasMember("position");
-      if (hasAnchored && hasPosition) Fail(where, "give \"anchoredPosition\" or \"position\", not both");
-      if (hasAnchored)
-        r->SetAnchoredPosition3D(V3(*this, v["anchoredPosition"], where, "anchoredPosition", true));
-      else if (hasPosition)
-        r->SetLocalPosition(V3(*this, v["position"], where, "position"));
-      else
-        r->Relayout();
-    } else {
-      for (const char* key : {"anchorMin", "anchorMax", "pivot", "size", "anchoredPosition"})
-        if (v.HasMember(key)) Fail(where, std::string("\"") + key + "\" needs \"rect\": true");
-      if (auto it = v.FindMember("position"); it != v.MemberEnd())
-        n->SetLocalPosition(V3(*this, it->value, where, "position"));
+      ReadRectTransform(v, r, where);
+      return;
     }
+    for (const char* key : {"anchorMin", "anchorMax", "pivot", "size", "anchoredPosition"})
+      if (v.HasMember(key)) Fail(where, std::string("\"") + key + "\" needs \"rect\": true");
+    if (auto it = v.FindMember("position"); it != v.MemberEnd())
+      n->SetLocalPosition(V3(*this, it->value, where, "position"));
+  }
 
-    if (auto it = v.FindMember("components"); it != v.MemberEnd()) {
-      if (!it->value.IsArray()) Fail(where, "\"components\" must be an array");
-      const ComponentRegistry& registry = m_App.Get<ComponentRegistry>();
-      for (rapidjson::SizeType i = 0; i < it->value.Size(); ++i) {
-        const auto& c = it->value[i];
-        std::string cw = where + " > components[" + std::to_string(i) + "]";
-        if (!c.IsObject()) Fail(cw, "a component entry must be a JSON object");
-        auto t = c.FindMember("type");
-        if (t == c.MemberEnd() || !t->value.IsString()) Fail(cw, "\"type\" (a string) is required");
-        std::string typeName = t->value.GetString();
-        cw += " " + typeName;
-        for (auto& m : c.GetObject()) {
-          std::string_view k(m.name.GetString(), m.name.GetStringLength());
-          if (k != "type" && k != "enabled" && k != "fields")
-            Fail(cw, "unknown member \"" + std::string(k) + "\"");
-        }
-        const ComponentType* type = registry.Find(typeName);
-        if (!type) Fail(cw, "unknown component type \"" + typeName + "\"");
-        std::unique_ptr<Component> made = type->Create();
-        if (!made) Fail(cw, "the factory of " + typeName + " made nothing");
-        Component* comp = o->AddComponent(std::move(made));
-        if (auto e = c.FindMember("enabled"); e != c.MemberEnd()) {
-          if (!e->value.IsBool()) Fail(cw, "\"enabled\" must be true or false");
-          comp->SetEnabled(e->value.GetBool());
-        }
-        const rapidjson::Value* fields = nullptr;
-        if (auto f = c.FindMember("fields"); f != c.MemberEnd()) {
-          if (!f->value.IsObject()) Fail(cw, "\"fields\" must be an object of field name to value");
-          fields = &f->value;
-        }
-        m_Pending.push_back({comp, type, fields, cw});
-      }
+  void ReadRectTransform(const rapidjson::Value& v, RectNode* r, const std::string& where) {
+    if (auto it = v.FindMember("anchorMin"); it != v.MemberEnd())
+      r->anchorMin = V2(*this, it->value, where, "anchorMin");
+    if (auto it = v.FindMember("anchorMax"); it != v.MemberEnd())
+      r->anchorMax = V2(*this, it->value, where, "anchorMax");
+    if (auto it = v.FindMember("pivot"); it != v.MemberEnd()) r->pivot = V2(*this, it->value, where, "pivot");
+    if (auto it = v.FindMember("size"); it != v.MemberEnd())
+      r->sizeDelta = V2(*this, it->value, where, "size");
+    bool hasAnchored = v.HasMember("anchoredPosition"), hasPosition = v.HasMember("position");
+    if (hasAnchored && hasPosition) Fail(where, "give \"anchoredPosition\" or \"position\", not both");
+    if (hasAnchored)
+      r->SetAnchoredPosition3D(V3(*this, v["anchoredPosition"], where, "anchoredPosition", true));
+    else if (hasPosition)
+      r->SetLocalPosition(V3(*this, v["position"], where, "position"));
+    else
+      r->Relayout();
+  }
+
+  void ReadComponents(const rapidjson::Value& v, SceneObject* o, const std::string& where) {
+    auto it = v.FindMember("components");
+    if (it == v.MemberEnd()) return;
+    if (!it->value.IsArray()) Fail(where, "\"components\" must be an array");
+    const ComponentRegistry& registry = m_App.Get<ComponentRegistry>();
+    for (rapidjson::SizeType i = 0; i < it->value.Size(); ++i)
+      ReadComponent(it->value[i], o, registry, where + " > components[" + std::to_string(i) + "]");
+  }
+
+  // One component entry: made by its type's factory, enabled or not; its fields are set once every
+  // object of the document exists (SetFields), so references can reach any of them.
+  void ReadComponent(const rapidjson::Value& c, SceneObject* o, const ComponentRegistry& registry,
+                     std::string cw) {
+    if (!c.IsObject()) Fail(cw, "a component entry must be a JSON object");
+    auto t = c.FindMember("type");
+    if (t == c.MemberEnd() || !t->value.IsString()) Fail(cw, "\"type\" (a string) is required");
+    std::string typeName = t->value.GetString();
+    cw += " " + typeName;
+    for (auto& m : c.GetObject()) {
+      std::string_view k(m.name.GetString(), m.name.GetStringLength());
+      if (k != "type" && k != "enabled" && k != "fields")
+        Fail(cw, "unknown member \"" + std::string(k) + "\"");
     }
-    if (auto it = v.FindMember("children"); it != v.MemberEnd()) {
-      if (!it->value.IsArray()) Fail(where, "\"children\" must be an array");
-      for (rapidjson::SizeType i = 0; i < it->value.Size(); ++i)
-        BuildObject(it->value[i], n, path, where + " > children[" + std::to_string(i) + "]", depth + 1,
-                    nullptr);
+    const ComponentType* type = registry.Find(typeName);
+    if (!type) Fail(cw, "unknown component type \"" + typeName + "\"");
+    std::unique_ptr<Component> made = type->Create();
+    if (!made) Fail(cw, "the factory of " + typeName + " made nothing");
+    Component* comp = o->AddComponent(std::move(made));
+    if (auto e = c.FindMember("enabled"); e != c.MemberEnd()) {
+      if (!e->value.IsBool()) Fail(cw, "\"enabled\" must be true or false");
+      comp->SetEnabled(e->value.GetBool());
     }
-    return o;
+    const rapidjson::Value* fields = nullptr;
+    if (auto f = c.FindMember("fields"); f != c.MemberEnd()) {
+      if (!f->value.IsObject()) Fail(cw, "\"fields\" must be an object of field name to value");
+      fields = &f->value;
+    }
+    m_Pending.push_back({comp, type, fields, cw});
+  }
+
+  void ReadChildren(const rapidjson::Value& v, SceneObject* o, const std::string& path,
+                    const std::string& where, int depth) {
+    auto it = v.FindMember("children");
+    if (it == v.MemberEnd()) return;
+    if (!it->value.IsArray()) Fail(where, "\"children\" must be an array");
+    for (rapidjson::SizeType i = 0; i < it->value.Size(); ++i)
+      BuildObject(it->value[i], o->node(), path, where + " > children[" + std::to_string(i) + "]", depth + 1,
+                  nullptr);
   }
 
   App& m_App;
@@ -542,7 +387,10 @@ std::vector<SceneObject*> SceneFormat::LoadSceneFile(App& app, const std::filesy
 std::vector<SceneObject*> SceneFormat::LoadScenePackaged(App& app, std::string_view relativePath,
                                                          LoadSceneMode mode) {
   std::string why;
-  Bytes text = app.Get<Paths>().package().ReadAll(relativePath, &why, JsonLimits{}.maxBytes);
+  const ScenePackage& package = app.Get<ScenePackage>();
+  if (!package.read)
+    throw SceneFormatError("package:" + std::string(relativePath) + ": this app has no packaged files");
+  Bytes text = package.read(relativePath, &why, JsonLimits{}.maxBytes);
   std::string source = "package:" + std::string(relativePath);
   if (!text) throw SceneFormatError(source + ": " + (why == "no such file" ? "no such packaged file" : why));
   return LoadScene(app, text->view(), source, mode);
