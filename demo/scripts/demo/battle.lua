@@ -8,6 +8,7 @@ local rapidjson = require "rapidjson"
 local util = require "demo.util"
 local effects = require "demo.effects"
 local room = require "demo.room"
+local leveldata = require "demo.leveldata"
 -- Both live in the script data (luadata.ab); a run of the scripts alone has neither.
 local hasData, fishdata = pcall(require, "demo.fishdata")
 local hasPaths = pcall(require, "Paths") -- the path editor's export: the global Paths, one record per path id
@@ -253,6 +254,7 @@ local function fire(angle, target)
   local bullet = bulletById[id] or { obj = obj, id = id }
   if bullet.ctl == nil then
     bullet.ctl = obj:GetComponent("bulletcontrol")
+    bullet.ctl.speed = leveldata.bullet.speed
     bodySprite(obj).sprite = sprites.bullet
   end
   shotNumber = shotNumber + 1
@@ -267,7 +269,7 @@ local function fire(angle, target)
   bullet.ctl:SetParmas(target and target.id or 0, BULLET, false, target and target.obj.node or obj.node)
   bullet.ctl:SetDelegate(function()
     bullet.age = bullet.age + Time.deltaTime
-    if bullet.age > 4 then putAway(bullet) end
+    if bullet.age > leveldata.bullet.lifetime then putAway(bullet) end
   end, function(other) hit(bullet, other) end)
   stats.pendingShots = stats.pendingShots + 1
   LCC.PlaySoundEff("shot")
@@ -432,6 +434,7 @@ function battle.build(options)
   room.build({ hud = hud, sprites = sprites, fieldY = FIELD_Y, bullet = sprites.bullet })
   placeCannon()
   showLevel()
+  leveldata.load()
   battle.setSkin(PlayerPrefs.GetString("demo.skin", ""))
   print(string.format("demo battle ready: %d fish kinds, %d paths, bullets pooled %d", #fishdata, #PATH_IDS,
                       poolCount()))
