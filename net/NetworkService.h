@@ -63,6 +63,13 @@ class NetworkService : public engine::Component {
   void SetState(const std::string& value);
   std::string PeekState() const;
   net::SyncQueue<std::string> socketRecvQueue;
+  // Called on the receive thread with each message as it is queued, before any frame hands it over
+  // (a load tool times its round trips with it). Set before connecting; it must be thread-safe.
+  void SetReceiveObserver(std::function<void(const std::string&)> observer);
+  // Messages of this session so far: SendWithNotify's whose frame was written whole, and received ones
+  // (a load tool's figures; any thread).
+  uint64_t messagesSent() const { return m_MessagesSent.load(); }
+  uint64_t messagesReceived() const { return m_MessagesReceived.load(); }
   net::SyncQueue<int64_t> socketSendedKeyQueue;
 
   // The per-frame delivery in its fixed order: the state (then relogin for "connected"), every
@@ -144,6 +151,8 @@ class NetworkService : public engine::Component {
   mutable std::mutex m_TimeLock;
   int64_t tmpInitTime = 0, tmpLastTime = 0, tmpTime = 0;
   std::unique_ptr<net::DesCbc> m_SendDes;  // used under the session lock
+  std::shared_ptr<const std::function<void(const std::string&)>> m_ReceiveObserver;  // under m_FieldLock
+  std::atomic<uint64_t> m_MessagesSent{0}, m_MessagesReceived{0};
 };
 
 }  // namespace shoal
