@@ -63,8 +63,11 @@ TEST_F(LCCScenesFilesLuaTest, TexturesGoToFilesAndBack) {
   EXPECT_TRUE(LCC::LoadTextureFromFile(second));
 
   WriteFile(app->options().dataDir / "notes.txt", "not an image");
-  std::string err = Run("LCC.LoadTextureFromFile(dataDir .. '/notes.txt')");
-  EXPECT_NE(err.find("notes.txt"), std::string::npos) << err;
+  // Bytes that do not decode give the 1 by 1 texture, and a log line naming the file.
+  std::string err = Run("local t = LCC.LoadTextureFromFile(dataDir .. '/notes.txt')\n"
+                        "assert(t.width == 1 and t.height == 1)");
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(log->Contains("notes.txt does not decode as an image"));
   err = Run("LCC.LoadTextureFromFile(dataDir .. '/none.png')");
   EXPECT_NE(err.find("cannot read"), std::string::npos) << err;
   err = Run("LCC.CreateDirectory(dataDir .. '/notes.txt')");

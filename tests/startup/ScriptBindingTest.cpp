@@ -83,12 +83,11 @@ TEST_F(ScriptBindingTest, ScriptFunctionsCompareByTheFunctionAndTakeTheValue) {
   EXPECT_EQ(env->GetGlobal<lua::LuaValue>("got").type(), LUA_TNIL);
   env->DoString("function f() error('callback failed') end", "test");
   auto failing = FunctionWrapper::Create(MakeScriptFunction(env->GetGlobal<lua::LuaValue>("f")), 0);
-  try {
-    failing->Call();
-    ADD_FAILURE() << "no error";
-  } catch (const lua::LuaError& e) {
-    EXPECT_NE(std::string(e.what()).find("callback failed"), std::string::npos);
-  }
+  // A completion that raises is logged with its traceback; the caller goes on.
+  EXPECT_NO_THROW(failing->Call());
+  EXPECT_TRUE(log->Contains("load completion failed:"));
+  EXPECT_TRUE(log->Contains("callback failed"));
+  EXPECT_TRUE(log->Contains("stack traceback"));
 }
 
 TEST_F(ScriptBindingTest, UiListenerForwardsPointerEvents) {
