@@ -15,10 +15,7 @@
 #include "engine/io/Json.h"
 
 #include "app/Commands.h"
-#include "tools/gameserver/GameServer.h"
-#include "tools/pack/ContentPacker.h"
-#include "tools/pack/Progress.h"
-#include "tools/serve/ContentServer.h"
+#include "tools/demo/DemoServers.h"
 
 namespace shoal::tools {
 
@@ -40,199 +37,6 @@ struct DemoOptions {
   bool firstOnly = false;  // no second release after the scripted session
 };
 
-fs::path ExeDir() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::current_path() : exe.parent_path();
-}
-
-// The demo source: given, or the build's staged copy (demo/ with the generated art and the exported
-// paths), or "demo/" found from the working folder or from the executable upwards.
-fs::path FindSource(const std::string& given) {
-  if (!given.empty()) return given;
-  std::error_code ec;
-  const fs::path staged = ExeDir().parent_path() / "demo-src";
-  if (fs::is_regular_file(staged / "content.json", ec)) return staged;
-  for (fs::path start : {fs::current_path(), ExeDir()}) {
-    for (fs::path p = start; !p.empty(); p = p.parent_path()) {
-      std::error_code ec;
-      if (fs::is_regular_file(p / "demo/content.json", ec)) return p / "demo";
-      if (p == p.root_path()) break;
-    }
-  }
-  return {};
-}
-
-class TempFolder {
- public:
-  explicit TempFolder(bool keep) : m_Keep(keep) {
-    std::string pattern = (fs::temp_directory_path() / "shoal-demo-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-    m_Path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!m_Keep) fs::remove_all(m_Path, ec);
-  }
-  const fs::path& path() const { return m_Path; }
-
- private:
-  fs::path m_Path;
-  bool m_Keep;
-};
-
-// The demo's score keeper: gold and score live on the server, per player, which prices each catch by
-// the fish's kind (the client only says what it caught) and answers every catch with the new totals.
-// A connection plays for the player its login names; catches before a login are refused.
-class ScoreKeeper {
- public:
-  std::string Answer(int client, const std::string& text) {
-    rapidjson::Document doc;
-    if (!engine::ParseJson(doc, text) || !doc.IsObject() || !doc.HasMember("Opcode") ||
-        !doc["Opcode"].IsInt())
-      return text;  // not a game message: echoed, as the reference server does
-    const int op = doc["Opcode"].GetInt();
-    std::lock_guard<std::mutex> lock(m_Lock);
-    if (op == 1) {
-      std::string user = doc.HasMember("user") && doc["user"].IsString() ? doc["user"].GetString() : "";
-      if (user.empty() || user.size() > 64) return R"({"Opcode":198,"error":"bad login"})";
-      m_Players[client] = user;
-      return TotalsText(101, m_Records[user]);
-    }
-    auto player = m_Players.find(client);
-    if (op != 2 && op != 3) return text;
-    if (player == m_Players.end()) return R"({"Opcode":198,"error":"not logged in"})";
-    Totals& t = m_Records[player->second];
-    if (op == 2) {
-      ++t.shots;
-      return {};
-    }
-    std::string kind = doc.HasMember("fish") && doc["fish"].IsString() ? doc["fish"].GetString() : "";
-    const int price = Price(kind);
-    if (price == 0) return R"({"Opcode":199,"error":"unknown fish"})";
-    ++t.catches;
-    t.gold += price;
-    t.score += price * 10;
-    return TotalsText(103, t, kind, price);
-  }
-  // "N catches, N shots, gold G, score S" of one player.
-  std::string Record(const std::string& user) {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    const Totals& t = m_Records[user];
-    return std::to_string(t.catches) + " catches, " + std::to_string(t.shots) + " shots, gold " +
-           std::to_string(t.gold) + ", score " + std::to_string(t.score);
-  }
-
- private:
-  struct Totals {
-    long catches = 0, shots = 0, gold = 0, score = 0;
-  };
-  static int Price(const std::string& kind) {
-    if (kind == "clown") return 2;
-    if (kind == "tang") return 5;
-    if (kind == "puffer") return 10;
-    if (kind == "shark") return 50;
-    return 0;
-  }
-  static std::string TotalsText(int op, const Totals& t, const std::string& kind = "", int price = 0) {
-    std::string s = "{\"Opcode\":" + std::to_string(op);
-    if (!kind.empty()) s += ",\"fish\":\"" + kind + "\",\"price\":" + std::to_string(price);
-    return s + ",\"catches\":" + std::to_string(t.catches) + ",\"gold\":" + std::to_string(t.gold) +
-           ",\"score\":" + std::to_string(t.score) + "}";
-  }
-  std::mutex m_Lock;
-  std::map<int, std::string> m_Players;  // connection -> player
-  std::map<std::string, Totals> m_Records;
-};
-
-// The game server of the demo: on the port the demo content names (11121) when it is free, else on
-// any free port, in which case the content is packed anew to name that port.
-std::unique_ptr<GameServer> StartGameServer(ScoreKeeper& keeper) {
-  for (uint16_t port : {uint16_t(11121), uint16_t(0)}) {
-    GameServerOptions go;
-    go.port = port;
-    go.script = {R"({"Opcode":100,"msg":"欢迎来到 shoal"})"};
-    go.answer = [&keeper](int client, const std::string& text) { return keeper.Answer(client, text); };
-    go.log = [](const std::string& line) { std::cout << "[gameserver] " << line << std::endl; };
-    auto server = std::make_unique<GameServer>(go);
-    try {
-      server->Start();
-      return server;
-    } catch (const std::exception& e) {
-      if (port == 0) throw;
-    }
-  }
-  return nullptr;
-}
-
-// Packs `source` into `out` (and the package folder, when given) naming `servers` as the game
-// servers when not empty; 0, or the exit status with the message printed.
-int Pack(const fs::path& source, const fs::path& out, const fs::path& packageDir,
-         const std::vector<std::string>& servers) {
-  std::cout << "[demo] packing " << source.string() << std::endl;
-  PackOptions po;
-  po.source = source;
-  po.out = out;
-  if (!packageDir.empty()) {
-    po.packageDir = packageDir;
-    po.packageCopies = false;  // the first start then downloads every file
-  }
-  if (!servers.empty()) po.servers = servers;
-  ProgressBar bar(stdout);
-  po.progress = [&bar](size_t done, size_t total, const std::string& what) { bar.Show(done, total, what); };
-  try {
-    PackResult r = PackContent(po);
-    bar.Finish();
-    std::cout << "[demo] " << r.file.size() << " files, " << r.fileserver.size() << " on demand, "
-              << r.totalBytes << " bytes" << std::endl;
-    return 0;
-  } catch (const PackError& e) {
-    bar.Finish();
-    std::cerr << "shoal demo: " << e.what() << std::endl;
-    return 1;
-  }
-}
-
-// What the demo serves: the first release's content set and package, and the second release's
-// content set (empty when there is none: --content, --source, or a build that made none).
-struct Releases {
-  fs::path content, package, second;
-};
-
-// The releases: given, made by the build, or packed now into `work`. 0, or the exit status (with the
-// message printed) when none can be had.
-int FindOrPackContent(const DemoOptions& o, const fs::path& work, const GameServer& game, Releases& r) {
-  const bool defaultPort = game.port() == 11121;
-  r.content = o.content;
-  r.package = o.package;
-  const fs::path built = ExeDir().parent_path();
-  std::error_code ec;
-  const bool fromBuild = o.content.empty() && o.package.empty() && o.source.empty();
-  if (fromBuild && defaultPort && fs::is_regular_file(built / "demo-content/version.json", ec) &&
-      fs::is_directory(built / "demo-package", ec)) {
-    r.content = built / "demo-content";
-    r.package = built / "demo-package";
-    std::cout << "[demo] using the content set the build made: " << r.content.string() << std::endl;
-    if (fs::is_regular_file(built / "demo-content-2/version.json", ec)) r.second = built / "demo-content-2";
-  }
-  if (!r.content.empty() && !r.package.empty()) return 0;
-  fs::path source = FindSource(o.source);
-  if (source.empty()) {
-    std::cerr << "shoal demo: cannot find demo/content.json; give the demo folder with --source" << std::endl;
-    return 2;
-  }
-  std::vector<std::string> servers;
-  if (!defaultPort) servers = {game.address(), game.address()};
-  r.content = work / "content";
-  r.package = work / "package";
-  if (int failed = Pack(source, r.content, r.package, servers)) return failed;
-  if (fromBuild && fs::is_regular_file(built / "demo-src-2/content.json", ec)) {
-    r.second = work / "content-2";
-    if (int failed = Pack(built / "demo-src-2", r.second, {}, servers)) return failed;
-  }
-  return 0;
-}
-
 // The shell itself, through `shoal run`, pressing the consent button at 0.5 s; its exit status.
 int RunShell(const fs::path& package, const fs::path& data, const fs::path& settings,
              const std::vector<std::string>& extra, bool consent = true) {
@@ -252,39 +56,6 @@ int RunShell(const fs::path& package, const fs::path& data, const fs::path& sett
   }
   return shellExit;
 }
-
-// The settings file of one run: the content server's address and the battle's layers.
-void WriteSettings(const fs::path& file, uint16_t contentPort) {
-  std::ofstream(file)
-      << "{\"hotUpdateHost\": \"http://127.0.0.1:" << contentPort
-      << "\", \"layerNames\": \"8:Ground, 9:Fish\", \"ignoredLayerCollisions\": \"Fish:Fish\"}\n";
-}
-
-// A content server for `content` that logs what it answers and keeps the names it sent (200) since
-// the last Take.
-class Served {
- public:
-  explicit Served(const fs::path& content) : m_Server(content) {
-    m_Server.SetLogger([this](const std::string& line) {
-      std::cout << "[serve] " << line << std::endl;
-      if (line.rfind("200 ", 0) == 0) {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        std::string name = line.substr(4);
-        m_Sent.push_back(name.substr(0, name.find(' ')));
-      }
-    });
-  }
-  ContentServer& server() { return m_Server; }
-  std::vector<std::string> Take() {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return std::move(m_Sent);
-  }
-
- private:
-  ContentServer m_Server;
-  std::mutex m_Lock;
-  std::vector<std::string> m_Sent;
-};
 
 // The first run's options: its log and the loading screen's screenshot, then either the scripted
 // session (no display) or the game in a window.
@@ -317,7 +88,7 @@ std::vector<std::string> FirstRunArgs(const DemoOptions& o, const fs::path& out,
 }
 
 // The second content release on the device the first run left: the same package starts again.
-int RunSecondRelease(const DemoOptions& o, const Releases& releases, const fs::path& settings,
+int RunSecondRelease(const DemoOptions& o, const DemoReleases& releases, const fs::path& settings,
                      const fs::path& data, const fs::path& out) {
   std::string error;
   Served served2(releases.second);
@@ -325,7 +96,7 @@ int RunSecondRelease(const DemoOptions& o, const Releases& releases, const fs::p
     std::cerr << "shoal demo: " << error << std::endl;
     return 1;
   }
-  WriteSettings(settings, served2.server().port());
+  WriteDemoSettings(settings, served2.server().port());
   const double session2 = std::min(o.session, 6.0);
   setenv("SHOAL_DEMO_SESSION", std::to_string(session2).c_str(), 1);
   unsetenv("SHOAL_DEMO_SHOT");
@@ -348,10 +119,11 @@ int RunDemo(const DemoOptions& o) {
   // The player of this run: other programs on the machine may reach the demo's port too.
   const std::string player = "demo-" + std::to_string(getpid());
   setenv("SHOAL_DEMO_PLAYER", player.c_str(), 1);
-  std::unique_ptr<GameServer> game = StartGameServer(keeper);
+  std::unique_ptr<GameServer> game = StartDemoGameServer(keeper);
   std::cout << "[demo] game server at " << game->address() << std::endl;
-  Releases releases;
-  if (int failed = FindOrPackContent(o, work.path(), *game, releases)) return failed;
+  DemoReleases releases;
+  if (int failed = FindOrPackDemoContent({o.source, o.content, o.package}, work.path(), *game, releases))
+    return failed;
 
   // Without a display the game plays a scripted session on the manual clock and ends it itself.
   const bool scripted = o.headless || (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"));
@@ -366,7 +138,7 @@ int RunDemo(const DemoOptions& o) {
   std::cout << "[demo] content server at " << server.rootUrl() << std::endl;
 
   const fs::path settings = work.path() / "settings.json";
-  WriteSettings(settings, server.port());
+  WriteDemoSettings(settings, server.port());
   // The notice page the game shows in its web view; it answers with a message to the scripts.
   const fs::path notice = work.path() / "notice.html";
   std::ofstream(notice)
@@ -398,7 +170,11 @@ int RunDemo(const DemoOptions& o) {
     shellExit = RunSecondRelease(o, releases, settings, data, out);
   game->Stop();
   std::cout << "[gameserver] record of " << player << ": " << keeper.Record(player) << std::endl;
-  if (o.keep) std::cout << "[demo] kept " << work.path().string() << std::endl;
+  if (o.keep)
+    std::cout << "[demo] kept " << work.path().string()
+              << " (content/ and package/: what was served and run, naming this run's game server; data/: "
+                 "the device's data directory; settings.json)"
+              << std::endl;
   return shellExit;
 }
 

@@ -38,6 +38,7 @@
 #include "engine/ui/Selectable.h"
 #include "hotupdate/CheckResource.h"
 #include "resources/LocalStart.h"
+#include "scriptapi/LCC.h"
 #include "startup/Main.h"
 #include "startup/ShellComponents.h"
 
@@ -71,6 +72,8 @@ struct RunOptions {
   std::string audio = "auto";
   fs::path audioFile;
   EditorRunOptions editors;
+  bool bot = false;
+  std::string botName;
 };
 
 class UsageError : public std::runtime_error {
@@ -392,6 +395,7 @@ int Run(RunOptions o) {
   if (plan.hostConfig)
     engine::AndroidHost::Install(app,
                                  std::make_unique<engine::DesktopHost>(app, std::move(*plan.hostConfig)));
+  if (o.bot || !o.botName.empty()) LCC::SetBot(app, o.botName.empty() ? "bot" : o.botName);
   if (!o.scripts.empty()) {
     CheckResource::LuaFileData() = std::move(plan.scripts);
     Main::statics().skipResourceCheck = true;
@@ -464,6 +468,11 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
                 "With --scripts: reload the scripts whenever a file of the folder changes (the scripts'\n"
                 "quit entry is called, a new Lua environment runs main and start again; the scene is kept)");
   AddEditorRunOptions(*run, o->editors);
+  run->add_flag("--bot", o->bot,
+                "Run as a bot player: LCC.IsBot() answers true, so the scripts play by themselves (as every\n"
+                "shell of `shoal swarm` does)");
+  run->add_option("--bot-name", o->botName,
+                  "With --bot (implied): the player identity LCC.GetBotName() answers (default \"bot\")");
   run->add_flag("--quiet-loading", o->quiet, "Do not print the loading screen's status line and bar");
   run->add_option("--window", o->display.windowSpec,
                   "WIDTHxHEIGHT of the screen (default 720x1280, portrait as a phone). With a display the\n"

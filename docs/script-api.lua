@@ -610,6 +610,14 @@ function LCC.LocalServerAddress() end
 ---@return boolean
 function LCC.GetDebugTag() end
 
+--- True when this shell is a bot player of a load test (`shoal swarm`, `shoal run --bot`); false on a device
+---@return boolean
+function LCC.IsBot() end
+
+--- The bot's player identity given by its runner (e.g. "bot-00042"); empty when not a bot
+---@return string
+function LCC.GetBotName() end
+
 --- Sends a JSON command to the Android side; returns nil, a text or an integer as "type" asks
 ---@param jsonStr string
 ---@return nil|string|integer

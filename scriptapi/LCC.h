@@ -18,6 +18,7 @@
 #include "engine/scene/Node.h"
 
 namespace engine {
+class App;
 class Node;
 class PrefabAsset;
 class SceneObject;
@@ -45,6 +46,16 @@ class LCC {
   static int32_t UseLocalHotUpdateServer();
   static std::string LocalServerAddress();
   static bool GetDebugTag();
+  // Whether this shell is a bot player: a load tool's headless client (`shoal swarm`, `shoal run
+  // --bot`). False on a device. The runner also names the bot's player identity (empty otherwise).
+  struct Bot {
+    bool on = false;
+    std::string name;
+  };
+  static bool IsBot();
+  static std::string GetBotName();
+  // Makes the shell of `app` a bot playing as `name` (from the runner, before the scripts start).
+  static void SetBot(engine::App& app, std::string name);
 
   // ---- game-server session; text, time and encryption (LCC_Net.cpp) ----
   // The session operations throw std::runtime_error when the session is gone (the app is quitting);

@@ -2,6 +2,8 @@
 #include "core/AppConstants.h"
 #include "scriptapi/LCC.h"
 
+#include "engine/core/App.h"
+
 namespace shoal {
 
 std::optional<std::string> LCC::GetQDCode() {
@@ -26,6 +28,22 @@ std::string LCC::LocalServerAddress() {
 
 bool LCC::GetDebugTag() {
   return AppConstants::IsDebugBuildMode();
+}
+
+bool LCC::IsBot() {
+  engine::App* app = engine::App::Current();
+  const Bot* bot = app ? app->Find<Bot>() : nullptr;
+  return bot && bot->on;
+}
+
+std::string LCC::GetBotName() {
+  engine::App* app = engine::App::Current();
+  const Bot* bot = app ? app->Find<Bot>() : nullptr;
+  return bot && bot->on ? bot->name : std::string();
+}
+
+void LCC::SetBot(engine::App& app, std::string name) {
+  app.Get<Bot>() = Bot{true, std::move(name)};
 }
 
 }  // namespace shoal

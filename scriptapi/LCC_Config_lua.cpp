@@ -12,7 +12,12 @@ void BindLCC_Config(lua::StaticTableBuilder& lcc) {
       .Function("UseLocalHotUpdateServer", &LCC::UseLocalHotUpdateServer, "",
                 "Test switch: non-zero selects the local-network content server")
       .Function("LocalServerAddress", &LCC::LocalServerAddress, "", "The local-network game server address")
-      .Function("GetDebugTag", &LCC::GetDebugTag, "", "True in the debug build mode");
+      .Function("GetDebugTag", &LCC::GetDebugTag, "", "True in the debug build mode")
+      .Function("IsBot", &LCC::IsBot, "",
+                "True when this shell is a bot player of a load test (`shoal swarm`, `shoal run --bot`); "
+                "false on a device")
+      .Function("GetBotName", &LCC::GetBotName, "",
+                "The bot's player identity given by its runner (e.g. \"bot-00042\"); empty when not a bot");
 }
 
 }  // namespace shoal

@@ -34,7 +34,8 @@ function start()
   local built, why = pcall(battle.build, {
     onCatch = function(fish) send({ Opcode = 3, fish = fish.kind, id = fish.serial }) end,
     onShot = function() send({ Opcode = 2 }) end,
-    auto = sessionLength ~= nil,
+    -- A bot player (`shoal swarm`, `shoal run --bot`) aims and fires by itself, as the scripted session does.
+    auto = sessionLength ~= nil or LCC.IsBot(),
   })
   if not built then print("demo battle unavailable: " .. tostring(why)) end
   -- The shop and the tab bar sit above the battle's hud; the shop stays closed until its tab is pressed.
@@ -134,8 +135,10 @@ end
 
 function relogin()
   print("demo relogin: the session key is agreed, sending the login")
-  -- `shoal demo` names the player of its run; the server keeps gold and score per player.
-  send({ Opcode = 1, user = os.getenv("SHOAL_DEMO_PLAYER") or "demo", channel = LCC.GetQDCode() })
+  -- `shoal demo` names the player of its run, a bot's runner names the bot; the server keeps gold and
+  -- score per player.
+  local user = LCC.IsBot() and LCC.GetBotName() or os.getenv("SHOAL_DEMO_PLAYER") or "demo"
+  send({ Opcode = 1, user = user, channel = LCC.GetQDCode() })
 end
 
 function socketReceive(json)

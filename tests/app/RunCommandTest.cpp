@@ -118,6 +118,27 @@ TEST_F(RunCommandTest, WithoutConsentNothingStarts) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"GetAndroidBuildMode"}));
 }
 
+// Scripts learn whether they are a bot player (and its identity) from the command line alone.
+TEST_F(RunCommandTest, BotFlagAndNameReachTheScripts) {
+  WriteFile(tmp / "scripts" / "main.lua",
+            "function start() print('bot ' .. tostring(LCC.IsBot()) .. ' [' .. LCC.GetBotName() .. ']') end\n");
+  struct Case {
+    std::vector<std::string> extra;
+    const char* line;
+  };
+  for (const Case& c : {Case{{}, "bot false []"}, Case{{"--bot"}, "bot true [bot]"},
+                        Case{{"--bot-name", "bot-00007"}, "bot true [bot-00007]"}}) {
+    std::vector<std::string> args = {"run",         "--scripts",    (tmp / "scripts").string(), "--package",
+                                     std::string(SHOAL_SOURCE_DIR) + "/demo/scene",          "--data-dir",
+                                     (tmp / "data").string(), "--fixed-clock", "--frames", "40", "--press",
+                                     "Canvas/Xieyi/OK@0.1"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    Result r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string(c.line) + "\n"), std::string::npos) << c.line << "\n" << r.out;
+  }
+}
+
 TEST_F(RunCommandTest, AnArchivePackageAndASettingsFileAndATimeLimit) {
   // An .apk keeps its files below assets/.
   const std::string scene = ReadFile(std::string(SHOAL_SOURCE_DIR) + "/demo/scene/startup.scene.json");

@@ -75,22 +75,48 @@ TEST(ServeCommand, RefusesBadFaultOptions) {
 }
 
 // Without a display the demo plays a short scripted session on the manual clock and ends it itself,
-// so nothing here depends on how fast the machine is.
-TEST(DemoCommand, RunsTheWholeStartAgainstTheLoopbackServer) {
+// so nothing here depends on how fast the machine is. Two demos at once each start their game server
+// on a port of their own, and each game plays against its own server, never the other's.
+TEST(DemoCommand, RunsTheWholeStartAgainstItsOwnLoopbackServers) {
   test::TempDir tmp;
-  // The build's content set, or its staged source when the game server's port is taken and the set is
-  // packed anew (demo/ alone has no art, and no battle).
-  Process demo({"demo", "--session", "4", "--rate", "0", "--out", tmp.path().string()});
-  EXPECT_EQ(demo.Wait(), 0) << demo.output;
+  Process one(
+      {"demo", "--session", "4", "--rate", "0", "--first-release-only", "--out", (tmp / "one").string()});
+  Process two({"demo", "--session", "3", "--rate", "0", "--out", (tmp / "two").string(), "--keep"});
+  EXPECT_EQ(one.Wait(), 0) << one.output;
+  EXPECT_EQ(two.Wait(), 0) << two.output;
   for (const char* step : {"[run] press Canvas/Xieyi/OK", "[serve] 200 version.json", "更新数据: 0 / ",
                            "写入下载文件:ui/main.ab size:", "[serve] 200 lua.ab",
                            "ln_update =====开始初始化======", "ln_channel Main Start over",
                            // the scripts' session with the demo's game server
                            "demo socketState connected", "demo socketReceive {\"Opcode\":100",
                            "demo socketReceive {\"Opcode\":101", "demo socketSended 2", "demo summary: "})
-    EXPECT_NE(demo.output.find(step), std::string::npos) << step << "\n" << demo.output;
-  EXPECT_LT(demo.output.find("ln_update =====开始初始化======"),
-            demo.output.find("ln_channel Main Start 555"));
+    EXPECT_NE(one.output.find(step), std::string::npos) << step << "\n" << one.output;
+  EXPECT_LT(one.output.find("ln_update =====开始初始化======"), one.output.find("ln_channel Main Start 555"));
+
+  std::smatch a, b;
+  const std::regex at(R"(\[demo\] game server at 127\.0\.0\.1:(\d+))");
+  ASSERT_TRUE(std::regex_search(one.output, a, at)) << one.output;
+  ASSERT_TRUE(std::regex_search(two.output, b, at)) << two.output;
+  EXPECT_NE(a[1], b[1]);
+  EXPECT_NE(a[1], "11121") << "the demo took the hand-run game server's usual port";
+  // Each server's record of its player holds exactly what that game's summaries counted.
+  for (Process* p : {&one, &two}) {
+    long caught = 0;
+    const std::regex summary(R"(demo summary: fish spawned \d+, caught (\d+),)");
+    for (auto it = std::sregex_iterator(p->output.begin(), p->output.end(), summary);
+         it != std::sregex_iterator(); ++it)
+      caught += std::stol((*it)[1]);
+    std::smatch record;
+    ASSERT_TRUE(std::regex_search(p->output, record, std::regex(R"(record of demo-\d+: (\d+) catches)")))
+        << p->output;
+    EXPECT_EQ(std::stol(record[1]), caught) << p->output;
+  }
+  // --keep says where the run's files stayed, and they name this run's server.
+  std::smatch kept;
+  ASSERT_TRUE(std::regex_search(two.output, kept, std::regex(R"(\[demo\] kept (\S+) )"))) << two.output;
+  const std::string manifest = test::ReadFile(std::filesystem::path(kept[1].str()) / "content/version.json");
+  EXPECT_NE(manifest.find("127.0.0.1:" + b[1].str()), std::string::npos) << manifest;
+  std::filesystem::remove_all(kept[1].str());
 }
 
 }  // namespace

@@ -117,6 +117,39 @@ TEST_F(PackTest, SignsTheManifest) {
       << error;
 }
 
+// A ready content set and its package, copied to name other game servers: everything else the same.
+TEST_F(PackTest, CopiesNamingOtherServersAndRefusesASignedSet) {
+  Source(R"({"code":"1","server":["d:1","r:2"],"scripts":{},"package":{"files":{}}})");
+  File("assets/a/x.txt", "x");
+  Pack();
+  const std::vector<std::string> servers = {"127.0.0.1:40001", "127.0.0.1:40001"};
+  tools::CopyWithServers(out, tmp / "copy", "version.json", servers);
+  tools::CopyWithServers(package, tmp / "copy-package", "datas/version.json", servers);
+  std::string error;
+  auto before = VersionManifest::Parse(test::ReadFile(out / "version.json"), &error);
+  for (const fs::path& manifest : {tmp / "copy/version.json", tmp / "copy-package/datas/version.json"}) {
+    auto after = VersionManifest::Parse(test::ReadFile(manifest), &error);
+    ASSERT_TRUE(before && after) << error;
+    EXPECT_EQ(after->server, servers) << manifest;
+    ASSERT_EQ(after->file.size(), before->file.size());
+    for (size_t i = 0; i < after->file.size(); ++i) EXPECT_EQ(after->file[i].md5, before->file[i].md5);
+  }
+  EXPECT_EQ(test::ReadFile(tmp / "copy/a.ab"), test::ReadFile(out / "a.ab"));
+  EXPECT_EQ(VersionManifest::Parse(test::ReadFile(out / "version.json"), &error)->server,
+            (std::vector<std::string>{"d:1", "r:2"}))
+      << "the original changed";
+
+  test::WriteFile(tmp / "key.hex", "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60\n");
+  Pack(tmp / "key.hex");
+  try {
+    tools::CopyWithServers(out, tmp / "signed-copy", "version.json", servers);
+    ADD_FAILURE() << "a signed set was re-pointed";
+  } catch (const tools::PackError& e) {
+    EXPECT_NE(std::string(e.what()).find("signed"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(tmp / "signed-copy"));
+}
+
 TEST_F(PackTest, BadSourcesGetClearErrorsAndWriteNothing) {
   struct Case {
     std::string content;

@@ -434,4 +434,32 @@ PackResult PackContent(const PackOptions& o) {
   return result;
 }
 
+void CopyWithServers(const fs::path& from, const fs::path& to, const fs::path& manifest,
+                     const std::vector<std::string>& servers) {
+  if (servers.size() < 2) Fail("the server list needs at least two addresses (debug, release)");
+  std::error_code ec;
+  if (fs::exists(from / "version.json.sig", ec))
+    Fail(from.string() + ": a signed content set cannot name other servers; pack it anew");
+  const fs::path manifestFile = from / manifest;
+  rapidjson::Document doc;
+  if (!engine::ParseJson(doc, ReadText(manifestFile)) || !doc.IsObject())
+    Fail(manifestFile.string() + ": not a JSON object");
+  fs::create_directories(to, ec);
+  if (ec) Fail(to.string() + ": " + ec.message());
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (ec) Fail("cannot copy " + from.string() + " to " + to.string() + ": " + ec.message());
+  rapidjson::Value list(rapidjson::kArrayType);
+  for (const std::string& s : servers)
+    list.PushBack(rapidjson::Value(s.c_str(), doc.GetAllocator()), doc.GetAllocator());
+  doc.RemoveMember("server");
+  doc.AddMember("server", list, doc.GetAllocator());
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+  doc.Accept(w);
+  const std::string text = std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+  std::string error;
+  if (!VersionManifest::Parse(text, &error)) Fail(manifestFile.string() + ": " + error);
+  Write(to / manifest, engine::MakeBytes(text));
+}
+
 }  // namespace shoal::tools

@@ -40,4 +40,11 @@ struct PackResult {
 // pack does not produce are left alone, and every file is written atomically.
 PackResult PackContent(const PackOptions& options);
 
+// Copies a content set, or an application package, from `from` into `to` (made when missing) with the
+// "server" list of its manifest (`manifest`, relative to the folder: "version.json" for a content set,
+// "datas/version.json" for a package) replaced by `servers`. The file tables are kept as they are, so
+// a device that holds the files finds them current. A signed set cannot be changed and is refused.
+void CopyWithServers(const std::filesystem::path& from, const std::filesystem::path& to,
+                     const std::filesystem::path& manifest, const std::vector<std::string>& servers);
+
 }  // namespace shoal::tools
