@@ -21,6 +21,8 @@ struct Time {
   int64_t frameCount = 0;          // frames begun so far (1 during the first frame)
   int64_t fixedStepCount = 0;      // fixed steps run so far
   bool inFixedStep = false;
+  // Fixed steps one frame may run at most (a time scale far above 1 asks for more).
+  int maxFixedStepsPerFrame = 64;
   int targetFrameRate = 60;
 };
 
