@@ -305,11 +305,29 @@ bool CheckResource::CheckManifestPaths(const VersionManifest& manifest, size_t& 
   return next >= total;
 }
 
+std::string CheckResource::ContentKey(std::string* fault) {
+  const std::string built = AppConstants::settings().manifestPublicKey;
+  if (!built.empty()) return built;
+  if (!AndroidAssets::FileExists(kContentKeyFile)) return {};
+  engine::Bytes text = AndroidAssets::ReadAllBytes(kContentKeyFile);
+  std::string key(text ? text->view() : std::string_view());
+  while (!key.empty() && std::isspace(static_cast<unsigned char>(key.back()))) key.pop_back();
+  bool hex = key.size() == 64;
+  for (char c : key) hex = hex && std::isxdigit(static_cast<unsigned char>(c));
+  if (!hex) {
+    if (fault) *fault = std::string("the package's ") + kContentKeyFile + " is not 64 hexadecimal digits";
+    return "-";  // no key verifies against this: every manifest is refused
+  }
+  return key;
+}
+
 engine::Task CheckResource::FetchManifest(const std::string& path2,
                                           std::optional<VersionManifest>& manifest) {
   Statics& s = statics();
   engine::HttpClient& http = engine::App::Current()->Get<engine::HttpClient>();
-  const std::string publicKey = AppConstants::settings().manifestPublicKey;
+  std::string keyFault;
+  const std::string publicKey = ContentKey(&keyFault);
+  const bool allowUnsigned = AppConstants::settings().allowUnsignedContent == "true";
   while (true) {
     engine::LogInfo("ln_update try once ABPath:" + s.ABPath);
     engine::HttpOptions manifestLimits;
@@ -319,7 +337,9 @@ engine::Task CheckResource::FetchManifest(const std::string& path2,
     std::string fault = request->error();
     if (fault.empty()) {
       remoteVersionJSON = request->text();
-      if (!publicKey.empty()) {
+      if (!keyFault.empty()) {
+        fault = keyFault;
+      } else if (!publicKey.empty()) {
         engine::HttpOptions sigLimits;
         sigLimits.maxBytes = kSignatureMaxBytes;
         auto sig = http.Get(s.ABPath + "/version.json.sig", sigLimits);
@@ -329,18 +349,36 @@ engine::Task CheckResource::FetchManifest(const std::string& path2,
           fault = "version.json.sig: " + sig->error();
         else if (!VerifyManifestSignature(publicKey, remoteVersionJSON, sig->text(), &why))
           fault = why;
+      } else if (!allowUnsigned) {
+        fault = "unsigned content refused: neither the build nor the package carries a content key "
+                "(allowUnsignedContent serves development servers only)";
       }
-      if (fault.empty()) {
-        engine::LogInfo("ln_update remoteVersionJSON:" + remoteVersionJSON);
-        manifest = VersionManifest::Parse(remoteVersionJSON, &fault);
-        // The names' checks on disk, a share of them a frame.
-        for (size_t next = 0; manifest && !CheckManifestPaths(*manifest, next, kEntriesPerFrame, &fault);) {
-          if (next == SIZE_MAX)
-            manifest.reset();
-          else
-            co_await engine::NextFrame();
+    }
+    if (fault.empty()) {
+      engine::LogInfo("ln_update remoteVersionJSON:" + remoteVersionJSON);
+      manifest = VersionManifest::Parse(remoteVersionJSON, &fault);
+      // A signed release older than the last one accepted is a replay; a deliberate roll-back is
+      // signed anew, with a newer sequence number.
+      const int64_t last = LastContentSeq();
+      if (manifest && !publicKey.empty() && manifest->seq < last) {
+        fault = "replayed release refused: \"seq\" " + std::to_string(manifest->seq) +
+                " is older than the installed release's " + std::to_string(last);
+        manifest.reset();
+      }
+      // The names' checks on disk, a share of them a frame.
+      for (size_t next = 0; manifest && !CheckManifestPaths(*manifest, next, kEntriesPerFrame, &fault);) {
+        if (next == SIZE_MAX)
+          manifest.reset();
+        else
+          co_await engine::NextFrame();
+      }
+      if (manifest) {
+        if (!publicKey.empty() && manifest->seq > last) {
+          engine::Preferences& prefs = engine::Preferences::Current();
+          prefs.SetString(kContentSeqPreference, std::to_string(manifest->seq));
+          prefs.Save();
         }
-        if (manifest) co_return;
+        co_return;
       }
     }
     engine::LogError("ln_update version.json refused: " + fault);
@@ -351,6 +389,13 @@ engine::Task CheckResource::FetchManifest(const std::string& path2,
       co_await engine::WaitForSeconds(1);
     }
   }
+}
+
+int64_t CheckResource::LastContentSeq() {
+  std::string text = engine::Preferences::Current().GetString(kContentSeqPreference);
+  int64_t value = 0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+  return res.ec == std::errc() && value > 0 ? value : 0;
 }
 
 void CheckResource::ReadManifest(const VersionManifest& manifest) {

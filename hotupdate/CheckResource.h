@@ -71,6 +71,17 @@ class CheckResource : public engine::Component {
   static constexpr double kPackageRetryPause = 1;
   static constexpr double kPackageRetryPauseMax = 60;
 
+  // Content authentication (docs/reliability.md): version.json must carry a valid Ed25519 signature
+  // (version.json.sig) by the build's manifestPublicKey, or else by the key that `shoal pack` wrote
+  // into the package as content.pub; a signed release older ("seq") than the last one accepted,
+  // kept in the preferences, is refused. Without any key, only the development switch
+  // allowUnsignedContent lets an unsigned manifest in.
+  static constexpr const char* kContentKeyFile = "content.pub";
+  static constexpr const char* kContentSeqPreference = "ContentSeq";
+  // The key to check with; empty when there is none; with `fault` set when the package's is damaged.
+  static std::string ContentKey(std::string* fault);
+  static int64_t LastContentSeq();
+
   // Percent of the bar for verifying, downloading, unpacking and the final step.
   static constexpr float ProgressRatio[4] = {50, 30, 10, 10};
 

@@ -162,6 +162,13 @@ std::optional<VersionManifest> VersionManifest::Parse(std::string_view json, std
     }
     m.engine = engineText;
   }
+  if (auto it = doc.FindMember("seq"); it != doc.MemberEnd()) {
+    if (!it->value.IsInt64() || it->value.GetInt64() < 0) {
+      Fail(error, "\"seq\" must be a whole number, 0 or more");
+      return std::nullopt;
+    }
+    m.seq = it->value.GetInt64();
+  }
   if (m.server.size() < 2) {
     Fail(error,
          "\"server\" lists " + std::to_string(m.server.size()) + " address(es); at least 2 are needed");

@@ -23,6 +23,9 @@ struct VersionManifest {
   std::vector<std::string> server;
   std::vector<ManifestEntry> file;
   std::vector<ManifestEntry> fileserver;
+  // "seq": the release's sequence number, written by `shoal pack` and covered by the signature; a
+  // signed manifest with a lower one than the last accepted is a replay (0 when absent).
+  int64_t seq = 0;
 
   // Parses and checks `json`. On a fault returns nothing and puts a one-line reason naming the key
   // (and the entry) into `error`.

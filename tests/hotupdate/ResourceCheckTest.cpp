@@ -34,6 +34,7 @@ class ResourceCheckTest : public test::AppTest {
   void SetUp() override {
     AppTest::SetUp();
     content = std::make_unique<test::ContentSet>(tmp.path() / "content");
+    content->InstallKey(app->options().packagePath);
     server = std::make_unique<test::TestContentServer>(content->dir());
     UseServer((*server)->port());
     engine::DesktopHostConfig config;
@@ -151,7 +152,7 @@ TEST_F(ResourceCheckTest, UpToDateStartRequestsOnlyTheManifestAndFillsTheBar) {
   engine::Preferences::Current().SetString("ResourceVer", "6");
   Start();
   ASSERT_TRUE(RunCheck());
-  EXPECT_EQ((*server)->Requests(), std::vector<std::string>{"version.json"});
+  EXPECT_EQ((*server)->Requests(), (std::vector<std::string>{"version.json", "version.json.sig"}));
   EXPECT_FALSE(check->breakInitGame);
   // 5 percent per verified entry up to 50, the download share at once, then unpacking and the end.
   EXPECT_TRUE(SawValue(0.05f));
@@ -183,7 +184,7 @@ TEST_F(ResourceCheckTest, MissingFileIsDownloadedWithTheStatusTexts) {
   content->WriteManifest();
   Start();
   ASSERT_TRUE(RunCheck());
-  EXPECT_EQ((*server)->Requests(), (std::vector<std::string>{"version.json", "fish/big.ab"}));
+  EXPECT_EQ((*server)->Requests(), (std::vector<std::string>{"version.json", "version.json.sig", "fish/big.ab"}));
   EXPECT_TRUE(SawText("更新数据: 0 / 3MB"));
   EXPECT_TRUE(log->Contains("ln_update needDownloadSize:3145728"));
   EXPECT_TRUE(log->Contains("异步下载文件:" + (*server)->rootUrl() + "/fish/big.ab"));
@@ -236,7 +237,7 @@ TEST_F(ResourceCheckTest, DamagedDataCopyWithGoodPackagedCopyIsServedFromThePack
   check->allResource = true;
   Start();
   ASSERT_TRUE(RunCheck());
-  EXPECT_EQ((*server)->Requests(), std::vector<std::string>{"version.json"});
+  EXPECT_EQ((*server)->Requests(), (std::vector<std::string>{"version.json", "version.json.sig"}));
   EXPECT_EQ(CheckResource::LocalFileData().at("a.ab")->str(), "the real a");
   EXPECT_EQ(test::ReadFile(DataDir() / "a.ab"), "damaged");  // stays until a download replaces it
   // An on-demand entry with a damaged disk copy stays on demand; the package is not consulted.
@@ -277,7 +278,7 @@ TEST_F(ResourceCheckTest, NewerEngineInstallsThePackageFromTheSecondAddress) {
     return std::find(m.begin(), m.end(), "InstallApk") != m.end();
   };
   ASSERT_TRUE(RunWhile([&] { return !installed(); }));
-  EXPECT_EQ((*server)->Requests(), (std::vector<std::string>{"version.json", "missing.apk", "rpg-2.apk"}));
+  EXPECT_EQ((*server)->Requests(), (std::vector<std::string>{"version.json", "version.json.sig", "missing.apk", "rpg-2.apk"}));
   const fs::path apk = DataDir() / "rpg.apk";
   EXPECT_EQ(test::ReadFile(apk), "PK new package");
   const auto& call = host->calls().back();
@@ -360,24 +361,85 @@ TEST_F(ResourceCheckTest, ManifestsBreakingTheRulesAreRefusedLikeAFailedDownload
   EXPECT_FALSE(fs::exists(tmp.path() / "escape.ab"));
 }
 
-TEST_F(ResourceCheckTest, SignedManifestIsRequiredWhenTheBuildHasAKey) {
-  const std::string seed = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
+// The package carries the content key (as `shoal pack` writes it): an unsigned, badly signed or
+// replayed older manifest is refused and retried; a roll-back signed anew installs.
+TEST_F(ResourceCheckTest, ContentIsAuthenticatedByThePackagesKeyAndReplaysAreRefused) {
   content->Add("a.ab", "aaa");
+  content->sign = false;
   content->WriteManifest();
-  std::string pub, error;
-  auto sig = SignManifest(seed, content->ManifestJson(), &pub, &error);
-  ASSERT_TRUE(sig) << error;
-  UseServer((*server)->port(), pub);
   Start();
-  ASSERT_TRUE(RunWhile([&] {
-    return (*server)->RequestCount("version.json.sig") < 1 || !SawText("检测版本信息失败，3秒后重试。");
-  }));
+  ASSERT_TRUE(RunWhile([&] { return !SawText("检测版本信息失败，3秒后重试。"); }));
   EXPECT_TRUE(log->Contains("ln_update version.json refused: version.json.sig: HTTP/1.1 404 Not Found"));
   content->WriteRaw("version.json.sig", std::string(128, '0'));
-  ASSERT_TRUE(RunWhile([&] { return !log->Contains("does not match"); }));
-  content->WriteRaw("version.json.sig", *sig + "\n");
+  ASSERT_TRUE(RunWhile([&] { return !log->Contains("the signature of version.json does not match"); }));
+  content->sign = true;
+  content->seq = 41;
+  content->WriteManifest();  // seq 42
   ASSERT_TRUE(RunCheck());
   EXPECT_EQ(CheckResource::LocalFileData().at("a.ab")->str(), "aaa");
+  EXPECT_EQ(engine::Preferences::Current().GetString("ContentSeq"), "42");
+
+  // Next start: the server replays an older signed release.
+  struct Case {
+    int64_t seq;
+    bool accepted;
+  };
+  for (Case c : {Case{41, false}, Case{42, true}, Case{50, true}}) {
+    SCOPED_TRACE(c.seq);
+    content->code = "code-" + std::to_string(c.seq);  // a roll-back signed anew carries a newer seq
+    content->seq = c.seq - 1;
+    content->WriteManifest();
+    log->Clear();
+    Start();
+    if (c.accepted) {
+      ASSERT_TRUE(RunCheck());
+      EXPECT_EQ(CheckResource::statics().rcode, content->code);
+    } else {
+      ASSERT_TRUE(RunWhile([&] { return !log->Contains("replayed release refused"); }));
+      EXPECT_TRUE(log->Contains("\"seq\" 41 is older than the installed release's 42"));
+      handle.Stop();
+      app->Step();
+    }
+  }
+  EXPECT_EQ(engine::Preferences::Current().GetString("ContentSeq"), "50");
+}
+
+// Without any key, unsigned content is refused unless the development switch is on; the build's
+// key, when set, is used in place of the package's.
+TEST_F(ResourceCheckTest, UnsignedContentNeedsTheDevelopmentSwitchAndTheBuildKeyWins) {
+  fs::remove(app->options().packagePath / CheckResource::kContentKeyFile);
+  content->Add("a.ab", "aaa");
+  content->sign = false;
+  content->WriteManifest();
+  Start();
+  ASSERT_TRUE(RunWhile([&] { return !log->Contains("unsigned content refused"); }));
+  EXPECT_EQ((*server)->RequestCount("version.json.sig"), 0);
+  handle.Stop();
+  app->Step();
+
+  AppSettings s = AppSettings::Built();
+  s.hotUpdateHost = "http://127.0.0.1:" + std::to_string((*server)->port());
+  s.allowUnsignedContent = "true";
+  AppConstants::ApplySettings(s);
+  Start();
+  ASSERT_TRUE(RunCheck());
+
+  // A key in the build: the same unsigned content is refused even with the switch.
+  s.manifestPublicKey = test::ContentSet::PublicKey();
+  AppConstants::ApplySettings(s);
+  log->Clear();
+  Start();
+  ASSERT_TRUE(RunWhile([&] { return !log->Contains("version.json.sig: HTTP/1.1 404 Not Found"); }));
+  handle.Stop();
+  app->Step();
+  // A damaged package key refuses everything rather than checking nothing.
+  s = AppSettings::Built();
+  s.hotUpdateHost = "http://127.0.0.1:" + std::to_string((*server)->port());
+  AppConstants::ApplySettings(s);
+  WritePackage(CheckResource::kContentKeyFile, "not a key");
+  log->Clear();
+  Start();
+  ASSERT_TRUE(RunWhile([&] { return !log->Contains("content.pub is not 64 hexadecimal digits"); }));
 }
 
 TEST_F(ResourceCheckTest, FirstStartTakesTheVersionOfThePackagedManifest) {
