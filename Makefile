@@ -27,23 +27,25 @@ bench: build
 
 # Sanitizer runs (docs/reliability.md). Undefined behaviour fails the test that hits it, except the
 # library reports listed in scripts/ubsan.supp.
-SAN_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/scripts/ubsan.supp \
+SAN_ENV = SHOAL_RENDERER=software UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/scripts/ubsan.supp \
           LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp
 
+# Headless drawing is in software there (tests/CMakeLists.txt says why), and the test that compares
+# it with OpenGL is left out.
 # Every test, and every fuzz seed, under AddressSanitizer and UndefinedBehaviorSanitizer. Line tables
 # (-g1) are enough for the reports' stacks and keep the build about a third smaller.
 asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOAL_ASAN=ON -DSHOAL_BUILD_BENCH=OFF \
 	  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
-	$(SAN_ENV) ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	$(SAN_ENV) ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS) -E "^HeadlessRendererTest\\."
 
 # Every test under ThreadSanitizer but the one of the real web view, whose WebKitGTK, GLib and
 # fontconfig threads are not instrumented (docs/reliability.md).
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOAL_TSAN=ON -DSHOAL_BUILD_BENCH=OFF -DSHOAL_BUILD_FUZZ=OFF $(CMAKE_FLAGS)
 	cmake --build build-tsan -j $(JOBS)
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E "^WebKitUnderXvfb$$"
+	SHOAL_RENDERER=software TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E "^WebKitUnderXvfb$$|^HeadlessRendererTest\\."
 
 # Every fuzz target under libFuzzer, with the whole shell instrumented (ASan, UBSan, coverage),
 # SECONDS each (default 60), FUZZ_JOBS at once (default 4). See docs/fuzzing.md.

@@ -5,6 +5,7 @@
 #include "app/RunCommand.h"
 
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -45,6 +46,23 @@ CLI::Validator PositiveNumber() {
 }
 
 // Each job adds its subcommand here (the functions live beside the job's code).
+int GuardCommand(const char* name, const std::function<int()>& work) {
+  try {
+    return work();
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "shoal %s: %s\n", name, e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "shoal %s: %s\n", name, e.what());
+    return 1;
+  }
+}
+
+void RefuseExtras(const CLI::App& cmd) {
+  std::vector<std::string> extra = cmd.remaining();
+  if (!extra.empty()) throw UsageError("unexpected argument " + extra.front() + " (see --help)");
+}
+
 void RegisterCommands(CLI::App& cli, int& exitCode) {
   AddRunCommand(cli, exitCode);
   AddExportPathsCommand(cli, exitCode);

@@ -1,6 +1,8 @@
 #pragma once
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace shoal::app {
@@ -15,6 +17,19 @@ CLI::Validator PositiveNumber();
 
 // The whole text read as a finite decimal number; nothing when any of it is not.
 std::optional<double> ParseFiniteNumber(const std::string& text);
+
+// A command called the wrong way (a missing or contradictory option, a path that is not there): its
+// exit status is 2, where a failure of the work itself is 1.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The error guard of a command `shoal NAME`: runs its work and gives its exit status, or prints
+// "shoal NAME: WHAT" to standard error and gives 2 for a UsageError, 1 for any other error.
+int GuardCommand(const char* name, const std::function<int()>& work);
+// Throws a UsageError naming the first argument that a command with allow_extras() did not take.
+void RefuseExtras(const CLI::App& cmd);
 
 }  // namespace shoal::app
 

@@ -35,7 +35,15 @@ struct DemoOptions {
   bool headless = false;
   std::string audioFile;   // the mix through SDL's disk driver
   bool firstOnly = false;  // no second release after the scripted session
+  std::string renderer;    // passed on to the shell's --renderer
+  bool profile = false;    // a trace of each shell run's frames in --out
 };
+
+// What every shell run of the demo is given on top of its own options.
+std::vector<std::string> SharedRunArgs(const DemoOptions& o) {
+  if (o.renderer.empty()) return {};
+  return {"--renderer", o.renderer};
+}
 
 // The shell itself, through `shoal run`, pressing the consent button at 0.5 s; its exit status.
 int RunShell(const fs::path& package, const fs::path& data, const fs::path& settings,
@@ -102,10 +110,12 @@ int RunSecondRelease(const DemoOptions& o, const DemoReleases& releases, const f
   unsetenv("SHOAL_DEMO_SHOT");
   std::cout << "[demo] the second content release at " << served2.server().rootUrl()
             << ": the same device starts again (" << session2 << " s of battle)" << std::endl;
-  int shellExit = RunShell(releases.package, data, settings,
-                           {"--log-file", (out / "demo-release2.log").string(), "--headless", "--fixed-clock",
-                            "--seconds", std::to_string(session2 + 240)},
-                           false);
+  std::vector<std::string> extra = {"--log-file", (out / "demo-release2.log").string(),
+                                    "--headless", "--fixed-clock",
+                                    "--seconds",  std::to_string(session2 + 240)};
+  if (o.profile) extra.insert(extra.end(), {"--profile", (out / "demo-release2-profile.json").string()});
+  for (std::string& a : SharedRunArgs(o)) extra.push_back(std::move(a));
+  int shellExit = RunShell(releases.package, data, settings, extra, false);
   served2.server().Stop();
   std::string names;
   for (const std::string& n : served2.Take()) names += (names.empty() ? "" : ", ") + n;
@@ -160,6 +170,8 @@ int RunDemo(const DemoOptions& o) {
   }
   std::vector<std::string> extra = FirstRunArgs(o, out, scripted);
   if (!o.audioFile.empty()) extra.insert(extra.end(), {"--audio", "disk", "--audio-file", o.audioFile});
+  if (o.profile) extra.insert(extra.end(), {"--profile", (out / "demo-profile.json").string()});
+  for (std::string& a : SharedRunArgs(o)) extra.push_back(std::move(a));
   int shellExit = RunShell(releases.package, data, settings, extra);
   server.Stop();
   const std::vector<std::string> first = served.Take();
@@ -222,22 +234,24 @@ void AddDemoCommand(CLI::App& cli, int& exitCode) {
   cmd->add_option("--audio-file", o->audioFile,
                   "Mix the sound into this file through SDL's disk driver (raw 16-bit stereo) instead of\n"
                   "the sound card");
+  cmd->add_option("--renderer", o->renderer,
+                  "Headless drawing: auto (OpenGL through EGL when there is one, else software), gl or\n"
+                  "software; as `shoal run --renderer`")
+      ->check(CLI::IsMember({"auto", "gl", "software"}));
+  cmd->add_flag("--profile", o->profile,
+                "Trace every frame of the shell's runs into --out (demo-profile.json, and\n"
+                "demo-release2-profile.json for the second release): Chrome trace-event JSON, as\n"
+                "`shoal run --profile`");
   cmd->add_flag("--first-release-only", o->firstOnly,
                 "After the scripted session, do not start again against the second content release");
   cmd->add_flag("--keep", o->keep, "Keep the temporary folder (content set, package, data directory)");
   cmd->callback([o, rate, &exitCode] {
     o->rateGiven = rate->count() > 0;
-    if (o->content.empty() != o->package.empty()) {
-      std::cerr << "shoal demo: --content and --package go together" << std::endl;
-      exitCode = (2);
-      return;
-    }
-    try {
-      exitCode = (RunDemo(*o));
-    } catch (const std::exception& e) {
-      std::cerr << "shoal demo: " << e.what() << std::endl;
-      exitCode = (1);
-    }
+    exitCode = app::GuardCommand("demo", [&] {
+      if (o->content.empty() != o->package.empty())
+        throw app::UsageError("--content and --package go together");
+      return RunDemo(*o);
+    });
   });
 }
 

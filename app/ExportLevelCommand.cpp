@@ -2,6 +2,8 @@
 // it, so designers can diff their data.
 #include "app/ExportLevelCommand.h"
 
+#include "app/Commands.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -24,11 +26,6 @@ namespace fs = std::filesystem;
 namespace shoal::app {
 
 namespace {
-
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 int ExportLevel(const std::string& file) {
   if (file.empty()) throw UsageError("the template document (TEMPLATE) is required");
@@ -75,17 +72,10 @@ void AddExportLevelCommand(CLI::App& cli, int& exitCode) {
   cmd->add_option("TEMPLATE", *file, "A template document (JSON, docs/scene-format.md)");
   cmd->allow_extras();
   cmd->callback([file, cmd, &exitCode] {
-    try {
-      std::vector<std::string> extra = cmd->remaining();
-      if (!extra.empty()) throw UsageError("unexpected argument " + extra.front() + " (see --help)");
-      exitCode = ExportLevel(*file);
-    } catch (const UsageError& e) {
-      std::fprintf(stderr, "shoal export-level: %s\n", e.what());
-      exitCode = 2;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "shoal export-level: %s\n", e.what());
-      exitCode = 1;
-    }
+    exitCode = GuardCommand("export-level", [&] {
+      RefuseExtras(*cmd);
+      return ExportLevel(*file);
+    });
   });
 }
 

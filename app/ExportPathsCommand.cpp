@@ -3,6 +3,8 @@
 // to standard output.
 #include "app/ExportPathsCommand.h"
 
+#include "app/Commands.h"
+
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -36,11 +38,6 @@ struct ExportOptions {
   bool lua = false;
   std::vector<std::string> paths;
   bool replace = false;
-};
-
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 // Every log line, whatever its level, to standard error.
@@ -221,17 +218,10 @@ void AddExportPathsCommand(CLI::App& cli, int& exitCode) {
   // Usage errors are this command's own, so they exit with 2 like the rest.
   cmd->allow_extras();
   cmd->callback([o, cmd, &exitCode] {
-    try {
-      std::vector<std::string> extra = cmd->remaining();
-      if (!extra.empty()) throw UsageError("unexpected argument " + extra.front() + " (see --help)");
-      exitCode = Export(*o);
-    } catch (const UsageError& e) {
-      std::fprintf(stderr, "shoal export-paths: %s\n", e.what());
-      exitCode = 2;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "shoal export-paths: %s\n", e.what());
-      exitCode = 1;
-    }
+    exitCode = GuardCommand("export-paths", [&] {
+      RefuseExtras(*cmd);
+      return Export(*o);
+    });
   });
 }
 

@@ -25,6 +25,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/sdl/SdlAudioDevice.h"
 #include "engine/core/App.h"
+#include "engine/core/FrameProfiler.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/io/Bytes.h"
@@ -60,6 +61,7 @@ struct RunOptions {
   fs::path settings;
   fs::path scripts;
   bool watch = false;
+  std::string gameServer;
   std::string scene = kStartupSceneFile;
   int64_t frames = -1;
   double seconds = -1;
@@ -69,16 +71,12 @@ struct RunOptions {
   bool quiet = false;
   DisplayOptions display;
   fs::path logFile;
+  fs::path profile;  // the frames' trace (Chrome trace-event JSON)
   std::string audio = "auto";
   fs::path audioFile;
   EditorRunOptions editors;
   bool bot = false;
   std::string botName;
-};
-
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 // "Canvas/Xieyi/OK@1.5" -> path and seconds.
@@ -206,6 +204,11 @@ void CheckRunPaths(RunOptions& o) {
     if (ec || !fs::is_directory(parent, ec) || fs::is_directory(o.logFile, ec))
       throw UsageError("--log-file " + o.logFile.string() + ": not a file in an existing folder");
   }
+  if (!o.profile.empty()) {
+    fs::path parent = fs::absolute(o.profile, ec).parent_path();
+    if (ec || !fs::is_directory(parent, ec) || fs::is_directory(o.profile, ec))
+      throw UsageError("--profile " + o.profile.string() + ": not a file in an existing folder");
+  }
 }
 
 // The sound driver the audio options ask for ("auto", "none" or an SDL driver's name).
@@ -221,6 +224,20 @@ std::string CheckAudioOptions(const RunOptions& o) {
     throw UsageError("--audio disk needs --audio-file PATH");
   }
   return driver;
+}
+
+// "HOST:PORT" with a port of 1..65535 and a host without blanks or slashes.
+void CheckGameServer(const std::string& address) {
+  const size_t colon = address.rfind(':');
+  const std::string host = colon == std::string::npos ? "" : address.substr(0, colon);
+  const std::string port = colon == std::string::npos ? "" : address.substr(colon + 1);
+  bool ok = !host.empty() && host.find_first_of(" \t/\\") == std::string::npos && !port.empty() &&
+            port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
+  if (ok) {
+    const long n = std::stol(port);
+    ok = n >= 1 && n <= 65535;
+  }
+  if (!ok) throw UsageError("--game-server " + address + ": give HOST:PORT, e.g. 127.0.0.1:11121");
 }
 
 RunPlan CheckRunOptions(RunOptions& o) {
@@ -253,6 +270,7 @@ RunPlan CheckRunOptions(RunOptions& o) {
                        o.scene + (package.error().empty() ? "" : " (" + package.error() + ")"));
   }
   if (o.watch && o.scripts.empty()) throw UsageError("--watch needs --scripts: the folder to watch");
+  if (!o.gameServer.empty()) CheckGameServer(o.gameServer);
   if (!o.scripts.empty()) ReadScripts(o.scripts, plan.scripts);
   return plan;
 }
@@ -388,6 +406,13 @@ int Run(RunOptions o) {
     if (!sink->ok()) throw UsageError("--log-file " + sink->error());
     app.log().AddSink(sink);
   }
+  engine::FrameProfiler* profiler = nullptr;
+  if (!o.profile.empty()) {
+    std::string why;
+    profiler = &app.Get<engine::FrameProfiler>();
+    if (!profiler->Open(o.profile, &why)) throw UsageError("--profile " + why);
+    engine::LogInfo("[profile] tracing every frame into " + o.profile.string());
+  }
   RunDisplay runDisplay(app, plan.display);
 
   if (plan.settings) AppConstants::ApplySettings(*plan.settings);
@@ -400,6 +425,13 @@ int Run(RunOptions o) {
     CheckResource::LuaFileData() = std::move(plan.scripts);
     Main::statics().skipResourceCheck = true;
   }
+  if (!o.gameServer.empty())
+    CheckResource::statics().gameServerOverride = o.gameServer;
+  else if (!o.scripts.empty())
+    engine::LogInfo(
+        "[run] --scripts: no manifest is read, so the scripts' game server (LCC.GetGameServer) is the "
+        "build's default " +
+        AppConstants::DefaultPublicServer() + "; --game-server HOST:PORT names another");
 
   TimedInput input(std::move(plan.presses), o.backKeys);
   app.AddHook(engine::FramePhase::FrameStart, [&] { input.Frame(app.time().time); });
@@ -410,7 +442,10 @@ int Run(RunOptions o) {
   AddRunHooks(app, display, runDisplay, watch ? &*watch : nullptr);
 
   StartEditorRun(app, o.editors);
-  LoadStartupScene(app, o.scene);
+  {
+    engine::ProfileScope profile(profiler, "start-up scene", "load");
+    LoadStartupScene(app, o.scene);
+  }
   // Without the check nothing registers the resource manager or fills the bundle table: done here from
   // the local copies, before the scripts can ask for anything.
   if (!o.scripts.empty()) StartResourcesLocally();
@@ -418,6 +453,15 @@ int Run(RunOptions o) {
   auto stop = [&] { return o.seconds >= 0 && app.time().time + app.time().deltaTime >= o.seconds - 1e-9; };
   int64_t maxFrames = o.frames >= 0 ? o.frames : INT64_MAX;
   app.RunUntil(o.seconds >= 0 ? std::function<bool()>(stop) : std::function<bool()>(), maxFrames);
+  if (profiler) {
+    const uint64_t events = profiler->events();
+    std::string why;
+    if (profiler->Close(&why))
+      engine::LogInfo(fmt::format("[profile] {} events of {} frames in {}", events, app.time().frameCount,
+                                  o.profile.string()));
+    else
+      engine::LogError("[profile] " + why);
+  }
   return app.exitCode();
 }
 
@@ -464,6 +508,11 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
                   "subfolders joined with \".\" as module names are: ui/login.lua -> ui.login.lua) and skip\n"
                   "the resource check. The resource manager is still started: the bundles listed by the\n"
                   "\"datas\" manifest bundle are taken from the data directory, else from the package");
+  run->add_option(
+      "--game-server", o->gameServer,
+      "HOST:PORT: the game server the scripts are given (LCC.GetGameServer) instead of the\n"
+      "manifest's, e.g. a `shoal gameserver` of your own (with --scripts no manifest is read and\n"
+      "the build's default is used otherwise)");
   run->add_flag("--watch", o->watch,
                 "With --scripts: reload the scripts whenever a file of the folder changes (the scripts'\n"
                 "quit entry is called, a new Lua environment runs main and start again; the scene is kept)");
@@ -481,6 +530,16 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
   run->add_flag(
       "--headless", o->display.headless,
       "Open no window even when a display is there (the default without DISPLAY or WAYLAND_DISPLAY)");
+  run->add_option("--renderer", o->display.renderer,
+                  "Headless drawing (screenshots, cameras drawing into textures): auto (SDL's OpenGL\n"
+                  "renderer through EGL when there is one, a GPU or Mesa's llvmpipe, else the software\n"
+                  "renderer), gl (OpenGL or fail), software. Default: the SHOAL_RENDERER environment\n"
+                  "variable, else auto. The log says which one draws")
+      ->check(CLI::IsMember({"auto", "gl", "software"}));
+  run->add_option("--profile", o->profile,
+                  "Write a trace of every frame's phases (fixed steps, input, the scripts' entry points,\n"
+                  "tasks, tweens, drawing, loads, garbage collection) to this file, in the Chrome\n"
+                  "trace-event JSON format: open it in Perfetto (ui.perfetto.dev) or chrome://tracing");
   run->add_option("--log-file", o->logFile,
                   "Also write every log line to this file (warnings and errors marked [warning], [error])");
   run->add_option("--screenshot", o->display.screenshotSpecs,
@@ -495,17 +554,7 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
       ->capture_default_str();
   run->add_option("--audio-file", o->audioFile,
                   "With the disk driver (implied): the raw mixed output, signed 16-bit stereo 44100 Hz");
-  run->callback([o, &exitCode] {
-    try {
-      exitCode = (Run(*o));
-    } catch (const UsageError& e) {
-      std::fprintf(stderr, "shoal run: %s\n", e.what());
-      exitCode = (2);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "shoal run: %s\n", e.what());
-      exitCode = (1);
-    }
-  });
+  run->callback([o, &exitCode] { exitCode = GuardCommand("run", [&] { return Run(*o); }); });
 }
 
 }  // namespace shoal::app

@@ -62,6 +62,17 @@ DisplayPlan PlanDisplay(const DisplayOptions& o) {
   DisplayPlan p;
   p.headless = o.headless;
   p.vsync = o.vsync;
+  if (o.renderer.empty()) {
+    try {
+      p.renderer = engine::SdlRenderer::DefaultOffscreenKind();
+    } catch (const std::runtime_error& e) {
+      throw std::invalid_argument(e.what());
+    }
+  } else if (auto kind = engine::ParseOffscreenKind(o.renderer)) {
+    p.renderer = *kind;
+  } else {
+    throw std::invalid_argument("--renderer " + o.renderer + ": expected auto, gl or software");
+  }
   if (!o.windowSpec.empty()) {
     int w = 0, h = 0;
     char x = 0, extra = 0;
@@ -82,7 +93,6 @@ DisplayPlan PlanDisplay(const DisplayOptions& o) {
 }
 
 RunDisplay::RunDisplay(engine::App& app, const DisplayPlan& plan) : m_App(app), m_Plan(plan) {
-  engine::Graphics& graphics = app.Get<engine::Graphics>();
   if (!plan.headless && engine::SdlWindow::DisplayAvailable()) {
     engine::WindowOptions wo;
     wo.width = plan.width;
@@ -102,13 +112,7 @@ RunDisplay::RunDisplay(engine::App& app, const DisplayPlan& plan) : m_App(app), 
     app.Get<engine::WebViewSettings>().headless = true;
     Size();
     // Headless, pixels are drawn only when a screenshot is wanted; otherwise the frame is still built.
-    if (!plan.screenshots.empty()) {
-      try {
-        graphics.SetRenderer(engine::SdlRenderer::CreateOffscreen(plan.width, plan.height));
-      } catch (const std::exception& e) {
-        engine::LogError(std::string("[screenshot] no offscreen renderer: ") + e.what());
-      }
-    }
+    if (!plan.screenshots.empty()) m_Rasterising = DrawHeadless("screenshots are asked for");
     // The asked size rules, whatever the start-up sets (a fixed orientation). A camera drawing into a
     // texture needs pixels even with no screenshot (scripts read them): the software renderer takes
     // over from the first frame that has one.
@@ -130,22 +134,55 @@ RunDisplay::RunDisplay(engine::App& app, const DisplayPlan& plan) : m_App(app), 
           m_Plan.screenshots[m_NextShot].seconds > now + 1e-9)
         return;
       // Read once: a window's frame is handed out a single time.
-      std::shared_ptr<engine::Texture2D> pixels = m_App.Get<engine::Graphics>().renderer().ReadPixels();
+      ShotJob job;
+      job.pixels = m_App.Get<engine::Graphics>().renderer().ReadPixels();
+      job.time = now;
       while (m_NextShot < m_Plan.screenshots.size() && !m_Plan.screenshots[m_NextShot].afterStart &&
-             m_Plan.screenshots[m_NextShot].seconds <= now + 1e-9) {
-        const ScreenshotSpec& s = m_Plan.screenshots[m_NextShot++];
-        std::string why = "the renderer keeps no pixels";
-        engine::Bytes png = pixels ? pixels->EncodeToPNG(&why) : nullptr;
-        if (png && engine::WriteFileAtomic(s.file, png, &why)) {
-          ++m_Written;
-          engine::LogInfo(fmt::format("[screenshot] {} at {:.3f} s", s.file.string(), now));
-        } else {
-          ++m_Failed;
-          engine::LogError("[screenshot] " + s.file.string() + " not written: " + why);
-        }
-      }
+             m_Plan.screenshots[m_NextShot].seconds <= now + 1e-9)
+        job.files.push_back(m_Plan.screenshots[m_NextShot++].file);
+      Queue(std::move(job));
     });
   }
+}
+
+void RunDisplay::Queue(ShotJob job) {
+  std::lock_guard<std::mutex> lock(m_ShotLock);
+  m_Shots.push_back(std::move(job));
+  if (!m_Writer.joinable()) m_Writer = std::thread([this] { WriteShots(); });
+  m_ShotWake.notify_one();
+}
+
+void RunDisplay::WriteShots() {
+  engine::Log& log = m_App.log();  // thread-safe; the app outlives the display
+  std::unique_lock<std::mutex> lock(m_ShotLock);
+  for (;;) {
+    m_ShotWake.wait(lock, [this] { return m_StopWriter || !m_Shots.empty(); });
+    if (m_Shots.empty()) return;  // stopping, and nothing left
+    ShotJob job = std::move(m_Shots.front());
+    m_Shots.pop_front();
+    m_Writing = true;
+    lock.unlock();
+    std::string why = "the renderer keeps no pixels";
+    engine::Bytes png = job.pixels ? job.pixels->EncodeToPNG(&why) : nullptr;
+    for (const std::filesystem::path& file : job.files) {
+      std::string failure = why;
+      if (png && engine::WriteFileAtomic(file, png, &failure)) {
+        ++m_Written;
+        log.Write(engine::LogLevel::Info, fmt::format("[screenshot] {} at {:.3f} s", file.string(), job.time));
+      } else {
+        ++m_Failed;
+        log.Write(engine::LogLevel::Error, "[screenshot] " + file.string() + " not written: " + failure);
+      }
+    }
+    lock.lock();
+    m_Writing = false;
+    m_ShotDone.notify_all();
+  }
+}
+
+void RunDisplay::FinishScreenshots() {
+  std::unique_lock<std::mutex> lock(m_ShotLock);
+  m_ShotDone.wait(lock, [this] { return m_Shots.empty() && !m_Writing; });
 }
 
 void RunDisplay::ScriptsStarted(double now) {
@@ -167,6 +204,12 @@ RunDisplay::~RunDisplay() {
   if (m_StartHook) m_App.RemoveHook(m_StartHook);
   if (m_EndHook) m_App.RemoveHook(m_EndHook);
   if (m_CaptureHook) m_App.RemoveHook(m_CaptureHook);
+  {
+    std::lock_guard<std::mutex> lock(m_ShotLock);
+    m_StopWriter = true;
+    m_ShotWake.notify_one();
+  }
+  if (m_Writer.joinable()) m_Writer.join();
   size_t missed = m_Plan.screenshots.size() - std::min(m_NextShot, m_Plan.screenshots.size());
   if (missed > 0)
     engine::LogError(fmt::format("[screenshot] {} screenshot(s) not taken: the run ended first", missed));
@@ -187,11 +230,22 @@ void RunDisplay::DrawTargetsWhenNeeded() {
   }
   if (!wanted) return;
   m_Rasterising = true;
+  DrawHeadless("a camera draws into a texture");
+}
+
+bool RunDisplay::DrawHeadless(const char* why) {
+  std::string fallback;
   try {
-    graphics.SetRenderer(engine::SdlRenderer::CreateOffscreen(m_Plan.width, m_Plan.height));
-    engine::LogInfo("[display] a camera draws into a texture: drawing headless frames in software");
+    auto renderer =
+        engine::SdlRenderer::CreateOffscreen(m_Plan.width, m_Plan.height, m_Plan.renderer, &fallback);
+    std::string what = renderer->Describe();
+    m_App.Get<engine::Graphics>().SetRenderer(std::move(renderer));
+    if (!fallback.empty()) what += " (no OpenGL: " + fallback + ")";
+    engine::LogInfo(fmt::format("[display] {}: drawing headless frames with {}", why, what));
+    return true;
   } catch (const std::exception& e) {
-    engine::LogError(std::string("[display] no offscreen renderer for render textures: ") + e.what());
+    engine::LogError(fmt::format("[display] {}, but no headless renderer can be made: {}", why, e.what()));
+    return false;
   }
 }
 

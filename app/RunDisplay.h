@@ -1,16 +1,24 @@
 #pragma once
 // What `shoal run` shows: a window when a display is there (or none with --headless), the screen size
 // (--window WxH), and the screenshots asked for with --screenshot FILE.png@SECONDS.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/render/sdl/SdlRenderer.h"
+
 namespace engine {
 class App;
 class SdlWindow;
+class Texture2D;
 }  // namespace engine
 
 namespace shoal::app {
@@ -26,6 +34,7 @@ struct DisplayOptions {
   bool headless = false;
   std::vector<std::string> screenshotSpecs;
   bool vsync = true;
+  std::string renderer;  // headless drawing: "auto", "gl", "software"; empty for SHOAL_RENDERER's
 };
 
 // The parsed and checked options; throws std::invalid_argument with a message naming the option.
@@ -35,6 +44,7 @@ struct DisplayPlan {
   bool headless = false;
   std::vector<ScreenshotSpec> screenshots;  // by time
   bool vsync = true;
+  engine::OffscreenKind renderer = engine::OffscreenKind::Auto;
 };
 DisplayPlan PlanDisplay(const DisplayOptions& options);
 // "WHAT@SECONDS" -> what and seconds; the last '@' splits, so WHAT may hold '@'. Throws
@@ -50,9 +60,13 @@ class RunDisplay {
   RunDisplay(engine::App& app, const DisplayPlan& plan);
   ~RunDisplay();
   bool windowed() const { return m_Window != nullptr; }
-  // Screenshots written and failed so far.
+  // Screenshots written and failed so far. A screenshot's pixels are read in its frame; the PNG is
+  // encoded and written by a thread of the display's own, so the frame does not wait for it (all are
+  // on disk once the display is gone, or after FinishScreenshots()).
   int written() const { return m_Written; }
   int failed() const { return m_Failed; }
+  // Waits until every screenshot taken so far is written (or has failed).
+  void FinishScreenshots();
   // The scripts started at game time `now`: the screenshots asked for after the start fall due.
   void ScriptsStarted(double now);
 
@@ -60,12 +74,28 @@ class RunDisplay {
   void Size();
   // Headless without screenshots no pixels are drawn, until a camera draws into a texture.
   void DrawTargetsWhenNeeded();
+  // Puts the headless renderer asked for on the app and logs which one draws; false (logged) when none
+  // can be made.
+  bool DrawHeadless(const char* why);
   engine::App& m_App;
   DisplayPlan m_Plan;
   std::unique_ptr<engine::SdlWindow> m_Window;
   size_t m_NextShot = 0;
   bool m_Rasterising = false;
-  int m_Written = 0, m_Failed = 0;
+  // The writer thread's queue: the pixels of one frame and the files they go to.
+  struct ShotJob {
+    std::shared_ptr<engine::Texture2D> pixels;
+    std::vector<std::filesystem::path> files;
+    double time = 0;
+  };
+  void Queue(ShotJob job);
+  void WriteShots();
+  std::mutex m_ShotLock;
+  std::condition_variable m_ShotWake, m_ShotDone;
+  std::deque<ShotJob> m_Shots;
+  bool m_Writing = false, m_StopWriter = false;
+  std::thread m_Writer;
+  std::atomic<int> m_Written{0}, m_Failed{0};
   uint64_t m_StartHook = 0, m_EndHook = 0, m_CaptureHook = 0;
 };
 

@@ -24,6 +24,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       double t = m_Clock == Clock::Cpu ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime();
       auto [it, added] = times.emplace(r.run_name.function_name, t);
       if (!added) it->second = std::min(it->second, t);
+      all[r.run_name.function_name].push_back(t);
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -35,7 +36,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return ia->second / ib->second;
   }
 
-  std::map<std::string, double> times;  // by benchmark name, in the benchmark's time unit
+  // Median time of `a` over median time of `b` (over their repetitions), when both ran.
+  std::optional<double> MedianRatio(const std::string& a, const std::string& b) const {
+    auto ia = all.find(a), ib = all.find(b);
+    if (ia == all.end() || ib == all.end()) return std::nullopt;
+    const double mb = Median(ib->second);
+    if (mb <= 0) return std::nullopt;
+    return Median(ia->second) / mb;
+  }
+
+  static double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  }
+
+  std::map<std::string, double> times;             // best, by benchmark name, in the benchmark's time unit
+  std::map<std::string, std::vector<double>> all;  // every repetition's, by benchmark name
 
  private:
   Clock m_Clock;

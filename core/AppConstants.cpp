@@ -187,7 +187,7 @@ void AppConstants::Statics::Use(const AppSettings& s) {
 }
 
 AppConstants::Statics& AppConstants::statics() {
-  return engine::App::Current()->Get<Statics>();
+  return engine::CurrentState<Statics>("AppConstants::statics");
 }
 
 void AppConstants::ApplySettings(const AppSettings& settings) {

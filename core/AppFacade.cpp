@@ -6,12 +6,12 @@
 namespace shoal {
 
 AppFacade& AppFacade::Instance() {
-  return engine::App::Current()->Get<AppFacade>();
+  return engine::CurrentState<AppFacade>("AppFacade::Instance");
 }
 
 engine::SceneObject* AppFacade::AppGameManager() {
   if (!m_GameManager) {
-    engine::Scene& scene = engine::App::Current()->scene();
+    engine::Scene& scene = engine::CurrentApp("AppFacade::AppGameManager").scene();
     engine::SceneObject* found = scene.Find(kGameManagerName);
     if (!found) found = scene.FindIncludingInactive(kGameManagerName);
     m_GameManager = found;

@@ -14,7 +14,7 @@
 namespace shoal {
 
 ContentStore& ContentStore::Current() {
-  return engine::App::Current()->Get<ContentStore>();
+  return engine::CurrentState<ContentStore>("ContentStore::Current");
 }
 
 uint64_t ContentStore::OnDemandSize(const std::string& remoteName) const {

@@ -48,6 +48,9 @@ struct ContentStore {
   float alreadyserverfilesize = 0;
   std::vector<std::string> localCache;
   std::string rcode, LocalResVer, EngineVersion, assetFolder;
+  // A development run's game server (`shoal run --game-server`): given to the scripts in place of
+  // the manifest's list when not empty.
+  std::string gameServerOverride;
   // The loading screen's status line and bar, handed over by the start-up component.
   engine::Ref<engine::Text> text_Debug;
   engine::Ref<engine::Slider> bar;

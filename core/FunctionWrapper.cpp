@@ -14,7 +14,7 @@ struct Runner {
 };
 
 double Now() {
-  return engine::App::Current()->time().realtimeSinceStartup;
+  return engine::CurrentApp("FunctionWrapper").time().realtimeSinceStartup;
 }
 
 engine::Task DelayedCall(FunctionWrapperPtr wrapper, double seconds, std::any arg) {
@@ -54,7 +54,7 @@ engine::Component* FunctionWrapper::mono() {
 }
 
 void FunctionWrapper::SetDelayedCallRunner(engine::Component* runner) {
-  engine::App::Current()->Get<Runner>().component = runner;
+  engine::CurrentState<Runner>("FunctionWrapper::SetDelayedCallRunner").component = runner;
 }
 
 void FunctionWrapper::ClearDelayedCallRunner(engine::Component* runner) {

@@ -19,7 +19,7 @@ class SingletonMono : public engine::Component {
   static T* Instance() {
     Statics& s = statics();
     if (T* t = s.instance.get()) return t;
-    engine::SceneObject* go = engine::App::Current()->scene().CreateObject(kObjectName);
+    engine::SceneObject* go = engine::CurrentApp("SingletonMono::Instance").scene().CreateObject(kObjectName);
     go->dontDestroyOnLoad = true;
     T* made = go->AddComponent<T>();
     s.instance = made;
@@ -37,7 +37,7 @@ class SingletonMono : public engine::Component {
   struct Statics {
     engine::Ref<T> instance;
   };
-  static Statics& statics() { return engine::App::Current()->Get<Statics>(); }
+  static Statics& statics() { return engine::CurrentState<Statics>("SingletonMono::statics"); }
 };
 
 }  // namespace shoal

@@ -59,17 +59,17 @@ Command ParseCommand(const std::string& jsonStr) {
 }  // namespace
 
 VelaBridge* VelaBridge::Instance() {
-  return engine::App::Current()->Get<Statics>().Instance.get();
+  return engine::CurrentState<Statics>("VelaBridge::Instance").Instance.get();
 }
 
 VelaBridge* VelaBridge::GetInstance() {
   if (VelaBridge* b = Instance()) return b;
-  engine::SceneObject* go = engine::App::Current()->scene().CreateObject(kObjectName);
+  engine::SceneObject* go = engine::CurrentApp("VelaBridge::GetInstance").scene().CreateObject(kObjectName);
   return go->AddComponent<VelaBridge>();
 }
 
 void VelaBridge::Awake() {
-  engine::App::Current()->Get<Statics>().Instance = this;
+  engine::CurrentState<Statics>("VelaBridge::Awake").Instance = this;
   gameObject()->dontDestroyOnLoad = true;
   jo = engine::AndroidHost::Current().currentActivity();
 }

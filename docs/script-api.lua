@@ -478,6 +478,11 @@ function Input.GetKeyDown(name) end
 ---@param name string
 ---@return boolean
 function Input.GetKeyUp(name) end
+
+--- Whether the pointer (0, the default: the mouse or first finger; else a Touch.fingerId) belongs to the user interface this frame: a press that began on an element that takes pointer events (Graphic.raycastTarget) stays the interface's until it lifts, the frame of the release included; the mouse, not pressed, while such an element is under it. Code that aims, fires or picks in the world with the pointer skips it while this is true.
+---@param pointerId integer?
+---@return boolean
+function Input.IsPointerOverUI(pointerId) end
 -- end: Input
 
 -- begin: InputField

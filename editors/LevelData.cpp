@@ -214,7 +214,7 @@ class JsonOut {
 
 // The template holder: inactive, survives scene changes, so templates never run.
 engine::SceneObject* Holder() {
-  engine::App& app = *engine::App::Current();
+  engine::App& app = engine::CurrentApp("LevelData::Holder");
   engine::Scene& scene = app.scene();
   static constexpr const char* kName = "[EditorResources]";
   for (engine::SceneObject* o : scene.objects())
@@ -236,7 +236,7 @@ struct BulletStatics {
   std::vector<engine::Ref<EditorBulletGroup>> allGroups;
 };
 BulletStatics& Statics() {
-  return engine::App::Current()->Get<BulletStatics>();
+  return engine::CurrentState<BulletStatics>("LevelData::Statics");
 }
 
 template <class Db>
@@ -353,7 +353,7 @@ std::string EditorMap::GetJson() const {
 // ---- the packaged resource store ----
 
 engine::SceneObject* EditorResources::Load(const std::string& path, std::string* error) {
-  engine::App& app = *engine::App::Current();
+  engine::App& app = engine::CurrentApp("EditorResources::Load");
   ResourceCache& cache = app.Get<ResourceCache>();
   if (auto it = cache.loaded.find(path); it != cache.loaded.end() && it->second) return it->second.get();
   const std::string file = "Resources/" + path + ".json";

@@ -29,7 +29,7 @@ struct PathStatics {
 };
 
 PathStatics& Statics() {
-  return engine::App::Current()->Get<PathStatics>();
+  return engine::CurrentState<PathStatics>("PathEditor::Statics");
 }
 
 PathEdiorInfo& InfoOf(engine::Node* child) {
@@ -51,7 +51,7 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 }  // namespace
 
 EditorFolders& EditorFolders::Current() {
-  return engine::App::Current()->Get<EditorFolders>();
+  return engine::CurrentState<EditorFolders>("EditorFolders::Current");
 }
 
 const fs::path& EditorFolders::DataPath() {

@@ -10,7 +10,7 @@
 namespace shoal {
 
 PathEditorScripts& PathEditorScripts::Current() {
-  return engine::App::Current()->Get<PathEditorScripts>();
+  return engine::CurrentState<PathEditorScripts>("PathEditorScripts::Current");
 }
 
 PathData PathShowEditor::BuildRecord() const {

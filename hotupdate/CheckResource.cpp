@@ -1,6 +1,5 @@
 #include "hotupdate/CheckResource.h"
 
-#include <cctype>
 #include <charconv>
 #include <exception>
 #include <filesystem>
@@ -74,22 +73,6 @@ std::optional<fs::path> DataPath(const std::string& name, std::string* error) {
   return engine::ResolveInside(engine::Paths::Current().persistentDataPath(), name, error);
 }
 
-// Percent-encodes what is not allowed in a URL path; "/" stays a separator.
-std::string UrlPath(std::string_view name) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : name) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kDigits[c >> 4]);
-      out.push_back(kDigits[c & 15]);
-    }
-  }
-  return out;
-}
-
 // The file at `path` when it is a regular file, mapped rather than copied.
 engine::Bytes MapIfFile(const std::optional<fs::path>& path) {
   if (!path) return nullptr;
@@ -135,6 +118,7 @@ void CheckResource::ReSetABPath() {
 }
 
 std::string CheckResource::GetGameServer() {
+  if (!statics().gameServerOverride.empty()) return statics().gameServerOverride;
   if (GameServer.empty())
     GameServer = {AppConstants::DefaultPublicServer(), AppConstants::DefaultPublicServer()};
   // A list shorter than the mode needs falls back to its last entry (manifests with fewer than two
@@ -324,7 +308,7 @@ std::string CheckResource::ContentKey(std::string* fault) {
 engine::Task CheckResource::FetchManifest(const std::string& path2,
                                           std::optional<VersionManifest>& manifest) {
   Statics& s = statics();
-  engine::HttpClient& http = engine::App::Current()->Get<engine::HttpClient>();
+  engine::HttpClient& http = engine::CurrentState<engine::HttpClient>("CheckResource::FetchManifest");
   std::string keyFault;
   const std::string publicKey = ContentKey(&keyFault);
   const bool allowUnsigned = AppConstants::settings().allowUnsignedContent == "true";
@@ -558,14 +542,14 @@ engine::Task CheckResource::DownloadFiles(const VersionManifest& manifest) {
 
 engine::Task CheckResource::DownloadFile(const ManifestEntry& e, DiskWrites& writes) {
   Statics& s = statics();
-  engine::App& app = *engine::App::Current();
+  engine::App& app = engine::CurrentApp("CheckResource::DownloadFile");
   engine::HttpClient& http = app.Get<engine::HttpClient>();
   const std::string remoteName = e.name;
   // The body is bounded by the listed size (a size of 0 allows one byte, which the digest refuses).
   engine::HttpOptions limits;
   limits.maxBytes = std::max<uint64_t>(1, static_cast<uint64_t>(e.size));
   while (true) {
-    auto request = http.Get(s.ABPath + "/" + UrlPath(remoteName), limits);
+    auto request = http.Get(s.ABPath + "/" + engine::UrlEncodePath(remoteName), limits);
     engine::LogInfo("异步下载文件:" + s.ABPath + "/" + remoteName);
     // Completion is noticed in the frame it happens; the text follows every 0.1 s.
     double lastText = -1;
@@ -645,7 +629,7 @@ void CheckResource::FinishCheck() {
 }
 
 engine::Task CheckResource::InstallApk(std::string url) {
-  engine::App& app = *engine::App::Current();
+  engine::App& app = engine::CurrentApp("CheckResource::InstallApk");
   engine::HttpClient& http = app.Get<engine::HttpClient>();
   engine::HttpOptions limits;
   limits.maxBytes = kPackageMaxBytes;

@@ -1,5 +1,6 @@
 #include "lua/LuaEnv.h"
 
+#include "engine/core/FrameProfiler.h"
 #include "engine/core/Log.h"
 #include "lua/bindings/EngineBindings.h"
 
@@ -203,12 +204,14 @@ void LuaEnv::EnumFrom(const std::string& name, const std::vector<std::pair<const
 }
 
 int LuaEnv::Maintain() {
+  engine::ProfileScope profile("GC step", "gc");
   std::lock_guard<EnvLock> guard(m_Core->lock);
   lua_gc(m_Core->L, LUA_GCSTEP, 0);
   return ReleaseDestroyedObjects(m_Core->L);
 }
 
 void LuaEnv::CollectGarbage() {
+  engine::ProfileScope profile("full GC", "gc");
   std::lock_guard<EnvLock> guard(m_Core->lock);
   lua_gc(m_Core->L, LUA_GCCOLLECT);
 }

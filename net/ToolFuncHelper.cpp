@@ -93,7 +93,8 @@ std::string ToolFuncHelper::GetPublicIP() {
   options.stallTimeout = static_cast<double>(s.timeoutSeconds);
   options.totalTimeout = static_cast<double>(s.timeoutSeconds);
   options.maxBytes = 8u << 20;  // a lookup page is small; stop a runaway body
-  engine::HttpRequestPtr request = engine::App::Current()->Get<engine::HttpClient>().Fetch(url, options);
+  engine::HttpRequestPtr request =
+      engine::CurrentState<engine::HttpClient>("ToolFuncHelper::GetPublicIP").Fetch(url, options);
   if (!request->error().empty())
     throw std::runtime_error("ToolFuncHelper: GET " + url + " failed: " + request->error());
   return FirstAddress(DecodeGbk(request->view()));

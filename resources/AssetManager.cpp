@@ -12,11 +12,9 @@
 
 namespace shoal {
 
-engine::AssetType ToAssetType(ResourceType type);
-
 namespace {
 double Now() {
-  return engine::App::Current()->time().time;
+  return engine::CurrentApp("AssetManager").time().time;
 }
 
 bool EndsWithAb(const std::string& p) {
@@ -31,7 +29,7 @@ AssetManager::Statics::Statics() {
 }
 
 AssetManager::Statics& AssetManager::statics() {
-  return engine::App::Current()->Get<Statics>();
+  return engine::CurrentState<Statics>("AssetManager::statics");
 }
 
 std::string AssetManager::CheckPathExtension(const std::string& path) {
@@ -130,7 +128,7 @@ LoadTaskRPtr AssetManager::LoadTask(const std::string& pathIn, const std::string
     return nullptr;
   }
   std::string assetName = name.empty() ? bundle->firstAssetName() : name;
-  auto asset = bundle->LoadAsset(assetName, ToAssetType(assetType));
+  auto asset = bundle->LoadAsset(assetName, AssetTypeOf(assetType));
   if (!asset) {
     bundleHandle->Unload();
     return nullptr;

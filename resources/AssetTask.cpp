@@ -10,27 +10,8 @@
 
 namespace shoal {
 
-engine::AssetType ToAssetType(ResourceType type) {
-  switch (type) {
-    case ResourceType::TextAsset:
-      return engine::AssetType::TextAsset;
-    case ResourceType::Texture2D:
-      return engine::AssetType::Texture2D;
-    case ResourceType::Sprite:
-      return engine::AssetType::Sprite;
-    case ResourceType::AudioClip:
-      return engine::AssetType::AudioClip;
-    case ResourceType::Prefab:
-      return engine::AssetType::GameObject;
-    case ResourceType::AssetBundleManifest:
-      return engine::AssetType::AssetBundleManifest;
-    default:
-      return engine::AssetType::Object;
-  }
-}
-
 AssetTask::Statics& AssetTask::statics() {
-  return engine::App::Current()->Get<Statics>();
+  return engine::CurrentState<Statics>("AssetTask::statics");
 }
 
 AssetTask::AssetTask(std::string p, std::string n, LoadSource s, ResourceType type, AssetCache c)
@@ -84,12 +65,12 @@ void AssetTask::Update() {
     auto& s = statics();
     if (s.async) {
       if (s.requestCount < s.maxRequestCount) {
-        request = bundle->LoadAssetAsync(assetName, ToAssetType(resourceType));
+        request = bundle->LoadAssetAsync(assetName, AssetTypeOf(resourceType));
         ++s.requestCount;
       }
       return;
     }
-    resource = bundle->LoadAsset(assetName, ToAssetType(resourceType));
+    resource = bundle->LoadAsset(assetName, AssetTypeOf(resourceType));
   }
   if (resource.empty()) m_Error = fmt::format("asset {0} not exist!", name);
   OnFinish();

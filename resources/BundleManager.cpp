@@ -14,7 +14,7 @@ namespace shoal {
 
 namespace {
 double Now() {
-  return engine::App::Current()->time().time;
+  return engine::CurrentApp("BundleManager").time().time;
 }
 
 using Deps = std::unique_ptr<std::vector<LoadTaskRPtr>>;
@@ -31,7 +31,7 @@ BundleManager::Statics::Statics() {
 }
 
 BundleManager::Statics& BundleManager::statics() {
-  return engine::App::Current()->Get<Statics>();
+  return engine::CurrentState<Statics>("BundleManager::statics");
 }
 
 void BundleManager::Init(const std::string& manifestName) {

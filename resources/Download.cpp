@@ -43,10 +43,11 @@ class HttpDownload final : public Download {
 class PackagedDownload final : public Download {
  public:
   explicit PackagedDownload(std::string relative)
-      : m_Relative(std::move(relative)), m_StartFrame(engine::App::Current()->time().frameCount) {}
+      : m_Relative(std::move(relative)),
+        m_StartFrame(engine::CurrentApp("PackagedDownload").time().frameCount) {}
 
   void Poll() override {
-    if (m_Done || engine::App::Current()->time().frameCount <= m_StartFrame) return;
+    if (m_Done || engine::CurrentApp("PackagedDownload::Poll").time().frameCount <= m_StartFrame) return;
     // One read at the first poll of a later frame, as the HTTP client reads a file URL.
     m_Body = engine::Paths::Current().package().ReadAll(m_Relative);
     if (!m_Body) m_Error = fmt::format("cannot read packaged file '{}'", m_Relative);
@@ -102,7 +103,7 @@ class PackagedDownload final : public Download {
 std::unique_ptr<Download> Download::Http(const std::string& url, uint64_t maxBytes) {
   engine::HttpOptions options;
   options.maxBytes = maxBytes;
-  return std::make_unique<HttpDownload>(engine::App::Current()->Get<engine::HttpClient>().Get(url, options));
+  return std::make_unique<HttpDownload>(engine::CurrentState<engine::HttpClient>("Download::Http").Get(url, options));
 }
 
 std::unique_ptr<Download> Download::Packaged(std::string relative) {

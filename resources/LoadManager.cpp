@@ -29,7 +29,7 @@ LoadManager::Statics::Statics() {
 }
 
 LoadManager::Statics& LoadManager::statics() {
-  return engine::App::Current()->Get<Statics>();
+  return engine::CurrentState<Statics>("LoadManager::statics");
 }
 
 namespace {
@@ -113,33 +113,46 @@ bool LoadManager::PathEquals(const std::string& path1, const std::string& path2)
   return true;
 }
 
+namespace {
+// Where each source's files are: the folder they are read from on this machine and the root of their
+// URLs. `Auto` and `None` have neither: their paths are used as they are.
+struct SourcePlace {
+  LoadSource source;
+  std::string (*folder)();
+  std::string (*url)();
+};
+}  // namespace
+
+static const SourcePlace* PlaceOf(LoadSource source) {
+  static const SourcePlace kPlaces[] = {
+      {LoadSource::Package, [] { return LoadManager::statics().packagePath; },
+       [] { return LoadManager::packageUrl(); }},
+      {LoadSource::Data, [] { return LoadManager::dataPath(); }, [] { return LoadManager::dataUrl(); }},
+      {LoadSource::Server, [] { return LoadManager::dataPath(); }, LoadManager::serverUrl},
+  };
+  for (const SourcePlace& p : kPlaces)
+    if (p.source == source) return &p;
+  return nullptr;
+}
+
 std::string LoadManager::GetFullPath(const std::string& path, LoadSource source) {
-  switch (source) {
-    case LoadSource::Package:
-      return fmt::format("{0}/{1}", statics().packagePath, path);
-    case LoadSource::Data:
-    case LoadSource::Server:
-      return fmt::format("{0}/{1}", dataPath(), path);
-    case LoadSource::Auto:
-    case LoadSource::None:
-      break;
-  }
-  return path;
+  const SourcePlace* place = PlaceOf(source);
+  return place ? fmt::format("{0}/{1}", place->folder(), path) : path;
 }
 
 std::string LoadManager::GetUrl(const std::string& path, LoadSource source) {
-  switch (source) {
-    case LoadSource::Server:
-      return fmt::format("{0}/{1}", serverUrl(), path);
-    case LoadSource::Data:
-      return fmt::format("{0}/{1}", dataUrl(), path);
-    case LoadSource::Package:
-      return fmt::format("{0}/{1}", packageUrl(), path);
-    case LoadSource::Auto:
-    case LoadSource::None:
-      break;
-  }
-  return path;
+  const SourcePlace* place = PlaceOf(source);
+  return place ? fmt::format("{0}/{1}", place->url(), path) : path;
+}
+
+std::optional<LoadSource> LoadManager::Locate(const std::string& path) {
+  for (LoadSource s : kLocalSources)
+    if (FileExists(path, s)) return s;
+  return std::nullopt;
+}
+
+LoadSource LoadManager::LocateOrLast(const std::string& path) {
+  return Locate(path).value_or(kLastLocalSource);
 }
 
 bool LoadManager::FileExists(const std::string& path, LoadSource source) {
@@ -149,11 +162,11 @@ bool LoadManager::FileExists(const std::string& path, LoadSource source) {
   }
   if (loadFromEditor()) {
     std::error_code ec;
-    return fs::is_regular_file(GetFullPath(path, source == LoadSource::Auto ? LoadSource::Data : source), ec);
+    return fs::is_regular_file(GetFullPath(path, source == LoadSource::Auto ? kLocalSources[0] : source), ec);
   }
   switch (source) {
     case LoadSource::Auto:
-      return FileExists(path, LoadSource::Data) || FileExists(path, LoadSource::Package);
+      return Locate(path).has_value();
     case LoadSource::Package:
       return PackageExists(std::string(DATA) + "/" + StandardizePath(path));
     default: {
@@ -183,11 +196,13 @@ int64_t LoadManager::GetFileSize(const std::string& path, LoadSource source) {
     return 0;
   }
   if (loadFromEditor())
-    return GetFileSizeImpl(GetFullPath(path, source == LoadSource::Auto ? LoadSource::Data : source));
+    return GetFileSizeImpl(GetFullPath(path, source == LoadSource::Auto ? kLocalSources[0] : source));
   switch (source) {
     case LoadSource::Auto: {
-      int64_t size = GetFileSize(path, LoadSource::Data);
-      return size != 0 ? size : GetFileSize(path, LoadSource::Package);
+      // The first local source with a non-empty file.
+      for (LoadSource s : kLocalSources)
+        if (int64_t size = GetFileSize(path, s)) return size;
+      return 0;
     }
     case LoadSource::Package:
       return PackageSize(std::string(DATA) + "/" + StandardizePath(path));
@@ -205,9 +220,8 @@ engine::Bytes LoadManager::LoadData(const std::string& path, LoadSource source) 
     return nullptr;
   }
   if (loadFromEditor())
-    return ReadAllBytesImpl(GetFullPath(path, source == LoadSource::Auto ? LoadSource::Data : source));
-  if (source == LoadSource::Auto)
-    source = FileExists(path, LoadSource::Data) ? LoadSource::Data : LoadSource::Package;
+    return ReadAllBytesImpl(GetFullPath(path, source == LoadSource::Auto ? kLocalSources[0] : source));
+  if (source == LoadSource::Auto) source = LocateOrLast(path);
   std::string p = StandardizePath(path);
   engine::Bytes bytes;
   if (source == LoadSource::Package) {
@@ -264,8 +278,7 @@ std::string LoadManager::LoadText(const std::string& path, LoadSource source, co
 }
 
 std::shared_ptr<engine::AssetBundle> LoadManager::LoadBundleImpl(const std::string& path, LoadSource source) {
-  if (source == LoadSource::Auto)
-    return LoadBundle(path, FileExists(path, LoadSource::Data) ? LoadSource::Data : LoadSource::Package);
+  if (source == LoadSource::Auto) return LoadBundle(path, LocateOrLast(path));
   if (source == LoadSource::Server) {
     engine::LogError("can't load bundle from server!");
     return nullptr;

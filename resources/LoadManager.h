@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/io/Bytes.h"
@@ -52,6 +53,10 @@ class LoadManager {
   static std::string GetUrl(const std::string& path, LoadSource source);
 
   static bool FileExists(const std::string& path, LoadSource source);
+  // The first of kLocalSources that has `path`; none when neither has it.
+  static std::optional<LoadSource> Locate(const std::string& path);
+  // The source `Auto` reads `path` from: the first local source that has it, else the last one.
+  static LoadSource LocateOrLast(const std::string& path);
   static int64_t GetFileSize(const std::string& path, LoadSource source);
   static int64_t GetFileSizeImpl(const std::string& fullPath);
   static engine::Bytes ReadAllBytesImpl(const std::string& fullPath);

@@ -41,14 +41,12 @@ LoadTaskRPtr LoadManager::LoadAsync(const std::string& path, ResourceType resour
   }
   if (path.find("Sign") != std::string::npos) engine::LogInfo("add---path-------5555-------------");
   if (source == LoadSource::Auto) {
-    if (FileExists(path, LoadSource::Data)) {
-      source = LoadSource::Data;
-    } else if (FileExists(path, LoadSource::Package)) {
-      source = LoadSource::Package;
-    } else {
-      engine::LogError(fmt::format("file {0} not exist!", GetFullPath(path, LoadSource::Package)));
+    std::optional<LoadSource> found = Locate(path);
+    if (!found) {
+      engine::LogError(fmt::format("file {0} not exist!", GetFullPath(path, kLastLocalSource)));
       return nullptr;
     }
+    source = *found;
   }
   auto& s = statics();
   std::string lower = engine::AsciiLower(path);

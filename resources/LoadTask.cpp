@@ -22,7 +22,7 @@ std::string PathKey(std::string_view path) {
 
 namespace {
 LoadTaskStatics& TS() {
-  return engine::App::Current()->Get<LoadTaskStatics>();
+  return engine::CurrentState<LoadTaskStatics>("LoadTask");
 }
 }  // namespace
 

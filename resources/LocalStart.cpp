@@ -41,15 +41,15 @@ LocalStartReport StartResourcesLocally() {
   for (const std::string& name : manifest->GetAllAssetBundles()) {
     std::string key = engine::AsciiLower(name);
     if (table.count(key) && table[key]) continue;
-    bool inData = LoadManager::FileExists(name, LoadSource::Data);
-    engine::Bytes bytes = LoadManager::LoadData(name, inData ? LoadSource::Data : LoadSource::Package);
+    LoadSource source = LoadManager::LocateOrLast(name);
+    engine::Bytes bytes = LoadManager::LoadData(name, source);
     if (!bytes) {
       ++report.missing;
       engine::LogWarning(fmt::format("bundle {0} is in neither the data directory nor the package", name));
       continue;
     }
     table[key] = bytes;
-    ++(inData ? report.fromData : report.fromPackage);
+    ++(source == LoadSource::Data ? report.fromData : report.fromPackage);
   }
   engine::LogInfo(fmt::format(
       "resources without the check: {0} bundles from the data directory, {1} from the package, {2} missing",

@@ -24,7 +24,7 @@ namespace shoal {
 
 namespace {
 ResourceManager::Statics& S() {
-  return engine::App::Current()->Get<ResourceManager::Statics>();
+  return engine::CurrentState<ResourceManager::Statics>("ResourceManager");
 }
 
 FinishPtr Wrap(ResourceManager::AnyCallback f, float delay) {
@@ -59,10 +59,7 @@ std::shared_ptr<engine::Texture2D> Decode(const engine::Bytes& bytes, const std:
 // under that name comes from the bundle itself, whose handle is kept while the manager lives.
 engine::AssetPtr LoadDocumentAsset(const std::string& bundle, const std::string& asset,
                                    engine::AssetType type, std::string* error) {
-  ResourceType wanted = type == engine::AssetType::TextAsset   ? ResourceType::TextAsset
-                        : type == engine::AssetType::Texture2D ? ResourceType::Texture2D
-                                                               : ResourceType::Object;
-  engine::AssetPtr found = AssetManager::Load(bundle, asset, wanted, AssetCache::Scene);
+  engine::AssetPtr found = AssetManager::Load(bundle, asset, ResourceTypeOf(type), AssetCache::Scene);
   if (!found || found->Is(type)) return found;
   std::string path = AssetManager::CheckPathExtension(bundle);
   LoadTaskRPtr& handle = S().documentBundles[LowerAscii(path)];

@@ -14,7 +14,7 @@ namespace shoal {
 
 namespace {
 double Now() {
-  return engine::App::Current()->time().time;
+  return engine::CurrentApp("WWWTask").time().time;
 }
 }  // namespace
 

@@ -18,9 +18,7 @@ using engine::Vector3;
 
 namespace {
 engine::GestureSettings& Gestures() {
-  engine::App* app = engine::App::Current();
-  if (!app) throw std::logic_error("UICompatibility: no app on this thread");
-  return app->Get<engine::GestureSettings>();
+  return engine::CurrentState<engine::GestureSettings>("UICompatibility");
 }
 }  // namespace
 

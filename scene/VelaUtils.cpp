@@ -29,9 +29,7 @@ struct VelaUtilsState {
 };
 
 VelaUtilsState& State() {
-  engine::App* app = engine::App::Current();
-  if (!app) throw std::logic_error("VelaUtils: no app on this thread");
-  return app->Get<VelaUtilsState>();
+  return engine::CurrentState<VelaUtilsState>("VelaUtils");
 }
 
 engine::Camera& MainCamera() {
@@ -263,10 +261,8 @@ engine::Ray VelaUtils::ScreenPointToRay(float x, float y, float z) {
 }
 
 void VelaUtils::DrawRay(float ox, float oy, float oz, float dx, float dy, float dz, float duration) {
-  engine::App* app = engine::App::Current();
-  if (!app) throw std::logic_error("VelaUtils: no app on this thread");
   Vector3 o(ox, oy, oz);
-  app->Get<DebugRays>().Add(o, o + Vector3(dx, dy, dz), duration);
+  engine::CurrentState<DebugRays>("VelaUtils.DrawRay").Add(o, o + Vector3(dx, dy, dz), duration);
 }
 
 engine::Vector3 VelaUtils::Press(Node*) {

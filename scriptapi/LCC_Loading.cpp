@@ -34,7 +34,8 @@ engine::SceneObject* Instantiate(const std::shared_ptr<engine::PrefabAsset>& pre
                                  const std::string& what) {
   if (!prefab || !prefab->document())
     throw std::runtime_error(fmt::format("LCC: template {0} not found", what));
-  return engine::SceneFormat::Instantiate(*engine::App::Current(), prefab->document()->view(), nullptr, what);
+  return engine::SceneFormat::Instantiate(engine::CurrentApp("LCC_Loading::Instantiate"),
+                                          prefab->document()->view(), nullptr, what);
 }
 
 std::shared_ptr<engine::PrefabAsset> LoadTemplate(const std::string& path, const std::string& name) {
@@ -47,7 +48,7 @@ struct PrefabCache {
 };
 
 std::unordered_map<std::string, engine::Ref<engine::SceneObject>>& Instances() {
-  return engine::App::Current()->Get<PrefabCache>().instances;
+  return engine::CurrentState<PrefabCache>("LCC_Loading::Instances").instances;
 }
 
 void CallScript(const std::shared_ptr<ScriptFunction>& func, const std::any& arg = {}) {
@@ -84,7 +85,7 @@ engine::SceneObject* LCC::FindPrefabInstance(const std::string& prefabName) {
   size_t slash = prefabName.find_last_of('/');
   go->SetName(slash == std::string::npos ? prefabName : prefabName.substr(slash + 1));
   if (!canvas) {
-    engine::App::Current()->scene().DestroyImmediate(go);
+    engine::CurrentApp("LCC::FindPrefabInstance").scene().DestroyImmediate(go);
     throw std::runtime_error("LCC.FindPrefabInstance: the scene has no object named \"Canvas\"");
   }
   go->node()->SetParent(canvas->node(), false);
@@ -172,14 +173,15 @@ std::string LCC::LoadJsonNoIns(const std::string& path, const std::string& name)
 void LCC::UnLoadAsset(const std::string& prefabName) {
   auto& instances = Instances();
   auto it = instances.find(prefabName);
-  if (it != instances.end() && it->second) engine::App::Current()->scene().Destroy(it->second.get());
+  if (it != instances.end() && it->second)
+    engine::CurrentApp("LCC::UnLoadAsset").scene().Destroy(it->second.get());
   RM().UnloadAsset(prefabName);
   RM().UnloadBundle(prefabName, LoadSource::Auto);
   instances.erase(prefabName);
 }
 
 void LCC::UnLoadAsset(engine::SceneObject* go, const std::string& prefabName) {
-  if (go) engine::App::Current()->scene().Destroy(go);
+  if (go) engine::CurrentApp("LCC::UnLoadAsset").scene().Destroy(go);
   RM().UnloadAsset(prefabName);
   RM().UnloadBundle(prefabName, LoadSource::Auto);
 }

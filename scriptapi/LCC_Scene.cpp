@@ -27,7 +27,7 @@ struct TouchLink {
 };
 
 engine::VirtualJoystick* TouchJoystick() {
-  engine::App& app = *engine::App::Current();
+  engine::App& app = engine::CurrentApp("LCC_Scene::TouchJoystick");
   if (engine::VirtualJoystick* j = app.Get<TouchLink>().joystick.get()) return j;
   for (engine::SceneObject* o : app.scene().objects())
     if (auto* j = o->GetComponent<engine::VirtualJoystick>(); j && j->isActiveAndEnabled()) return j;
@@ -48,7 +48,7 @@ engine::Node& Need(engine::Node* n) {
 }  // namespace
 
 void LCC::SetTouchJoystick(engine::VirtualJoystick* joystick) {
-  engine::App::Current()->Get<TouchLink>().joystick = joystick;
+  engine::CurrentState<TouchLink>("LCC::SetTouchJoystick").joystick = joystick;
 }
 
 bool LCC::touchUI() {

@@ -25,7 +25,8 @@ void Prune(std::deque<engine::Ref<engine::SceneObject>>& pool) {
 
 engine::SceneObject* InstantiateTemplate(const engine::PrefabAsset& prefab, const std::string& name) {
   if (!prefab.document()) throw std::runtime_error("the template " + name + " has been unloaded");
-  return engine::SceneFormat::Instantiate(*engine::App::Current(), prefab.document()->view(), nullptr, name);
+  return engine::SceneFormat::Instantiate(engine::CurrentApp("PoolCache::InstantiateTemplate"),
+                                          prefab.document()->view(), nullptr, name);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <any>
 
+#include "core/AppFacade.h"
 #include "engine/assets/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/App.h"
@@ -9,7 +10,6 @@
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/Preferences.h"
 #include "engine/scene/Camera.h"
-#include "core/AppFacade.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SceneObject.h"
 #include "hotupdate/CheckResource.h"
@@ -34,7 +34,7 @@ std::string Key(const std::string& assetName) {
 }  // namespace
 
 SoundManager* SoundManager::Instance() {
-  return engine::App::Current()->Get<SoundStatics>().instance.get();
+  return engine::CurrentState<SoundStatics>("SoundManager::Instance").instance.get();
 }
 
 void SoundManager::Awake() {

@@ -10,6 +10,7 @@ PACKAGES=(
   libcli11-dev libcpp-httplib-dev libvorbis-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-mixer-dev libfreetype-dev libfontconfig-dev fonts-wqy-microhei
+  libegl1 libegl-mesa0 libgl1 libgl1-mesa-dri
   libbullet-dev libwebkit2gtk-4.1-dev xvfb xauth xdotool
   clang libclang-rt-14-dev lua-cjson
   curl coreutils python3

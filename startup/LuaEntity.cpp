@@ -9,15 +9,15 @@ LuaEntity* LuaEntity::GetLuaEntity(engine::SceneObject* go) {
 }
 
 void LuaEntity::AddMonoCallBack(const std::string& typeName, std::shared_ptr<ScriptFunction> func) {
-  LuaFuncMap[typeName] = std::move(func);
+  LuaFuncMap.Set(typeName, std::move(func));
 }
 
 void LuaEntity::RemoveMonoCallBack(const std::string& typeName) {
-  LuaFuncMap.erase(typeName);
+  LuaFuncMap.Remove(typeName);
 }
 
 void LuaEntity::ClearMonoCallBack() {
-  LuaFuncMap.clear();
+  LuaFuncMap.Clear();
 }
 
 }  // namespace shoal

@@ -44,7 +44,7 @@ class LuaEntity : public engine::Component {
   void OnTriggerExit(engine::Collider* other) override { Fire("OnTriggerExit", std::any(other)); }
 
  private:
-  void Fire(const std::string& name, const std::any& arg = {}) { FireScriptEvent(LuaFuncMap, name, arg); }
+  void Fire(const std::string& name, const std::any& arg = {}) { LuaFuncMap.Fire(name, arg); }
 };
 
 }  // namespace shoal

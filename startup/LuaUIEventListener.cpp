@@ -9,15 +9,15 @@ LuaUIEventListener* LuaUIEventListener::GetLuaUIEventListener(engine::SceneObjec
 }
 
 void LuaUIEventListener::AddLuaListener(const std::string& typeName, std::shared_ptr<ScriptFunction> func) {
-  LuaFuncMap[typeName] = std::move(func);
+  LuaFuncMap.Set(typeName, std::move(func));
 }
 
 void LuaUIEventListener::RemoveLuaListener(const std::string& typeName) {
-  LuaFuncMap.erase(typeName);
+  LuaFuncMap.Remove(typeName);
 }
 
 void LuaUIEventListener::RemoveAllListener() {
-  LuaFuncMap.clear();
+  LuaFuncMap.Clear();
 }
 
 }  // namespace shoal

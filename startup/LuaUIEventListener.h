@@ -44,7 +44,7 @@ class LuaUIEventListener : public engine::Component,
 
  private:
   void Fire(const std::string& name, engine::PointerEventData& data) {
-    FireScriptEvent(LuaFuncMap, name, std::any(&data));
+    LuaFuncMap.Fire(name, std::any(&data));
   }
 };
 

@@ -23,6 +23,7 @@
 #include "net/NetworkService.h"
 #include "scriptapi/LCC.h"
 #include "scriptapi/PoolCache.h"
+#include "startup/StartupSetup.h"
 
 namespace shoal {
 
@@ -65,7 +66,7 @@ MainLink kLink;  // stateless
 }  // namespace
 
 Main::Statics& Main::statics() {
-  return engine::App::Current()->Get<Statics>();
+  return engine::CurrentState<Statics>("Main::statics");
 }
 
 Main* Main::Instance() {
@@ -94,17 +95,9 @@ void Main::Awake() {
     return;
   }
 
-  screen.autorotateToLandscapeLeft = true;
-  screen.autorotateToLandscapeRight = true;
-  screen.autorotateToPortrait = false;
-  screen.autorotateToPortraitUpsideDown = false;
-  screen.SetOrientation(engine::ScreenOrientation::Portrait);
-  screen.sleepTimeout = engine::SleepTimeout::NeverSleep;
-  engine::Input::Current().multiTouchEnabled = false;
+  PrepareStartup(*gameObject());
   screen.runInBackground = true;
   screen.SetTargetFrameRate(60);
-
-  gameObject()->dontDestroyOnLoad = true;
   InitBar();
   InitBtn();
   engine::LogInfo("ln_channel Main Awake over, version:" + engine::AndroidHost::Current().versionName());

@@ -6,18 +6,13 @@
 #include "lua/LuaEnv.h"
 #include "startup/Main.h"
 #include "startup/ScriptBindings_lua.h"
+#include "startup/StartupSetup.h"
 
 namespace shoal {
 
 bool Main::StartScripts() {
-  try {
-    luaMainEnv = MakeShellScriptEnv();
-    luaMainEnv->DoString("require 'main'", "chunk");
-  } catch (const std::exception& e) {
-    // No entry point is bound, Main.Instance stays empty and the loading screen remains.
-    engine::LogError(e.what());
-    return false;
-  }
+  // On failure no entry point is bound, Main.Instance stays empty and the loading screen remains.
+  if (!StartScriptModule(luaMainEnv, "main")) return false;
   BindEntryPoints();
   return true;
 }

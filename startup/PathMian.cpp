@@ -5,8 +5,6 @@
 #include "editors/PathShowEditor.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
-#include "engine/input/Input.h"
-#include "engine/input/Screen.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -15,11 +13,12 @@
 #include "hotupdate/CheckResource.h"
 #include "lua/LuaEnv.h"
 #include "startup/Main.h"
+#include "startup/StartupSetup.h"
 
 namespace shoal {
 
 PathMian::Statics& PathMian::statics() {
-  return engine::App::Current()->Get<Statics>();
+  return engine::CurrentState<Statics>("PathMian::statics");
 }
 
 PathMian* PathMian::Instance() {
@@ -39,15 +38,7 @@ void PathMian::Awake() {
     return;
   }
   s.first = this;
-  engine::Screen& screen = engine::Screen::Current();
-  screen.autorotateToLandscapeLeft = true;
-  screen.autorotateToLandscapeRight = true;
-  screen.autorotateToPortrait = false;
-  screen.autorotateToPortraitUpsideDown = false;
-  screen.SetOrientation(engine::ScreenOrientation::Portrait);
-  engine::Input::Current().multiTouchEnabled = false;
-  screen.sleepTimeout = engine::SleepTimeout::NeverSleep;
-  gameObject()->dontDestroyOnLoad = true;
+  PrepareStartup(*gameObject());
 }
 
 void PathMian::Start() {

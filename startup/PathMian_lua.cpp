@@ -7,17 +7,12 @@
 #include "lua/LuaEnv.h"
 #include "startup/PathMian.h"
 #include "startup/ScriptBindings_lua.h"
+#include "startup/StartupSetup.h"
 
 namespace shoal {
 
 bool PathMian::StartScripts() {
-  try {
-    luaMainEnv = MakeShellScriptEnv();
-    luaMainEnv->DoString("require 'PathMain'", "chunk");
-  } catch (const std::exception& e) {
-    engine::LogError(e.what());
-    return false;
-  }
+  if (!StartScriptModule(luaMainEnv, "PathMain")) return false;
   lua::LuaEnv& env = *luaMainEnv;
   BindEntryPoint<void()>(env, "start", startCB);
   BindEntryPoint<void()>(env, "update", updateCB);

@@ -3,7 +3,9 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "engine/core/FrameProfiler.h"
 #include "engine/core/Log.h"
 #include "lua/LuaEnv.h"
 
@@ -21,7 +23,16 @@ template <class Sig, class Field>
 void BindEntryPoint(lua::LuaEnv& env, const char* global, Field& field) {
   try {
     lua::LuaFunction<Sig> f = env.GetFunction<Sig>(global);
-    if (f) field = f;
+    if (!f) return;
+    if (engine::FrameProfiler::Active()) {
+      // A run being profiled sees each entry point's calls in the trace, by name.
+      field = [f, global](auto&&... args) mutable {
+        engine::ProfileScope profile(global, "script");
+        return f(std::forward<decltype(args)>(args)...);
+      };
+    } else {
+      field = f;
+    }
   } catch (const std::exception& e) {
     engine::LogError(std::string("entry point ") + global + " left unbound: " + e.what());
   }

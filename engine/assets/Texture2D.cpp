@@ -213,17 +213,16 @@ Bytes Texture2D::EncodeToPNG(std::string* error) const {
   image.width = static_cast<png_uint_32>(m_Width);
   image.height = static_cast<png_uint_32>(m_Height);
   image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, m_Pixels.data(), 0, nullptr)) {
-    Fail(error, fmt::format("PNG encoding failed: {}", image.message));
-    return nullptr;
-  }
+  // One pass into a buffer of the largest size the picture can take (asking for the size first would
+  // compress it twice).
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
   std::vector<uint8_t> out(size);
   if (!png_image_write_to_memory(&image, out.data(), &size, 0, m_Pixels.data(), 0, nullptr)) {
     Fail(error, fmt::format("PNG encoding failed: {}", image.message));
     return nullptr;
   }
   out.resize(size);
+  out.shrink_to_fit();
   return MakeBytes(std::move(out));
 }
 

@@ -15,9 +15,7 @@ Audio& Audio::Of(App& app) {
 }
 
 Audio& Audio::Current() {
-  App* app = App::Current();
-  if (!app) throw std::logic_error("Audio::Current: no app on this thread");
-  return Of(*app);
+  return Of(CurrentApp("Audio::Current"));
 }
 
 void Audio::SetDevice(std::unique_ptr<AudioDevice> device) {

@@ -3,17 +3,13 @@
 #include <fmt/format.h>
 #include <zip.h>
 
-#include "engine/assets/AudioClip.h"
-#include "engine/assets/FontAsset.h"
-#include "engine/assets/PrefabAsset.h"
 #include "engine/assets/Sprite.h"
-#include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture2D.h"
-#include "engine/bundle/AssetBundleManifest.h"
+#include "engine/bundle/AssetTypes.h"
 #include "engine/core/App.h"
+#include "engine/core/FrameProfiler.h"
 #include "engine/core/Log.h"
 #include "engine/core/Strings.h"
-#include "engine/text/Font.h"
 
 namespace engine {
 
@@ -74,39 +70,10 @@ struct AssetBundleLoads {
   std::vector<Pending> m_Pending;
 };
 
-namespace {
-// A font entry: checked by FreeType and made known to the app's font library by its name.
-AssetPtr LoadFont(const std::string& name, Bytes bytes, std::string* why) {
-  if (!FontAsset::LooksLikeFont(bytes->view())) {
-    *why = "not a TrueType or OpenType font";
-    return nullptr;
-  }
-  if (App* app = App::Current()) {
-    if (!app->Get<FontLibrary>().Load(name, bytes, why)) return nullptr;
-  }
-  return std::make_shared<FontAsset>(name, std::move(bytes));
-}
-}  // namespace
-
 bool AssetBundle::TypeOfExtension(std::string_view extension, AssetType* type) {
-  std::string ext = engine::AsciiLower(extension);
-  AssetType t;
-  if (ext == ".bytes" || ext == ".txt")
-    t = AssetType::TextAsset;
-  else if (ext == ".png" || ext == ".jpg")
-    t = AssetType::Texture2D;
-  else if (ext == ".wav" || ext == ".ogg")
-    t = AssetType::AudioClip;
-  else if (ext == ".prefab")
-    t = AssetType::GameObject;
-  else if (ext == ".manifest")
-    t = AssetType::AssetBundleManifest;
-  else if (ext == ".ttf" || ext == ".otf" || ext == ".ttc")
-    t = AssetType::Font;
-  else
-    return false;
-  if (type) *type = t;
-  return true;
+  const AssetTypeInfo* t = BundleAssetTypeOfExtension(extension);
+  if (t && type) *type = t->type;
+  return t != nullptr;
 }
 
 AssetBundle::AssetBundle(Private, Bytes bytes, std::string name)
@@ -117,6 +84,8 @@ AssetBundle::~AssetBundle() {
 }
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes, std::string name, std::string* error) {
+  ProfileScope profile("bundle load", "load");
+  profile.SetArg("bundle", name);
   auto fail = [&](std::string why) -> std::shared_ptr<AssetBundle> {
     if (error)
       *error = name.empty() ? fmt::format("not an asset bundle: {}", why)
@@ -249,30 +218,9 @@ AssetPtr AssetBundle::Decode(const EntryInfo& entry, AssetType wanted, std::stri
   } else {
     Bytes bytes = ReadEntry(entry, error);
     if (!bytes) return nullptr;
-    std::string why;
-    switch (entry.type) {
-      case AssetType::TextAsset:
-        asset = std::make_shared<TextAsset>(entry.name, std::move(bytes));
-        break;
-      case AssetType::Texture2D:
-        asset = DecodeTexture(bytes->view(), entry.name, &why);
-        break;
-      case AssetType::AudioClip:
-        asset = DecodeAudioClip(bytes->view(), entry.name, &why);
-        break;
-      case AssetType::GameObject:
-        asset = PrefabAsset::FromDocument(entry.name, std::move(bytes), &why);
-        break;
-      case AssetType::AssetBundleManifest:
-        asset = AssetBundleManifest::Parse(entry.name, bytes->view(), &why);
-        break;
-      case AssetType::Font:
-        asset = LoadFont(entry.name, std::move(bytes), &why);
-        break;
-      default:
-        why = "no decoder";
-        break;
-    }
+    std::string why = "no decoder";
+    if (const AssetTypeInfo* t = FindBundleAssetType(entry.type))
+      asset = t->decode(entry.name, std::move(bytes), &why);
     if (!asset) {
       if (error) *error = fmt::format("entry '{}' of bundle '{}': {}", entry.entryName, name(), why);
       return nullptr;
@@ -313,6 +261,8 @@ AssetPtr AssetBundle::LoadEntry(const EntryInfo& entry, AssetType type, std::str
           fmt::format("entry '{}' of bundle '{}' is no {}", entry.entryName, name(), AssetTypeName(type));
     return nullptr;
   }
+  ProfileScope profile("asset load", "load");
+  profile.SetArg("asset", entry.entryName);
   return Decode(entry, type, error);
 }
 

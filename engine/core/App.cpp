@@ -1,6 +1,12 @@
 #include "engine/core/App.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+#include "engine/core/FrameProfiler.h"
 
 #include "engine/scene/Scene.h"
 #include "engine/tasks/TaskScheduler.h"
@@ -11,10 +17,21 @@ namespace {
 thread_local App* t_Current = nullptr;
 }
 
-App* App::Current() { return t_Current; }
+App* App::Current() {
+  return t_Current;
+}
 
-App::Scope::Scope(App& app) : m_Previous(t_Current) { t_Current = &app; }
-App::Scope::~Scope() { t_Current = m_Previous; }
+App& CurrentApp(const char* caller) {
+  if (!t_Current) throw std::logic_error(std::string(caller) + ": no app on this thread");
+  return *t_Current;
+}
+
+App::Scope::Scope(App& app) : m_Previous(t_Current) {
+  t_Current = &app;
+}
+App::Scope::~Scope() {
+  t_Current = m_Previous;
+}
 
 App::App(AppOptions options) : m_Options(std::move(options)), m_PreviousCurrent(t_Current) {
   t_Current = this;
@@ -53,7 +70,9 @@ App::~App() {
   if (t_Current == this) t_Current = m_PreviousCurrent == this ? nullptr : m_PreviousCurrent;
 }
 
-ManualClock* App::manualClock() { return dynamic_cast<ManualClock*>(m_Clock.get()); }
+ManualClock* App::manualClock() {
+  return dynamic_cast<ManualClock*>(m_Clock.get());
+}
 
 void App::Put(std::type_index type, void* value, void (*deleter)(void*)) {
   auto it = m_State.find(type);
@@ -106,7 +125,15 @@ void App::Step() {
       m_Time.frameCount <= 2 ? dt : m_Time.smoothDeltaTime + (dt - m_Time.smoothDeltaTime) * 0.2;
   double frameTime = m_Time.time + dt;
 
-  RunHooks(FramePhase::FrameStart);
+  FrameProfiler* prof = Find<FrameProfiler>();
+  if (prof && !prof->enabled()) prof = nullptr;
+  std::optional<ProfileScope> frame;  // ends before the clock waits for the next frame
+  frame.emplace(prof, "frame");
+  const double processStart = prof ? FrameProfiler::ProcessCpuMicros() : 0;
+  {
+    ProfileScope s(prof, "frame start");
+    RunHooks(FramePhase::FrameStart);
+  }
 
   // 1. Fixed steps due by the accumulator.
   m_Accumulator += dt;
@@ -125,35 +152,79 @@ void App::Step() {
     m_Time.inFixedStep = true;
     m_Time.time = m_Time.fixedTime;
     m_Time.deltaTime = m_Time.fixedDeltaTime;
-    RunHooks(FramePhase::PhysicsStep);
-    m_Scene->RunFixedUpdate();
-    m_Tasks->RunFixedStep();
+    ProfileScope step(prof, "fixed step");
+    {
+      ProfileScope s(prof, "physics");
+      RunHooks(FramePhase::PhysicsStep);
+    }
+    {
+      ProfileScope s(prof, "FixedUpdate");
+      m_Scene->RunFixedUpdate();
+    }
+    {
+      ProfileScope s(prof, "tasks (fixed step)");
+      m_Tasks->RunFixedStep();
+    }
     m_Time.inFixedStep = false;
   }
   m_Time.time = frameTime;
   m_Time.deltaTime = dt;
 
   // 2. Input and pointer events.
-  RunHooks(FramePhase::Input);
+  {
+    ProfileScope s(prof, "input");
+    RunHooks(FramePhase::Input);
+  }
   // 3. Start, then Update.
-  m_Scene->RunStartAndUpdate();
+  {
+    ProfileScope s(prof, "Start and Update");
+    m_Scene->RunStartAndUpdate();
+  }
   // 4. Task waits, then tweens.
-  m_Tasks->RunFrame();
-  RunHooks(FramePhase::AfterTasks);
+  {
+    ProfileScope s(prof, "tasks");
+    m_Tasks->RunFrame();
+  }
+  {
+    ProfileScope s(prof, "tweens");
+    RunHooks(FramePhase::AfterTasks);
+  }
   // 5. LateUpdate.
-  m_Scene->RunLateUpdate();
+  {
+    ProfileScope s(prof, "LateUpdate");
+    m_Scene->RunLateUpdate();
+  }
   // 6. Drawing, then end-of-frame tasks.
-  m_Scene->RunOnGUI();
-  RunHooks(FramePhase::Render);
-  m_Tasks->RunEndOfFrame();
+  {
+    ProfileScope s(prof, "OnGUI");
+    m_Scene->RunOnGUI();
+  }
+  {
+    ProfileScope s(prof, "drawing");
+    RunHooks(FramePhase::Render);
+  }
+  {
+    ProfileScope s(prof, "tasks (end of frame)");
+    m_Tasks->RunEndOfFrame();
+  }
   // 7. Deferred destruction.
-  m_Scene->FlushDestroyed();
-  RunHooks(FramePhase::FrameEnd);
+  {
+    ProfileScope s(prof, "destruction");
+    m_Scene->FlushDestroyed();
+  }
+  {
+    ProfileScope s(prof, "frame end");
+    RunHooks(FramePhase::FrameEnd);
+  }
 
   if (m_QuitRequested && !m_QuitDelivered) {
     m_QuitDelivered = true;
     m_Scene->RunApplicationQuit();
   }
+  if (prof)
+    frame->SetArgs(fmt::format("\"frame\": {}, \"process cpu ms\": {:.3f}", m_Time.frameCount,
+                               (FrameProfiler::ProcessCpuMicros() - processStart) / 1000));
+  frame.reset();
   m_Clock->EndFrame(frameStart, m_Time.targetFrameRate);
 }
 

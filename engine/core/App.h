@@ -47,7 +47,8 @@ class App {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  // The app current on this thread: the newest live App made on it, or the one a Scope selects.
+  // The app current on this thread: the newest live App made on it, or the one a Scope selects;
+  // null when there is none. Callers that need one use CurrentApp(caller) below.
   static App* Current();
   class Scope {
    public:
@@ -146,5 +147,35 @@ class App {
   std::unordered_map<std::type_index, Erased> m_State;
   std::vector<std::type_index> m_StateOrder;  // destroyed in reverse
 };
+
+// The ambient app: the app current on this thread, for code that cannot work without one. Throws
+// std::logic_error("<caller>: no app on this thread") when none is, naming the caller.
+App& CurrentApp(const char* caller);
+
+// The current app's state of class T (its "statics"), made on first use: the one accessor behind
+// every class's static `Current()`.
+template <class T>
+T& CurrentState(const char* caller) {
+  return CurrentApp(caller).Get<T>();
+}
+
+// An app's replaceable service of interface I: an installed one, else a `Default(App&)` made on
+// first use (the crash reporter, the Android host, ...).
+template <class I>
+struct ServiceSlot {
+  std::unique_ptr<I> service;
+};
+template <class I, class Default>
+I& ServiceOf(App& app) {
+  auto& slot = app.Get<ServiceSlot<I>>();
+  if (!slot.service) slot.service = std::make_unique<Default>(app);
+  return *slot.service;
+}
+template <class I>
+I& InstallService(App& app, std::unique_ptr<I> service) {
+  auto& slot = app.Get<ServiceSlot<I>>();
+  slot.service = std::move(service);
+  return *slot.service;
+}
 
 }  // namespace engine

@@ -70,9 +70,7 @@ std::vector<std::string> GUIRecorder::Buttons() const {
 namespace {
 
 GUIRecorder& Rec() {
-  App* app = App::Current();
-  if (!app) throw std::logic_error("GUI: no app on this thread");
-  return app->Get<GUIRecorder>();
+  return CurrentState<GUIRecorder>("GUI");
 }
 
 void Emit(GUIRecorder& r, GUICommand::Kind kind, Rect rect, std::string_view text, bool clicked = false,
@@ -86,8 +84,8 @@ void Emit(GUIRecorder& r, GUICommand::Kind kind, Rect rect, std::string_view tex
 Rect Place(GUIRecorder& r, float defaultHeight, std::initializer_list<GUILayoutOption> options) {
   if (r.layouts.empty()) {
     // Outside any area, layout runs over the whole screen.
-    App* app = App::Current();
-    Rect screen{0, 0, float(app->Get<Screen>().width()), float(app->Get<Screen>().height())};
+    Screen& s = CurrentState<Screen>("GUILayout");
+    Rect screen{0, 0, float(s.width()), float(s.height())};
     r.layouts.push_back({GUIRecorder::Layout::Area, screen, {0, 0}});
     r.layouts.back().kind = GUIRecorder::Layout::Vertical;
     r.layouts.back().implicit = true;
@@ -213,7 +211,7 @@ Vector2 GUILayout::BeginScrollView(Vector2 scrollPosition, std::initializer_list
     auto& l = r.layouts.back();
     rest = std::max(0.0f, l.rect.y + l.rect.height - l.cursor.y);
   } else {
-    rest = float(App::Current()->Get<Screen>().height());
+    rest = float(CurrentState<Screen>("GUILayout").height());
   }
   bool hasHeight = false;
   for (auto& o : options) hasHeight = hasHeight || o.kind == GUILayoutOption::Height;

@@ -47,6 +47,10 @@ struct HttpOptions {
 // True for an http:// or https:// address (scheme in any case).
 bool IsWebUrl(std::string_view url);
 
+// A path for a URL: every byte but ASCII letters, digits and "-_.~" percent-encoded (upper-case hex);
+// "/" stays a separator.
+std::string UrlEncodePath(std::string_view path);
+
 class HttpRequest {
  public:
   ~HttpRequest();

@@ -91,7 +91,30 @@ void Input::Apply() {
       if (t.fingerId == id) return &t;
     return nullptr;
   };
+  // A press and a release of one key or pointer within a frame both show in it; a second press after
+  // that release waits, with everything after it for that key or pointer, for the next frame, so
+  // several taps in one frame are seen one after another rather than merged.
+  std::unordered_set<KeyCode> releasedKeys, waitingKeys;
+  std::unordered_set<int> releasedPointers, waitingPointers;
   for (auto& q : queue) {
+    const bool pointer =
+        q.kind == Queued::PointerDown || q.kind == Queued::PointerMove || q.kind == Queued::PointerUp;
+    const bool press =
+        q.kind == Queued::KeyDown || q.kind == Queued::KeyPress || q.kind == Queued::PointerDown;
+    if (pointer ? waitingPointers.count(q.pointerId) != 0 : waitingKeys.count(q.key) != 0) {
+      m_Queue.push_back(q);
+      continue;
+    }
+    if (press && (pointer ? releasedPointers.count(q.pointerId) != 0 : releasedKeys.count(q.key) != 0)) {
+      if (pointer)
+        waitingPointers.insert(q.pointerId);
+      else
+        waitingKeys.insert(q.key);
+      m_Queue.push_back(q);
+      continue;
+    }
+    if (q.kind == Queued::KeyUp) releasedKeys.insert(q.key);
+    if (q.kind == Queued::PointerUp) releasedPointers.insert(q.pointerId);
     switch (q.kind) {
       case Queued::KeyDown:
         if (m_Held.insert(q.key).second) m_Down.insert(q.key);
@@ -169,9 +192,7 @@ Touch Input::GetTouch(int index) const {
 }
 
 Input& Input::Current() {
-  App* app = App::Current();
-  if (!app) throw std::logic_error("Input::Current: no app on this thread");
-  return app->Get<Input>();
+  return CurrentState<Input>("Input::Current");
 }
 
 }  // namespace engine

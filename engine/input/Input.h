@@ -2,7 +2,10 @@
 // Keys and pointers of one app. Input arrives by injection (tests, `shoal run --press/--back-key`,
 // a window backend): queued events are applied in FramePhase::Input of the next frame, so a key
 // queued during frame N reads as "down" throughout frame N+1. Pointer positions are screen pixels
-// from the lower-left corner, as the canvas lays them out. One per App: App::Get<Input>().
+// from the lower-left corner, as the canvas lays them out. A press and release inside one frame are
+// both seen in that frame (its "down" and "up" both true, the touch ended, both pointer changes in
+// order); a further press of the same key or pointer waits for the next frame. One per App:
+// App::Get<Input>().
 #include <cstdint>
 #include <string_view>
 #include <unordered_set>

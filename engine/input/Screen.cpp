@@ -22,9 +22,7 @@ void Screen::SetOrientation(ScreenOrientation o) {
 }
 
 Screen& Screen::Current() {
-  App* app = App::Current();
-  if (!app) throw std::logic_error("Screen::Current: no app on this thread");
-  return app->Get<Screen>();
+  return CurrentState<Screen>("Screen::Current");
 }
 
 }  // namespace engine

@@ -95,15 +95,16 @@ void VirtualJoystick::Update() {
   const Input& input = app().Get<Input>();
   const Touch* touch = nullptr;
   if (m_Finger < 0) {
+    // Judged where the finger landed: it may have moved on, or lifted again, within its first frame
+    // (a tap is a touch start and a touch up in one frame).
     Rect r = area->worldRect();
-    for (const Touch& t : input.touches()) {
-      // Where the finger landed: it may have moved on within its first frame.
-      Vector2 landed = t.position - t.deltaPosition;
-      if (t.phase == TouchPhase::Began && r.width > 0 && r.height > 0 && r.Contains(landed) &&
-          !CoveredAt(landed)) {
-        touch = &t;
-        break;
-      }
+    for (const PointerChange& c : input.pointerChanges()) {
+      if (c.kind != PointerChange::Down || !(r.width > 0 && r.height > 0) || !r.Contains(c.position) ||
+          CoveredAt(c.position))
+        continue;
+      for (const Touch& t : input.touches())
+        if (t.fingerId == c.pointerId) touch = &t;
+      if (touch) break;
     }
     if (!touch) return;
     m_Finger = touch->fingerId;

@@ -644,9 +644,7 @@ std::vector<Collider*> PhysicsWorld::OverlapCapsule(const Vector3& p0, const Vec
 // ---------------------------------------------------------------- facade
 
 PhysicsWorld& Physics::world() {
-  App* app = App::Current();
-  if (!app) throw std::logic_error("Physics: no app on this thread");
-  return app->Get<PhysicsWorld>();
+  return CurrentState<PhysicsWorld>("Physics");
 }
 
 bool Physics::Raycast(const Ray& ray, float maxDistance, int32_t layerMask, RaycastHit& hit) {

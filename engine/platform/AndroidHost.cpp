@@ -9,33 +9,21 @@
 
 namespace engine {
 
-namespace {
-struct HostSlot {
-  std::unique_ptr<AndroidHost> host;
-};
-}  // namespace
-
 void AndroidHost::DeliverMessage(std::string_view objectName, std::string_view method,
                                  const std::string& text) {
   SendMessage(m_App, objectName, method, text);
 }
 
 AndroidHost& AndroidHost::Of(App& app) {
-  auto& slot = app.Get<HostSlot>();
-  if (!slot.host) slot.host = std::make_unique<DesktopHost>(app);
-  return *slot.host;
+  return ServiceOf<AndroidHost, DesktopHost>(app);
 }
 
 AndroidHost& AndroidHost::Current() {
-  App* app = App::Current();
-  if (!app) throw std::logic_error("AndroidHost::Current: no app on this thread");
-  return Of(*app);
+  return Of(CurrentApp("AndroidHost::Current"));
 }
 
 AndroidHost& AndroidHost::Install(App& app, std::unique_ptr<AndroidHost> host) {
-  auto& slot = app.Get<HostSlot>();
-  slot.host = std::move(host);
-  return *slot.host;
+  return InstallService(app, std::move(host));
 }
 
 std::string DescribeArgs(const AndroidArgs& args) {

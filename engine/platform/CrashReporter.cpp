@@ -8,30 +8,16 @@
 
 namespace engine {
 
-namespace {
-
-struct ReporterSlot {
-  std::unique_ptr<CrashReporter> reporter;
-};
-
-}  // namespace
-
 CrashReporter& CrashReporter::Of(App& app) {
-  auto& slot = app.Get<ReporterSlot>();
-  if (!slot.reporter) slot.reporter = std::make_unique<DesktopCrashReporter>(app);
-  return *slot.reporter;
+  return ServiceOf<CrashReporter, DesktopCrashReporter>(app);
 }
 
 CrashReporter& CrashReporter::Current() {
-  App* app = App::Current();
-  if (!app) throw std::logic_error("CrashReporter::Current: no app on this thread");
-  return Of(*app);
+  return Of(CurrentApp("CrashReporter::Current"));
 }
 
 CrashReporter& CrashReporter::Install(App& app, std::unique_ptr<CrashReporter> reporter) {
-  auto& slot = app.Get<ReporterSlot>();
-  slot.reporter = std::move(reporter);
-  return *slot.reporter;
+  return InstallService(app, std::move(reporter));
 }
 
 }  // namespace engine

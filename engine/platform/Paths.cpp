@@ -41,9 +41,7 @@ PackageFiles& Paths::package() {
 }
 
 Paths& Paths::Current() {
-  App* app = App::Current();
-  if (!app) throw std::logic_error("Paths::Current: no app on this thread");
-  return app->Get<Paths>();
+  return CurrentState<Paths>("Paths::Current");
 }
 
 }  // namespace engine

@@ -217,9 +217,7 @@ void Preferences::Save() {
 }
 
 Preferences& Preferences::Current() {
-  App* app = App::Current();
-  if (!app) throw std::logic_error("Preferences::Current: no app on this thread");
-  return app->Get<Preferences>();
+  return CurrentState<Preferences>("Preferences::Current");
 }
 
 }  // namespace engine

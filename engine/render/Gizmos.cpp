@@ -21,9 +21,7 @@ void GizmoRecorder::EndFrame() {
 
 namespace {
 GizmoRecorder& Rec() {
-  App* app = App::Current();
-  if (!app) throw std::logic_error("Gizmos: no app on this thread");
-  return app->Get<GizmoRecorder>();
+  return CurrentState<GizmoRecorder>("Gizmos");
 }
 void Add(GizmoCommand c) {
   GizmoRecorder& r = Rec();

@@ -33,9 +33,7 @@ Graphics::~Graphics() {
 }
 
 Graphics& Graphics::Current() {
-  App* app = App::Current();
-  if (!app) throw std::logic_error("Graphics: no app on this thread");
-  return app->Get<Graphics>();
+  return CurrentState<Graphics>("Graphics::Current");
 }
 
 void Graphics::SetRenderer(std::unique_ptr<Renderer> renderer) {

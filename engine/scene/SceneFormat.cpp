@@ -212,9 +212,7 @@ std::vector<std::string> ComponentRegistry::TypeNames() const {
 }
 
 ComponentRegistry& ComponentRegistry::Current() {
-  App* app = App::Current();
-  if (!app) throw std::logic_error("ComponentRegistry::Current: no app on this thread");
-  return app->Get<ComponentRegistry>();
+  return CurrentState<ComponentRegistry>("ComponentRegistry::Current");
 }
 
 // ---------------------------------------------------------------- loader

@@ -182,9 +182,7 @@ FontLibrary::~FontLibrary() {
 }
 
 FontLibrary& FontLibrary::Current() {
-  App* app = App::Current();
-  if (!app) throw std::logic_error("FontLibrary: no app on this thread");
-  return app->Get<FontLibrary>();
+  return CurrentState<FontLibrary>("FontLibrary::Current");
 }
 
 Font* FontLibrary::Load(const std::string& name, Bytes bytes, std::string* error) {

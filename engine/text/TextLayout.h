@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/core/Color.h"
+#include "engine/core/Utf8.h"  // NextCodepoint
 #include "engine/scene/Node.h"
 #include "engine/ui/VertexHelper.h"
 
@@ -50,8 +51,5 @@ struct TextLayoutResult {
 
 // Appends the text's quads to `vh`. Without a font nothing is made.
 TextLayoutResult LayoutText(std::string_view text, const TextSettings& settings, VertexHelper& vh);
-
-// The next code point of UTF-8 text from `i` (advanced past it); U+FFFD for a malformed sequence.
-char32_t NextCodepoint(std::string_view text, size_t& i);
 
 }  // namespace engine

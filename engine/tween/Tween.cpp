@@ -342,9 +342,7 @@ std::shared_ptr<Tween> Rotate(Node* node, bool local, const Vector3& euler, floa
 namespace tween {
 
 TweenManager& Manager() {
-  App* app = App::Current();
-  if (!app) throw std::logic_error("tween: no app on this thread");
-  return app->Get<TweenManager>();
+  return CurrentState<TweenManager>("tween");
 }
 
 std::shared_ptr<Tweener<Vector3>> DOMove(Node* node, const Vector3& to, float duration) {

@@ -36,9 +36,7 @@ EventSystem::~EventSystem() {
 }
 
 EventSystem& EventSystem::Current() {
-  App* app = App::Current();
-  if (!app) throw std::logic_error("EventSystem::Current: no app on this thread");
-  return app->Get<EventSystem>();
+  return CurrentState<EventSystem>("EventSystem::Current");
 }
 
 namespace {
@@ -92,6 +90,15 @@ SceneObject* EventSystem::hovered() const {
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {
   auto it = m_Pointers.find(pointerId);
   return it != m_Pointers.end() && it->second.pointerEnter;
+}
+
+bool EventSystem::IsPointerOverUI(int pointerId) const {
+  auto g = m_Gestures.find(pointerId);
+  if (g != m_Gestures.end() && (g->second.held || g->second.lifted)) return g->second.onUI;
+  auto it = m_Pointers.find(pointerId);
+  if (it == m_Pointers.end()) return false;
+  // A finger that is not down is nowhere; the mouse points at what lies under it now.
+  return pointerId == 0 && Raycast(it->second.position) != nullptr;
 }
 
 void EventSystem::UpdateHover(PointerEventData& d, SceneObject* hit) {
@@ -194,18 +201,24 @@ void EventSystem::HandleUp(PointerEventData& d, Vector2 p, bool touch) {
 
 void EventSystem::Process() {
   Input& input = m_App.Get<Input>();
+  std::erase_if(m_Gestures, [](const auto& g) { return g.second.lifted; });
   for (const PointerChange& c : input.pointerChanges()) {
     PointerEventData& d = m_Pointers[c.pointerId];
     d.pointerId = c.pointerId;
     switch (c.kind) {
       case PointerChange::Down:
         HandleDown(d, c.position);
+        m_Gestures[c.pointerId] = Gesture{true, d.rawPointerPress.get() != nullptr, false};
         break;
       case PointerChange::Move:
         HandleMove(d, c.position);
         break;
       case PointerChange::Up:
         HandleUp(d, c.position, c.pointerId != 0);
+        if (auto g = m_Gestures.find(c.pointerId); g != m_Gestures.end()) {
+          g->second.held = false;
+          g->second.lifted = true;
+        }
         break;
     }
   }

@@ -100,6 +100,13 @@ class EventSystem {
   // The object the pointer is over (pointer 0).
   SceneObject* hovered() const;
   bool IsPointerOverGameObject(int pointerId = 0) const;
+  // Whether the pointer belongs to the user interface this frame, so that what reads the pointer for
+  // the world leaves it alone: a press that started on a raycast-target element keeps the pointer for
+  // the interface until it lifts (the frame of the release included, however far it moved), one that
+  // started elsewhere keeps it for the world; a pointer that is not pressed (the mouse moving) is the
+  // interface's while such an element lies under it. Pointer 0 is the mouse or the first finger;
+  // others are further fingers (Touch.fingerId).
+  bool IsPointerOverUI(int pointerId = 0) const;
 
   // The selected object: a press selects the nearest interactable Selectable at or above the object
   // pressed, or clears the selection when there is none (a press on empty space deselects).
@@ -119,6 +126,12 @@ class EventSystem {
   App& m_App;
   App::HookId m_Hook;
   std::unordered_map<int, PointerEventData> m_Pointers;
+  // The pointers' current presses: whether each started on the interface, and whether it lifted in
+  // this frame (it is forgotten at the next).
+  struct Gesture {
+    bool held = false, onUI = false, lifted = false;
+  };
+  std::unordered_map<int, Gesture> m_Gestures;
   std::vector<std::string> m_PressQueue;
   Ref<SceneObject> m_Selected;
 };

@@ -1,6 +1,7 @@
 // User-interface widgets: graphics (colour), text, image, and the selectable widgets with their
 // listener lists (button clicks, toggle, slider and input-field changes); keys, pointers and touches
 // (Input), and the virtual joystick with its script switches (TouchInput).
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -8,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/VirtualJoystick.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "lua/LuaEnv.h"
@@ -77,6 +79,19 @@ void BindInput(LuaEnv& env) {
           "GetKeyDown", [](const std::string& k) { return Input::Current().GetKeyDown(Key(k)); }, "name")
       .Function(
           "GetKeyUp", [](const std::string& k) { return Input::Current().GetKeyUp(Key(k)); }, "name")
+      .Function(
+          "IsPointerOverUI",
+          [](std::optional<int> pointer) {
+            engine::App* app = engine::App::Current();
+            auto* events = app ? app->Find<engine::EventSystem>() : nullptr;
+            return events && events->IsPointerOverUI(pointer.value_or(0));
+          },
+          "pointerId",
+          "Whether the pointer (0, the default: the mouse or first finger; else a Touch.fingerId) belongs "
+          "to the user interface this frame: a press that began on an element that takes pointer events "
+          "(Graphic.raycastTarget) stays the interface's until it lifts, the frame of the release included; "
+          "the mouse, not pressed, while such an element is under it. Code that aims, fires or picks in "
+          "the world with the pointer skips it while this is true.")
       .Property("anyKey", [] { return Input::Current().anyKey(); })
       .Property("anyKeyDown", [] { return Input::Current().anyKeyDown(); });
 

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "tests/editors/EditorFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/EditorFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace shoal::test {

@@ -35,18 +35,11 @@ class RunCommandTest : public ::testing::Test {
                 {"time":0.1,"text":{"cmd":"early"}},{"time":1.0,"text":{"cmd":"getDeviceIds","oaid":"demo"}}],
               "callLog":")" + (tmp / "calls.jsonl").string() +
                                      "\"}");
-    return {"run",
-            "--scripts",
-            std::string(SHOAL_SOURCE_DIR) + "/demo/scripts",
-            "--package",
-            std::string(SHOAL_SOURCE_DIR) + "/demo/scene",
-            "--data-dir",
-            (tmp / "data").string(),
-            "--host",
+    return {"run", "--scripts", std::string(SHOAL_SOURCE_DIR) + "/demo/scripts", "--package",
+            std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--data-dir", (tmp / "data").string(), "--host",
             (tmp / "host.json").string(),
-            "--fixed-clock",
-            "--frames",
-            "120"};
+            // No game server there: whatever else runs on this machine, the session fails the same way.
+            "--game-server", "127.0.0.1:1", "--fixed-clock", "--frames", "120"};
   }
   // Methods of the call log, in order.
   std::vector<std::string> Calls() {
@@ -120,17 +113,26 @@ TEST_F(RunCommandTest, WithoutConsentNothingStarts) {
 
 // Scripts learn whether they are a bot player (and its identity) from the command line alone.
 TEST_F(RunCommandTest, BotFlagAndNameReachTheScripts) {
-  WriteFile(tmp / "scripts" / "main.lua",
-            "function start() print('bot ' .. tostring(LCC.IsBot()) .. ' [' .. LCC.GetBotName() .. ']') end\n");
+  WriteFile(
+      tmp / "scripts" / "main.lua",
+      "function start() print('bot ' .. tostring(LCC.IsBot()) .. ' [' .. LCC.GetBotName() .. ']') end\n");
   struct Case {
     std::vector<std::string> extra;
     const char* line;
   };
   for (const Case& c : {Case{{}, "bot false []"}, Case{{"--bot"}, "bot true [bot]"},
                         Case{{"--bot-name", "bot-00007"}, "bot true [bot-00007]"}}) {
-    std::vector<std::string> args = {"run",         "--scripts",    (tmp / "scripts").string(), "--package",
-                                     std::string(SHOAL_SOURCE_DIR) + "/demo/scene",          "--data-dir",
-                                     (tmp / "data").string(), "--fixed-clock", "--frames", "40", "--press",
+    std::vector<std::string> args = {"run",
+                                     "--scripts",
+                                     (tmp / "scripts").string(),
+                                     "--package",
+                                     std::string(SHOAL_SOURCE_DIR) + "/demo/scene",
+                                     "--data-dir",
+                                     (tmp / "data").string(),
+                                     "--fixed-clock",
+                                     "--frames",
+                                     "40",
+                                     "--press",
                                      "Canvas/Xieyi/OK@0.1"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     Result r = Run(args);
@@ -150,10 +152,10 @@ TEST_F(RunCommandTest, AnArchivePackageAndASettingsFileAndATimeLimit) {
   ASSERT_GE(zip_file_add(z, "assets/startup.scene.json", src, ZIP_FL_OVERWRITE), 0);
   ASSERT_EQ(zip_close(z), 0);
   WriteFile(tmp / "settings.json", R"({"crashAppId":"0a1b2c3d4e"})");
-  Result r =
-      Run({"run", "--package", apk.string(), "--data-dir", (tmp / "data").string(), "--settings",
-           (tmp / "settings.json").string(), "--scripts", std::string(SHOAL_SOURCE_DIR) + "/demo/scripts",
-           "--fixed-clock", "--seconds", "1", "--press", "Canvas/Xieyi/OK@0.25"});
+  Result r = Run({"run", "--package", apk.string(), "--data-dir", (tmp / "data").string(), "--settings",
+                  (tmp / "settings.json").string(), "--scripts",
+                  std::string(SHOAL_SOURCE_DIR) + "/demo/scripts", "--fixed-clock", "--seconds", "1",
+                  "--press", "Canvas/Xieyi/OK@0.25", "--game-server", "127.0.0.1:1"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("demo start, Main.Instance is set\n"), std::string::npos);
   EXPECT_NE(r.out.find("demo update 30 frames"), std::string::npos);  // 45 frames ran after the press
@@ -202,6 +204,10 @@ TEST_F(RunCommandTest, BadInputIsRefusedBeforeAnythingRuns) {
       {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--scripts",
         (tmp / "none").string()},
        "not a folder"},
+      {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--game-server", "localhost"},
+       "--game-server localhost: give HOST:PORT"},
+      {{"run", "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--game-server", "h:70000"},
+       "--game-server h:70000: give HOST:PORT"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -253,7 +259,7 @@ TEST_F(RunCommandTest, SigtermEndsARealClockRunThroughTheQuitPath) {
     // The consent given in this run is in the store the next run reads.
     Result again = Run({"run", "--scripts", std::string(SHOAL_SOURCE_DIR) + "/demo/scripts", "--package",
                         std::string(SHOAL_SOURCE_DIR) + "/demo/scene", "--data-dir", (tmp / "data").string(),
-                        "--fixed-clock", "--frames", "5"});
+                        "--fixed-clock", "--frames", "5", "--game-server", "127.0.0.1:1"});
     EXPECT_EQ(again.code, 0) << again.err;
     EXPECT_NE(again.out.find("ln_private already agree!"), std::string::npos) << again.out;
   }

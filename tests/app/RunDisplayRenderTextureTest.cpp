@@ -17,11 +17,12 @@ namespace {
 
 class RunDisplayRenderTextureTest : public shoal::test::AppTest {};
 
-TEST_F(RunDisplayRenderTextureTest, AHeadlessRunDrawsInSoftwareOnceACameraHasATargetTexture) {
+TEST_F(RunDisplayRenderTextureTest, AHeadlessRunDrawsOnceACameraHasATargetTexture) {
   shoal::app::DisplayPlan plan;
   plan.headless = true;
   plan.width = 64;
   plan.height = 48;
+  plan.renderer = engine::SdlRenderer::DefaultOffscreenKind();  // as PlanDisplay takes it
   shoal::app::RunDisplay display(*app, plan);
   App::Scope scope(*app);
   Graphics& graphics = app->Get<Graphics>();
@@ -42,10 +43,12 @@ TEST_F(RunDisplayRenderTextureTest, AHeadlessRunDrawsInSoftwareOnceACameraHasATa
   auto target = std::make_shared<Texture2D>(16, 16, "shadow");
   cam->targetTexture = target;
   app->RunFrames(1);
-  EXPECT_STREQ(graphics.renderer().name(), "sdl-software");
+  const bool gl = engine::SdlRenderer::DefaultOffscreenKind() != engine::OffscreenKind::Software;
+  EXPECT_STREQ(graphics.renderer().name(), gl ? "sdl-gl" : "sdl-software");
   EXPECT_EQ(target->GetPixel(8, 8), 0xFF0000FFu);
   EXPECT_EQ(graphics.renderer().width(), 64);
-  EXPECT_TRUE(log->Contains("drawing headless frames in software"));
+  EXPECT_TRUE(log->Contains(gl ? "a camera draws into a texture: drawing headless frames with OpenGL"
+                               : "a camera draws into a texture: drawing headless frames with the software"));
 }
 
 }  // namespace

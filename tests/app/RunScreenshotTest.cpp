@@ -23,7 +23,8 @@ class RunScreenshotTest : public ::testing::Test {
                                   "--scripts",     std::string(SHOAL_SOURCE_DIR) + "/demo/scripts",
                                   "--package",     std::string(SHOAL_SOURCE_DIR) + "/demo/scene",
                                   "--data-dir",    (tmp / dataDir).string(),
-                                  "--fixed-clock", "--headless"};
+                                  "--fixed-clock", "--headless",
+                                  "--game-server", "127.0.0.1:1"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     return shoal::test::RunProcess(argv, tmp.path());
   }

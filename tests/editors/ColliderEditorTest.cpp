@@ -10,7 +10,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
-#include "tests/editors/EditorFixture.h"
+#include "tests/support/EditorFixture.h"
 
 namespace shoal::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/input/Screen.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/sdl/SdlRenderer.h"
-#include "tests/editors/EditorFixture.h"
+#include "tests/support/EditorFixture.h"
 
 namespace shoal::test {
 namespace {

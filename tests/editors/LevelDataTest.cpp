@@ -5,7 +5,7 @@
 #include "engine/assets/Sprite.h"
 #include "engine/scene/SceneFormat.h"
 #include "engine/scene/SceneObject.h"
-#include "tests/editors/EditorFixture.h"
+#include "tests/support/EditorFixture.h"
 
 namespace shoal::test {
 namespace {

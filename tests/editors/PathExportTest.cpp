@@ -13,7 +13,7 @@
 #include "engine/scene/SceneObject.h"
 #include "lua/LuaEnv.h"
 #include "lua/modules/RapidJson.h"
-#include "tests/editors/EditorFixture.h"
+#include "tests/support/EditorFixture.h"
 
 namespace shoal::test {
 namespace {

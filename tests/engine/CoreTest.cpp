@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/input/Screen.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
@@ -292,6 +294,28 @@ TEST(AppLifetime, NoAppIsCurrentAfterTheLastOneIsDestroyed) {
   }
   EXPECT_EQ(engine::App::Current(), nullptr);
   engine::LogInfo("logging with no app goes to the terminal");  // must not touch a destroyed app
+}
+
+// The ambient accessor reaches the current app's state, and without an app it fails naming the
+// caller rather than dereferencing nothing.
+TEST(AppLifetime, TheAmbientAccessorNamesItsCallerWhenNoAppIsCurrent) {
+  struct Counter {
+    int n = 0;
+  };
+  ASSERT_EQ(engine::App::Current(), nullptr);
+  try {
+    engine::CurrentState<Counter>("Counter::Current");
+    ADD_FAILURE() << "no error without an app";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "Counter::Current: no app on this thread");
+  }
+  EXPECT_THROW(engine::Screen::Current(), std::logic_error);
+  engine::AppOptions o;
+  o.manualClock = true;
+  engine::App app(o);
+  engine::CurrentState<Counter>("Counter::Current").n = 3;
+  EXPECT_EQ(app.Get<Counter>().n, 3);
+  EXPECT_EQ(&engine::CurrentApp("Counter::Current"), &app);
 }
 
 }  // namespace

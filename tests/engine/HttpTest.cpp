@@ -314,3 +314,20 @@ TEST_F(HttpTest, HttpsVerifiesCertificates) {
 }
 
 }  // namespace
+
+// Names of files on the content server become URL paths: folders stay folders, every other byte
+// that a URL does not carry as it is (spaces, query and fragment marks, "%", UTF-8) is escaped.
+TEST(UrlEncodePath, KeepsSeparatorsAndUnreservedBytesAndEscapesTheRest) {
+  struct Case {
+    std::string path, url;
+  };
+  const Case cases[] = {
+      {"ui/icon-1_a.b~c.ab", "ui/icon-1_a.b~c.ab"},
+      {"fish/gold fish.ab", "fish/gold%20fish.ab"},
+      {"a?b#c%d+e&f", "a%3Fb%23c%25d%2Be%26f"},
+      {"鱼/x", "%E9%B1%BC/x"},
+      {"back\\slash", "back%5Cslash"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(engine::UrlEncodePath(c.path), c.url) << c.path;
+}

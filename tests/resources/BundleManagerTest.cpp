@@ -3,8 +3,8 @@
 #include "core/AppConstants.h"
 #include "engine/assets/TextAsset.h"
 #include "resources/FinishCall.h"
-#include "tests/resources/ResourceFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace shoal::test {
 namespace {

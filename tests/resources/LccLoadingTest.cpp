@@ -6,7 +6,7 @@
 #include "engine/scene/Node.h"
 #include "scriptapi/LCC.h"
 #include "startup/Main.h"
-#include "tests/resources/ResourceFixture.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace shoal::test {
 namespace {

@@ -4,8 +4,8 @@
 #include "engine/tasks/TaskScheduler.h"
 #include "resources/FinishCall.h"
 #include "startup/Main.h"
-#include "tests/resources/ResourceFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace shoal::test {
 namespace {

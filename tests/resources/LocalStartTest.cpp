@@ -3,7 +3,7 @@
 
 #include "engine/assets/TextAsset.h"
 #include "resources/LocalStart.h"
-#include "tests/resources/ResourceFixture.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace shoal::test {
 namespace {

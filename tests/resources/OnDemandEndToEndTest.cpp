@@ -7,9 +7,9 @@
 #include "lua/LuaEnv.h"
 #include "scriptapi/LCC.h"
 #include "startup/ScriptBindings_lua.h"
-#include "tests/resources/ResourceFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LuaFixture.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace shoal::test {
 namespace {

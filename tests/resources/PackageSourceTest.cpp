@@ -5,7 +5,7 @@
 
 #include "engine/platform/Paths.h"
 #include "resources/FinishCall.h"
-#include "tests/resources/ResourceFixture.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace shoal::test {
 namespace {

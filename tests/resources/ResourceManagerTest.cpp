@@ -9,8 +9,8 @@
 #include "resources/AssetLoader.h"
 #include "resources/AutoUnloadTask.h"
 #include "resources/ResourceView.h"
-#include "tests/resources/ResourceFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace shoal::test {
 namespace {

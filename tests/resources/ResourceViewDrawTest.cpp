@@ -7,7 +7,7 @@
 #include "engine/render/sdl/SdlRenderer.h"
 #include "engine/text/Font.h"
 #include "resources/ResourceView.h"
-#include "tests/resources/ResourceFixture.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace shoal::test {
 namespace {

@@ -15,8 +15,8 @@
 #include "scene/Scene_lua.h"
 #include "scene/VelaUtils.h"
 #include "scriptapi/PoolCache.h"
-#include "tests/resources/ResourceFixture.h"
 #include "tests/support/LuaFixture.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace shoal::test {
 namespace {

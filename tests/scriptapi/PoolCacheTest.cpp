@@ -9,8 +9,8 @@
 #include "scriptapi/LCC.h"
 #include "scriptapi/Services_lua.h"
 #include "startup/ShellComponents.h"
-#include "tests/resources/ResourceFixture.h"
 #include "tests/support/LuaFixture.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace shoal::test {
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/render/sdl/SdlRenderer.h"
 #include "engine/scene/SceneFormat.h"
 #include "scriptapi/LCC.h"
-#include "tests/resources/ResourceFixture.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace shoal::test {
 namespace {

@@ -11,18 +11,18 @@
 #include "engine/audio/null/NullAudioDevice.h"
 #include "engine/audio/sdl/SdlAudioDevice.h"
 #include "engine/platform/AndroidHost.h"
-#include "engine/platform/desktop/DesktopHost.h"
 #include "engine/platform/Preferences.h"
+#include "engine/platform/desktop/DesktopHost.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SceneFormatRegistry.h"
 #include "scriptapi/LCC.h"
 #include "startup/ScriptBindings_lua.h"
 #include "startup/ShellComponents.h"
-#include "tests/resources/ResourceFixture.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LuaFixture.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace shoal::test {
 namespace {

@@ -48,6 +48,11 @@ function start()
   TouchInput.SetControlActivated("Joystick", true)
 end
 function update()
+  -- What a test asks of the frame, as one line.
+  if probe then
+    local line = probe()
+    if line then note(line) end
+  end
   local over = LCC.touchUI()
   if over ~= lastTouchUI then
     lastTouchUI = over
@@ -299,6 +304,106 @@ TEST_F(TouchInputTest, TwoFingersTheStickKeepsItsFingerWhileTheFireButtonClicksA
 
   Up(stickFinger, c + engine::Vector2(100, 0));
   EXPECT_EQ(Frames(), (Lines{"move 0.00,0.00", "move end", "touch up"}));
+}
+
+// A press and a release inside one frame, as a quick click or tap sends them: the frame's down and up
+// are both true and every consumer sees the whole tap; a second tap in the same frame is the next
+// frame's, not merged into the first.
+TEST_F(TouchInputTest, TapsInsideOneFrameReachEveryConsumerOneByOne) {
+  const Pointer mouse{true, 0}, finger{false, 9};
+  const engine::Vector2 c = StickCentre(), fire = FireCentre();
+  Lua(R"(Input.multiTouchEnabled = true
+    probe = function()
+      local down, up, held = Input.GetMouseButtonDown(0), Input.GetMouseButtonUp(0), Input.GetMouseButton(0)
+      if down or up then return string.format("mouse down %s up %s held %s", tostring(down), tostring(up), tostring(held)) end
+    end)");
+  Tap(mouse, fire);
+  EXPECT_EQ(Frames(), Lines{"mouse down true up true held false"});
+  EXPECT_EQ(Frames(8), Lines{"click"});
+  EXPECT_EQ(Find("Canvas/Hud/fire")->node()->localScale(), engine::Vector3(1));
+
+  // Two clicks in one frame: one in this frame, one in the next, so a double click.
+  Tap(mouse, fire);
+  Tap(mouse, fire);
+  EXPECT_EQ(Frames(), Lines{"mouse down true up true held false"});
+  EXPECT_EQ(Frames(), Lines{"mouse down true up true held false"});
+  EXPECT_EQ(Frames(8), Lines{"double click"});
+
+  // The stick takes a tap too: its touch starts and ends in that frame; three taps, three frames.
+  Lua("probe = nil");
+  Tap(finger, c);
+  EXPECT_EQ(Frames(), (Lines{"touch start", "touch up"}));
+  for (int i = 0; i < 3; ++i) Tap(finger, c + engine::Vector2(float(i), 0));
+  EXPECT_EQ(Frames(), (Lines{"touch start", "touch up"}));
+  EXPECT_EQ(Frames(), (Lines{"touch start", "touch up"}));
+  EXPECT_EQ(Frames(), (Lines{"touch start", "touch up"}));
+  EXPECT_EQ(Frames(3), Lines{});
+  // A press held across frames then released: the same as before.
+  Down(finger, c);
+  EXPECT_EQ(Frames(), Lines{"touch start"});
+  Up(finger, c);
+  EXPECT_EQ(Frames(), Lines{"touch up"});
+}
+
+// A press that begins on an element that takes pointer events belongs to the interface until it
+// lifts, wherever it goes; one that begins on the field stays the field's. Scripts ask through
+// Input.IsPointerOverUI, for the mouse or a finger.
+TEST_F(TouchInputTest, APressThatBeganOnTheInterfaceIsTheInterfacesUntilItLifts) {
+  const Pointer mouse{true, 0}, finger{false, 12};
+  const engine::Vector2 fire = FireCentre(), stick = StickCentre(), field(180, 400);
+  ASSERT_EQ(app->Get<engine::EventSystem>().Raycast(field), nullptr) << "the field has no element";
+  Lua(R"(Input.multiTouchEnabled = true
+    probe = function()
+      return "over " .. tostring(Input.IsPointerOverUI()) .. " " .. tostring(Input.IsPointerOverUI(1))
+    end)");
+  Frames();
+  struct Step {
+    Pointer p;
+    Kind kind;
+    engine::Vector2 at;
+    const char* seen;  // the probe's line in the step's frame, then in the next
+    const char* after;
+  } steps[] = {
+      {mouse, kMove, field, "over false false", "over false false"},
+      {mouse, kMove, fire, "over true false", "over true false"},  // hovering the button
+      {mouse, kDown, fire, "over true false", "over true false"},  // pressed on it
+      {mouse, kMove, field, "over true false",
+       "over true false"},  // dragged onto the field: still the interface's
+      {mouse, kUp, field, "over true false",
+       "over false false"},  // lifted there: the interface's in that frame
+      {mouse, kDown, field, "over false false", "over false false"},  // a press on the field
+      {mouse, kMove, fire, "over false false",
+       "over false false"},  // dragged over the button: still the field's
+      {mouse, kUp, fire, "over false false", "over true false"},  // lifted: then it hovers the button
+      {mouse, kMove, field, "over false false", "over false false"},
+      {mouse, kDown, field, "over false false", "over false false"},  // held on the field, and
+      {finger, kDown, stick, "over false true", "over false true"},   // a finger (pointer 1) on the stick
+      {finger, kMove, field, "over false true", "over false true"},
+      {finger, kUp, field, "over false true", "over false false"},
+      {mouse, kUp, field, "over false false", "over false false"},
+      {mouse, kDown, fire, "over true false", "over true false"},  // a tap on the button in one frame
+      {mouse, kUp, fire, "over true false", "over true false"},
+  };
+  auto probed = [](const Lines& lines) {
+    Lines overs;
+    for (const std::string& l : lines)
+      if (l.rfind("over ", 0) == 0) overs.push_back(l);
+    return overs;
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    SCOPED_TRACE("step " + std::to_string(i + 1));
+    Send(s.p, s.kind, s.at);
+    if (i + 1 < std::size(steps) && steps[i + 1].kind == kUp && s.kind == kDown &&
+        i + 1 == std::size(steps) - 1) {
+      Send(steps[i + 1].p, kUp, steps[i + 1].at);  // the last press and release in one frame
+      EXPECT_EQ(probed(Frames()), Lines{s.seen});
+      EXPECT_EQ(probed(Frames()), Lines{steps[i + 1].after});
+      break;
+    }
+    EXPECT_EQ(probed(Frames()), Lines{s.seen});
+    EXPECT_EQ(probed(Frames()), Lines{s.after});
+  }
 }
 
 TEST_F(TouchInputTest, TouchUIIsTrueWhileATouchOnTheStickHasNoOtherElementOverIt) {

@@ -407,6 +407,9 @@ function battle.update(dt)
       end
       return
     end
+    -- A pointer on the interface (the fire button, the stick, the shop's pages) is not aimed at the
+    -- field: the cannon keeps its aim and nothing fires.
+    if Input.IsPointerOverUI() then return end
     local x, _, z = VelaUtils.Press(cannonNode)
     if x ~= 0 or z ~= 0 then
       local angle = aim(x, z)

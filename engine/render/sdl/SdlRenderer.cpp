@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -20,10 +21,105 @@ namespace {
 }
 }  // namespace
 
-std::unique_ptr<SdlRenderer> SdlRenderer::CreateOffscreen(int width, int height) {
+std::optional<OffscreenKind> ParseOffscreenKind(std::string_view text) {
+  if (text == "auto") return OffscreenKind::Auto;
+  if (text == "gl") return OffscreenKind::Gl;
+  if (text == "software") return OffscreenKind::Software;
+  return std::nullopt;
+}
+
+const char* OffscreenKindName(OffscreenKind kind) {
+  switch (kind) {
+    case OffscreenKind::Gl:
+      return "gl";
+    case OffscreenKind::Software:
+      return "software";
+    case OffscreenKind::Auto:
+      break;
+  }
+  return "auto";
+}
+
+OffscreenKind SdlRenderer::DefaultOffscreenKind() {
+  const char* v = std::getenv("SHOAL_RENDERER");
+  if (!v || !*v) return OffscreenKind::Auto;
+  if (auto kind = ParseOffscreenKind(v)) return *kind;
+  throw std::runtime_error(std::string("SHOAL_RENDERER=") + v + ": expected auto, gl or software");
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::CreateOffscreen(int width, int height,
+                                                          std::optional<OffscreenKind> kind,
+                                                          std::string* fallback) {
+  const OffscreenKind k = kind ? *kind : DefaultOffscreenKind();
   std::unique_ptr<SdlRenderer> r(new SdlRenderer());
+  if (k != OffscreenKind::Software) {
+    std::string why;
+    if (r->MakeGl(width, height, &why)) return r;
+    if (k == OffscreenKind::Gl) throw std::runtime_error("no OpenGL renderer: " + why);
+    if (fallback) *fallback = why;
+    r.reset(new SdlRenderer());
+  }
   r->MakeSoftware(width, height);
   return r;
+}
+
+bool SdlRenderer::MakeGl(int width, int height, std::string* why) {
+  auto fail = [&](const std::string& what) {
+    *why = what + ": " + SDL_GetError();
+    return false;
+  };
+  // No display is needed: SDL's offscreen video driver gives OpenGL through EGL. A process that
+  // already runs SDL's video (a window on a display) makes its hidden window there instead. The
+  // choice of driver is for this start only; a window opened later picks its own.
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    const int rc = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (rc != 0) return fail("no offscreen video");
+  } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    return fail("no video");
+  }
+  m_OwnsWindow = true;  // from here on the destructor ends what was started
+  m_Window = SDL_CreateWindow("shoal offscreen", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!m_Window) return fail("cannot make a hidden OpenGL window");
+  for (const char* driver : {"opengl", "opengles2"}) {
+    for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n && !m_Renderer; ++i) {
+      SDL_RendererInfo info;
+      if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::strcmp(info.name, driver) == 0)
+        m_Renderer = SDL_CreateRenderer(m_Window, i, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    }
+    if (m_Renderer) break;
+  }
+  if (!m_Renderer) return fail("no OpenGL renderer");
+  SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_BLEND);
+  m_GlFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+  if (!MakeFrameTarget(width, height)) return fail("cannot make the frame's target texture");
+  return true;
+}
+
+bool SdlRenderer::MakeFrameTarget(int width, int height) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  SDL_Texture* frame =
+      SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (!frame) return false;
+  if (m_Frame) SDL_DestroyTexture(m_Frame);
+  m_Frame = frame;
+  m_FrameSize[0] = width;
+  m_FrameSize[1] = height;
+  SDL_SetRenderTarget(m_Renderer, m_Frame);
+  return true;
+}
+
+std::string SdlRenderer::Describe() const {
+  if (!m_Frame) return m_Window ? "the window's renderer" : "the software renderer";
+  std::string out = "OpenGL";
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  if (auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
+    if (const unsigned char* name = get(kGlRenderer))
+      out += " (" + std::string(reinterpret_cast<const char*>(name)) + ")";
+  return out;
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::CreateForWindow(SDL_Window* window, bool vsync) {
@@ -57,8 +153,13 @@ void SdlRenderer::MakeSoftware(int width, int height) {
 
 SdlRenderer::~SdlRenderer() {
   DestroyTextures();
+  if (m_Frame) SDL_DestroyTexture(m_Frame);
   if (m_Renderer) SDL_DestroyRenderer(m_Renderer);
   if (m_Surface) SDL_FreeSurface(m_Surface);
+  if (m_OwnsWindow) {
+    if (m_Window) SDL_DestroyWindow(m_Window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
 }
 
 void SdlRenderer::DestroyTextures() {
@@ -70,6 +171,7 @@ void SdlRenderer::DestroyTextures() {
 }
 
 int SdlRenderer::width() const {
+  if (m_Frame) return m_FrameSize[0];
   if (m_Surface) return m_Surface->w;
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(m_Renderer, &w, &h);
@@ -77,6 +179,7 @@ int SdlRenderer::width() const {
 }
 
 int SdlRenderer::height() const {
+  if (m_Frame) return m_FrameSize[1];
   if (m_Surface) return m_Surface->h;
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(m_Renderer, &w, &h);
@@ -84,9 +187,13 @@ int SdlRenderer::height() const {
 }
 
 void SdlRenderer::Resize(int width, int height) {
-  if (m_Window) return;  // the window's size rules
+  if (m_Window && !m_Frame) return;  // the window's size rules
   if (width == this->width() && height == this->height()) return;
-  MakeSoftware(width, height);
+  if (!m_Frame) {
+    MakeSoftware(width, height);
+  } else if (!MakeFrameTarget(width, height)) {
+    throw std::runtime_error(std::string("cannot resize the frame's target texture: ") + SDL_GetError());
+  }
 }
 
 SDL_Texture* SdlRenderer::TextureFor(const std::shared_ptr<Texture2D>& texture) {
@@ -217,7 +324,7 @@ bool SdlRenderer::DrawToTexture(const DrawList& list, const std::shared_ptr<Text
   }
   bool read = SDL_RenderReadPixels(m_Renderer, nullptr, SDL_PIXELFORMAT_RGBA32, target->pixels().data(),
                                    target->width() * 4) == 0;
-  SDL_SetRenderTarget(m_Renderer, nullptr);
+  SDL_SetRenderTarget(m_Renderer, m_Frame);
   // The copy for sprites showing the texture is made again from the new pixels on its next use.
   e.revision = target->revision();
   return read;
@@ -228,6 +335,14 @@ void SdlRenderer::DrawFrame(const DrawList& list, Color32 clear) {
   SDL_SetRenderDrawColor(m_Renderer, clear.r, clear.g, clear.b, clear.a);
   SDL_RenderClear(m_Renderer);
   DrawCommands(list, nullptr);
+  if (m_Frame) {
+    // Nothing is shown: the frame stays in its texture. What was asked goes to the GPU now, so each
+    // frame is drawn in its turn (a driver left alone gathers frames and draws many at once).
+    SDL_RenderFlush(m_Renderer);
+    if (m_GlFlush) m_GlFlush();
+    ReleaseGone();
+    return;
+  }
   if (m_Window && m_CaptureNext) {
     m_Captured = ReadPixels();
     m_CaptureNext = false;
@@ -237,7 +352,7 @@ void SdlRenderer::DrawFrame(const DrawList& list, Color32 clear) {
 }
 
 std::shared_ptr<Texture2D> SdlRenderer::ReadPixels() {
-  if (m_Window && m_Captured) return std::move(m_Captured);
+  if (m_Window && !m_Frame && m_Captured) return std::move(m_Captured);
   int w = width(), h = height();
   if (w <= 0 || h <= 0) return nullptr;
   auto out = std::make_shared<Texture2D>(w, h, "screenshot");

@@ -1,10 +1,14 @@
 #pragma once
-// The SDL2 backend: SDL_Renderer and SDL_RenderGeometry. Either on a window (accelerated, vsync) or,
-// headless, SDL's software renderer on an offscreen RGBA surface, so screenshots and pixel tests run
-// without a display. Texture copies are made on first use, remade when the texture's revision
-// changes, and destroyed after the frame in which the texture is found gone.
+// The SDL2 backend: SDL_Renderer and SDL_RenderGeometry. Either on a window (accelerated, vsync) or
+// headless, so screenshots and pixel tests run without a display. Headless it draws with SDL's OpenGL
+// renderer on a hidden window of SDL's `offscreen` video driver (EGL, no display: a GPU, or Mesa's
+// llvmpipe) into a target texture of the asked size, or with SDL's software renderer on an RGBA
+// surface. Texture copies are made on first use, remade when the texture's revision changes, and
+// destroyed after the frame in which the texture is found gone.
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -18,16 +22,34 @@ struct SDL_Window;
 
 namespace engine {
 
+// Which headless renderer to make: OpenGL when it can be had (else software), OpenGL only, or
+// software only.
+enum class OffscreenKind { Auto, Gl, Software };
+// "auto", "gl" or "software"; nothing for anything else.
+std::optional<OffscreenKind> ParseOffscreenKind(std::string_view text);
+const char* OffscreenKindName(OffscreenKind kind);
+
 class SdlRenderer final : public Renderer {
  public:
-  // Headless: the software renderer on a `width` x `height` surface. Throws std::runtime_error with
-  // SDL's reason when it cannot be made.
-  static std::unique_ptr<SdlRenderer> CreateOffscreen(int width, int height);
+  // The kind headless renderers are made of unless one is asked for: the SHOAL_RENDERER environment
+  // variable ("auto", "gl" or "software"), auto when it is unset or empty. Throws std::runtime_error
+  // for any other value.
+  static OffscreenKind DefaultOffscreenKind();
+  // Headless: a `width` x `height` surface of the `kind` asked (DefaultOffscreenKind() when none).
+  // Auto falls back to software when OpenGL cannot be had, and says why in `fallback`. Throws
+  // std::runtime_error with SDL's reason when the renderer cannot be made.
+  static std::unique_ptr<SdlRenderer> CreateOffscreen(int width, int height,
+                                                      std::optional<OffscreenKind> kind = std::nullopt,
+                                                      std::string* fallback = nullptr);
   // On a window (not owned: the window outlives the renderer). `vsync` waits for the display.
   static std::unique_ptr<SdlRenderer> CreateForWindow(SDL_Window* window, bool vsync = true);
   ~SdlRenderer() override;
 
-  const char* name() const override { return m_Window ? "sdl-window" : "sdl-software"; }
+  const char* name() const override { return m_Frame ? "sdl-gl" : m_Window ? "sdl-window" : "sdl-software"; }
+  // Headless on OpenGL (drawing into a target texture of a hidden window).
+  bool offscreenGl() const { return m_Frame != nullptr; }
+  // What draws, for the log: "OpenGL (llvmpipe (LLVM 15.0.6, 256 bits))", "software", ...
+  std::string Describe() const;
   int width() const override;
   int height() const override;
   void Resize(int width, int height) override;
@@ -47,6 +69,9 @@ class SdlRenderer final : public Renderer {
  private:
   SdlRenderer() = default;
   void MakeSoftware(int width, int height);
+  // The hidden window, its OpenGL renderer and the frame's target texture; false with the reason.
+  bool MakeGl(int width, int height, std::string* why);
+  bool MakeFrameTarget(int width, int height);
   void DestroyTextures();
   void ReleaseGone();
   // Draws the list's commands, each clipped to its own rectangle cut to `bounds` when given.
@@ -59,6 +84,10 @@ class SdlRenderer final : public Renderer {
     int width = 0, height = 0;
   };
   SDL_Window* m_Window = nullptr;
+  bool m_OwnsWindow = false;       // headless on OpenGL: the hidden window is ours, and so is SDL's video
+  SDL_Texture* m_Frame = nullptr;  // headless on OpenGL: what frames are drawn into
+  int m_FrameSize[2] = {0, 0};
+  void (*m_GlFlush)() = nullptr;  // headless on OpenGL: glFlush of the renderer's context
   SDL_Surface* m_Surface = nullptr;
   SDL_Renderer* m_Renderer = nullptr;
   std::unordered_map<const Texture2D*, Entry> m_Textures;

@@ -28,10 +28,11 @@ class WebKitPageView final : public WebViewBackend {
   bool visible() const override { return m_Visible; }
   void ClearCache() override;
   void SetBackButtonEnabled(bool enabled) override { m_BackButtonEnabled = enabled; }
-  std::vector<std::string> Poll() override;
+  std::vector<PagePost> Poll() override;
 
   // Called from the GTK signal handlers.
-  bool Intercept(const std::string& uri);
+  // A message navigation: `frameName` is the frame it targets (empty: the top frame).
+  bool Intercept(const std::string& uri, const char* frameName);
   bool BackKey();
 
   // Where the page window is on the desktop (client area, window system units); false while it is
@@ -47,7 +48,7 @@ class WebKitPageView final : public WebViewBackend {
   struct Widgets;
   App& m_App;
   std::unique_ptr<Widgets> m_W;
-  std::vector<std::string> m_Pending;
+  std::vector<PagePost> m_Pending;
   bool m_Visible = false;
   bool m_BackButtonEnabled = true;
   GameWindowArea m_Placed;  // the game window's area the page window was last laid over

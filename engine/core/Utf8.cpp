@@ -1,6 +1,6 @@
-#include "core/Utf8.h"
+#include "engine/core/Utf8.h"
 
-namespace shoal {
+namespace engine {
 
 std::optional<Utf8Char> DecodeUtf8(std::string_view text, size_t at) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -27,6 +27,12 @@ std::optional<Utf8Char> DecodeUtf8(std::string_view text, size_t at) {
       (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
     return std::nullopt;
   return Utf8Char{cp, len};
+}
+
+char32_t NextCodepoint(std::string_view text, size_t& i) {
+  auto ch = DecodeUtf8(text, i);
+  i += ch ? ch->length : 1;
+  return ch ? ch->codePoint : U'\uFFFD';
 }
 
 size_t FindInvalidUtf8(std::string_view text) {
@@ -60,11 +66,7 @@ std::string ToValidUtf8(std::string_view text) {
 std::u32string Utf8ToU32(std::string_view text) {
   std::u32string out;
   size_t i = 0;
-  while (i < text.size()) {
-    auto ch = DecodeUtf8(text, i);
-    out.push_back(ch ? ch->codePoint : U'\uFFFD');
-    i += ch ? ch->length : 1;
-  }
+  while (i < text.size()) out.push_back(NextCodepoint(text, i));
   return out;
 }
 
@@ -90,4 +92,4 @@ std::string U32ToUtf8(std::u32string_view text) {
   return out;
 }
 
-}  // namespace shoal
+}  // namespace engine
