@@ -48,7 +48,7 @@ tsan: deps
 	SHOAL_RENDERER=software TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E "^WebKitUnderXvfb$$|^HeadlessRendererTest\\."
 
 # Every fuzz target under libFuzzer, with the whole shell instrumented (ASan, UBSan, coverage),
-# SECONDS each (default 60), FUZZ_JOBS at once (default 4). See docs/fuzzing.md.
+# SECONDS each (default 60), FUZZ_JOBS at once (default 4). See docs/reliability.md ("Fuzzing").
 SECONDS ?= 60
 FUZZ_JOBS ?= 4
 fuzz: deps

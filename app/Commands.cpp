@@ -1,5 +1,6 @@
 #include "app/Commands.h"
 
+#include "app/EditorCommands.h"
 #include "app/ExportLevelCommand.h"
 #include "app/ExportPathsCommand.h"
 #include "app/RunCommand.h"
@@ -67,6 +68,7 @@ void RegisterCommands(CLI::App& cli, int& exitCode) {
   AddRunCommand(cli, exitCode);
   AddExportPathsCommand(cli, exitCode);
   AddExportLevelCommand(cli, exitCode);
+  AddEditPathsCommand(cli, exitCode);
   tools::AddGameServerCommand(cli, exitCode);
   tools::AddPackCommand(cli, exitCode);
   tools::AddServeCommand(cli, exitCode);

@@ -19,6 +19,7 @@
 #include "editors/PathEditor.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneFormat.h"
 #include "engine/scene/SceneFormatRegistry.h"
@@ -82,24 +83,36 @@ ExportPlan Plan(const ExportOptions& o) {
   plan.lua = o.lua || (!o.all && plan.ids.empty());
 
   plan.data = fs::absolute(o.dataDir);
-  // The folders must be there already: an export never makes them, so a wrong --data-dir shows at once.
+  // The folders must be there already: an export never makes them, so a wrong --data-dir shows at
+  // once, with every folder it lacks.
+  std::vector<std::string> missing;
   auto need = [&](const char* folder) {
-    if (!fs::is_directory(plan.data / folder, ec))
-      throw std::runtime_error("the data folder " + plan.data.string() + " has no " + folder + " folder");
+    if (!fs::is_directory(plan.data / folder, ec)) missing.push_back(folder);
   };
   if (plan.all || !plan.ids.empty()) need("PathJson");
   if (plan.lua) need("Lua/Data");
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& m : missing) names += (names.empty() ? "" : " and ") + m;
+    throw std::runtime_error("the data folder " + plan.data.string() + " has no " + names +
+                             (missing.size() > 1 ? " folders" : " folder"));
+  }
   return plan;
 }
 
-// Logs to standard error, the shell's and the editors' components known, the scene loaded.
-void LoadScene(engine::App& app, const fs::path& data, const std::string& scene) {
-  app.log().ClearSinks();
-  app.log().AddSink(std::make_shared<StderrSink>());
+// The shell's and the editors' components known, the exports going below `data`.
+void PrepareApp(engine::App& app, const fs::path& data) {
   engine::ComponentRegistry& registry = app.Get<engine::ComponentRegistry>();
   RegisterShellComponents(registry);
   RegisterEditorComponents(registry);
   EditorFolders::Current().dataPath = data;
+}
+
+// Logs to standard error, the scene loaded.
+void LoadScene(engine::App& app, const fs::path& data, const std::string& scene) {
+  app.log().ClearSinks();
+  app.log().AddSink(std::make_shared<StderrSink>());
+  PrepareApp(app, data);
   engine::SceneFormat::LoadSceneFile(app, scene);
 }
 
@@ -116,18 +129,19 @@ PathEdiorInfo& FindPath(const std::vector<PathEdiorInfo*>& infos, int32_t id) {
   return *found;
 }
 
-// One path's JSON; false when an existing file was refused.
-bool ExportOnePath(PathEdiorInfo& info, const fs::path& data, bool replace) {
+// One path's JSON into the batch; false when an existing file was refused.
+bool AddOnePath(PathExportBatch& batch, std::vector<std::string>& summary, PathEdiorInfo& info,
+                const fs::path& data, bool replace) {
   PathData record = info.GetPathObject();
-  PathExportJson::Result r = PathExportJson::Instance()->ExportJson(record, replace);
+  PathExportJson::Result r = batch.AddPath(record, replace);
   fs::path file = data / "PathJson" / (std::to_string(record.pathID) + ".json");
   if (r == PathExportJson::Result::Refused) {
     std::fprintf(stderr, "shoal export-paths: %s exists; left as it is (--replace overwrites it)\n",
                  file.string().c_str());
     return false;
   }
-  Summary(fmt::format("{} {} ({} waypoints)", r == PathExportJson::Result::Created ? "wrote" : "replaced",
-                      file.string(), record.wayPos.size()));
+  summary.push_back(fmt::format("{} {} ({} waypoints)", r == PathExportJson::Result::Created ? "wrote" : "replaced",
+                                file.string(), record.wayPos.size()));
   return true;
 }
 
@@ -168,9 +182,13 @@ int Export(const ExportOptions& o) {
     }
   };
 
+  // Everything asked goes into one batch, written at once: quick for many files, and all of them or
+  // none when the disk refuses.
+  PathExportBatch batch;
+  std::vector<std::string> summary;
   for (size_t i = 0; i < plan.ids.size(); ++i) {
     attempt("--path " + o.paths[i], [&] {
-      if (!ExportOnePath(FindPath(infos, plan.ids[i]), data, o.replace)) ++failures;
+      if (!AddOnePath(batch, summary, FindPath(infos, plan.ids[i]), data, o.replace)) ++failures;
     });
   }
 
@@ -178,22 +196,53 @@ int Export(const ExportOptions& o) {
   if (plan.all || plan.lua) attempt("the scene", [&] { exporter = SoleExporter(exporters); });
   if (exporter && plan.all) {
     attempt("allJson.json", [&] {
-      exporter->ExportAllJsonData();
-      Summary(fmt::format("wrote {} ({} path objects)", (data / "PathJson" / "allJson.json").string(),
-                          exporter->node()->children().size()));
+      batch.AddAllJson(*exporter);
+      summary.push_back(fmt::format("wrote {} ({} path objects)", (data / "PathJson" / "allJson.json").string(),
+                                    exporter->node()->children().size()));
     });
   }
   if (exporter && plan.lua) {
     attempt("Paths.lua", [&] {
-      exporter->ExportLuaData();
-      Summary(fmt::format("wrote {} ({} path objects)", (data / "Lua" / "Data" / "Paths.lua").string(),
-                          exporter->node()->children().size()));
+      batch.AddLua(*exporter);
+      summary.push_back(fmt::format("wrote {} ({} path objects)", (data / "Lua" / "Data" / "Paths.lua").string(),
+                                    exporter->node()->children().size()));
+    });
+  }
+  if (!batch.files().empty()) {
+    attempt("writing", [&] {
+      batch.Write();
+      for (const std::string& line : summary) Summary(line);
     });
   }
   return failures ? 1 : 0;
 }
 
 }  // namespace
+
+std::vector<std::string> ExportPathsOfDocument(const std::string& text, const std::string& source,
+                                               const fs::path& dataDir) {
+  const fs::path data = fs::absolute(dataDir);
+  engine::App app;
+  engine::App::Scope scope(app);
+  PrepareApp(app, data);
+  engine::SceneFormat::LoadScene(app, text, source);
+  std::vector<PathAllJsonExport*> exporters;
+  for (engine::SceneObject* object : app.scene().objects())
+    if (auto* e = object->GetComponent<PathAllJsonExport>()) exporters.push_back(e);
+  PathAllJsonExport* exporter = SoleExporter(exporters);
+  PathExportBatch batch;
+  std::vector<std::string> summary;
+  batch.AddAllJson(*exporter);
+  summary.push_back(fmt::format("wrote {} ({} path objects)", (data / "PathJson" / "allJson.json").string(),
+                                exporter->node()->children().size()));
+  batch.AddLua(*exporter);
+  summary.push_back(fmt::format("wrote {} ({} path objects)", (data / "Lua" / "Data" / "Paths.lua").string(),
+                                exporter->node()->children().size()));
+  for (engine::Node* child : exporter->node()->children())
+    if (auto* info = child->gameObject()->GetComponent<PathEdiorInfo>()) AddOnePath(batch, summary, *info, data, true);
+  batch.Write();
+  return summary;
+}
 
 void AddExportPathsCommand(CLI::App& cli, int& exitCode) {
   auto o = std::make_shared<ExportOptions>();

@@ -12,9 +12,9 @@
 #include "engine/input/Screen.h"
 #include "engine/io/File.h"
 #include "engine/platform/sdl/SdlWindow.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/sdl/SdlRenderer.h"
-#include "engine/scene/Camera.h"
 #include "engine/web/WebViewBackend.h"
 
 namespace fs = std::filesystem;

@@ -7,6 +7,8 @@
 #include <rapidjson/writer.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -156,18 +158,31 @@ void BM_RapidJsonWriterAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_RapidJsonWriterAlone)->Unit(benchmark::kMillisecond);
 
-// The three exports with their files (replacing the files of the previous round).
+// The three exports with their 1 002 files as one batch (replacing the files of the previous round),
+// as `shoal export-paths` and the path editor's Ctrl+E write them. Wall time ("Time", and the counter
+// wall_ms) beside the process's processor time ("CPU", cpu_ms): target wall <= 1.5 x CPU, reported
+// as wall_over_cpu.
 void BM_ExportFiles(benchmark::State& state) {
   World& world = TheWorld();
   engine::App::Scope scope(*world.app);
+  double wall = 0, cpu = 0;
   for (auto _ : state) {
-    world.exporter->ExportAllJsonData();
-    world.exporter->ExportLuaData();
-    for (PathEdiorInfo* info : world.paths)
-      PathExportJson::Instance()->ExportJson(info->GetPathObject(), true);
+    auto w0 = std::chrono::steady_clock::now();
+    std::clock_t c0 = std::clock();
+    PathExportBatch batch;
+    batch.AddAllJson(*world.exporter);
+    batch.AddLua(*world.exporter);
+    for (PathEdiorInfo* info : world.paths) batch.AddPath(info->GetPathObject(), true);
+    batch.Write();
+    cpu += double(std::clock() - c0) / CLOCKS_PER_SEC;
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
   }
+  const double n = double(state.iterations());
+  state.counters["wall_ms"] = wall / n * 1e3;
+  state.counters["cpu_ms"] = cpu / n * 1e3;
+  state.counters["wall_over_cpu"] = cpu > 0 ? wall / cpu : 0;
 }
-BENCHMARK(BM_ExportFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

@@ -9,10 +9,10 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/core/App.h"
 #include "engine/input/Screen.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/sdl/SdlRenderer.h"
-#include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 

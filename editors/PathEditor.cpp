@@ -1,5 +1,6 @@
 #include "editors/PathEditor.h"
 
+#include "editors/ExportWriter.h"
 #include "editors/PathShowEditor.h"
 
 #include <fmt/format.h>
@@ -10,7 +11,6 @@
 
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
-#include "engine/io/File.h"
 #include "engine/render/Gizmos.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SceneFormatRegistry.h"
@@ -220,14 +220,8 @@ PathExportJson::Result PathExportJson::ExportJson(const PathData& info, bool isR
 
 // ---- file writing ----
 
-void WriteExportFile(const fs::path& file, const std::string& text) {
+std::string ExportFileBytes(const fs::path& file, const std::string& text) {
   std::error_code ec;
-  const fs::path folder = file.parent_path();
-  if (!fs::is_directory(folder, ec))
-    throw PathExportError("cannot write " + file.string() + ": the folder " + folder.string() +
-                          " does not exist");
-  if (fs::is_directory(file, ec))
-    throw PathExportError("cannot write " + file.string() + ": a folder of that name is in the way");
   std::string bytes;
   if (fs::exists(file, ec)) {
     bytes.reserve(kBom.size() + text.size());
@@ -238,8 +232,61 @@ void WriteExportFile(const fs::path& file, const std::string& text) {
     bytes += text;
     bytes += kExportLineBreak;
   }
-  std::string error;
-  if (!engine::WriteFileAtomic(file, bytes, &error)) throw PathExportError(error);
+  return bytes;
+}
+
+void WriteExportFile(const fs::path& file, const std::string& text) {
+  try {
+    WriteExportBatch({{file, ExportFileBytes(file, text)}});
+  } catch (const ExportWriteError& e) {
+    throw PathExportError(e.what());
+  }
+}
+
+// ---- batches ----
+
+void PathExportBatch::AddAllJson(PathAllJsonExport& exporter) {
+  std::string json = exporter.AllJsonText();
+  engine::LogInfo("所有关卡数据导出成功2  " + json);
+  fs::path file = EditorFolders::DataPath() / "PathJson" / "allJson.json";
+  m_Entries.push_back({file, ExportFileBytes(file, json), {}});
+}
+
+void PathExportBatch::AddLua(PathAllJsonExport& exporter) {
+  fs::path file = EditorFolders::DataPath() / "Lua" / "Data" / "Paths.lua";
+  m_Entries.push_back({file, ExportFileBytes(file, exporter.LuaText()), {}});
+}
+
+PathExportJson::Result PathExportBatch::AddPath(const PathData& info, bool isReplace) {
+  const fs::path file = EditorFolders::DataPath() / "PathJson" / (std::to_string(info.pathID) + ".json");
+  std::error_code ec;
+  bool exists = fs::exists(file, ec);
+  if (exists && !isReplace) {
+    engine::LogError("数据已存在，请使用确定是否要替换");
+    return PathExportJson::Result::Refused;
+  }
+  m_Entries.push_back({file, ExportFileBytes(file, ToRecordJson(info)),
+                       std::to_string(info.pathID) + (exists ? "路径替换成功" : "路径导出成功")});
+  return exists ? PathExportJson::Result::Replaced : PathExportJson::Result::Created;
+}
+
+void PathExportBatch::Write() {
+  std::vector<ExportFile> files;
+  files.reserve(m_Entries.size());
+  for (Entry& e : m_Entries) files.push_back({e.path, std::move(e.bytes)});
+  try {
+    WriteExportBatch(files);
+  } catch (const ExportWriteError& e) {
+    throw PathExportError(e.what());
+  }
+  for (const Entry& e : m_Entries)
+    if (!e.logLine.empty()) engine::LogInfo(e.logLine);
+}
+
+std::vector<fs::path> PathExportBatch::files() const {
+  std::vector<fs::path> out;
+  for (const Entry& e : m_Entries) out.push_back(e.path);
+  return out;
 }
 
 // ---- scene documents ----

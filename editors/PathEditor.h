@@ -110,6 +110,34 @@ class PathExportJson : public engine::Component {
 // text, UTF-8 with a byte-order mark; a new one gets the text and one more line break, without the
 // mark. Atomic (temporary file and rename). The folder must exist. Throws PathExportError.
 void WriteExportFile(const std::filesystem::path& file, const std::string& text);
+// The bytes that rule gives `text` for `file` as it is on the disk now.
+std::string ExportFileBytes(const std::filesystem::path& file, const std::string& text);
+
+// Several exports written as one batch (editors/ExportWriter.h): each file's bytes are decided when
+// it is added (by whether it exists then), and Write() puts them all in place, or none when a folder
+// is missing (every missing folder named) or a file cannot be written. The exports' log lines follow
+// the write, as with the single exports.
+class PathExportBatch {
+ public:
+  // "/PathJson/allJson.json" of the exporter's children (logged as ExportAllJsonData logs it).
+  void AddAllJson(PathAllJsonExport& exporter);
+  // "/Lua/Data/Paths.lua".
+  void AddLua(PathAllJsonExport& exporter);
+  // "/PathJson/" + ID + ".json"; an existing file without isReplace is refused (logged, not added).
+  PathExportJson::Result AddPath(const PathData& info, bool isReplace);
+  // Throws PathExportError; nothing is logged as exported then.
+  void Write();
+  // The files added so far, in order.
+  std::vector<std::filesystem::path> files() const;
+
+ private:
+  struct Entry {
+    std::filesystem::path path;
+    std::string bytes;
+    std::string logLine;
+  };
+  std::vector<Entry> m_Entries;
+};
 
 // The system line break of the exports.
 inline constexpr const char* kExportLineBreak = "\n";

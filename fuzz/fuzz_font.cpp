@@ -3,7 +3,7 @@
 #include "engine/io/Bytes.h"
 #include "engine/text/Font.h"
 #include "engine/text/TextLayout.h"
-#include "engine/ui/VertexHelper.h"
+#include "engine/text/VertexHelper.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

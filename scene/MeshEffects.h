@@ -9,7 +9,7 @@
 
 #include "engine/core/Color.h"
 #include "engine/scene/Component.h"
-#include "engine/ui/VertexHelper.h"
+#include "engine/text/VertexHelper.h"
 
 namespace engine {
 class ComponentRegistry;

@@ -6,10 +6,10 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/core/App.h"
 #include "engine/gui/GUI.h"
-#include "engine/input/VirtualJoystick.h"
+#include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
-#include "engine/scene/Camera.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/ui/VirtualJoystick.h"
 #include "scriptapi/PoolCache.h"
 
 namespace shoal {

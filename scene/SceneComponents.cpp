@@ -1,6 +1,6 @@
 #include "scene/SceneComponents.h"
 
-#include "engine/scene/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/SceneFormatRegistry.h"
 #include "scene/PagedViews.h"
 #include "scene/SceneBehaviours.h"

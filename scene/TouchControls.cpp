@@ -5,10 +5,10 @@
 
 #include "engine/core/App.h"
 #include "engine/input/Input.h"
-#include "engine/input/VirtualJoystick.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/VirtualJoystick.h"
 #include "scriptapi/LCC.h"
 
 namespace shoal {

@@ -4,7 +4,7 @@
 
 #include "engine/core/App.h"
 #include "engine/physics/Physics.h"
-#include "engine/scene/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/SceneObject.h"
 #include "scriptapi/PoolCache.h"
 

@@ -7,15 +7,15 @@
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
-#include "engine/input/VirtualJoystick.h"
 #include "engine/physics/Physics.h"
-#include "engine/scene/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/VirtualJoystick.h"
 #include "scriptapi/LCC.h"
 
 namespace shoal {

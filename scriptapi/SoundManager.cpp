@@ -9,7 +9,7 @@
 #include "engine/core/Strings.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/Preferences.h"
-#include "engine/scene/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SceneObject.h"
 #include "hotupdate/CheckResource.h"

@@ -2,6 +2,11 @@
 // One running shell: clock, time, scene, tasks, log and the per-app state of every class that the
 // product keeps in statics. Nothing mutable lives outside an App; a class's static accessor reaches
 // the app that is current on the calling thread (App::Current()).
+//
+// The core floor knows no other engine module: what an app is made of and the order of its frame
+// (making it, Step, running and ending it) is the engine's top floor, engine/runtime/AppFrame.cpp,
+// the one place that knows every module. Modules below it reach the app's state and hook into the
+// phases of its frame; none of them makes or steps an app.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -121,6 +126,7 @@ class App {
     std::function<void()> fn;
   };
   void RunHooks(FramePhase phase);
+  static App*& CurrentSlot();
   void Put(std::type_index type, void* value, void (*deleter)(void*));
 
   AppOptions m_Options;

@@ -21,6 +21,12 @@ KeyCode KeyCodeFromName(std::string_view name) {
                                                            {"RightArrow", KeyCode::RightArrow},
                                                            {"LeftArrow", KeyCode::LeftArrow},
                                                            {"Menu", KeyCode::Menu},
+                                                           {"LeftShift", KeyCode::LeftShift},
+                                                           {"RightShift", KeyCode::RightShift},
+                                                           {"LeftControl", KeyCode::LeftControl},
+                                                           {"RightControl", KeyCode::RightControl},
+                                                           {"LeftAlt", KeyCode::LeftAlt},
+                                                           {"RightAlt", KeyCode::RightAlt},
                                                            {"Mouse0", KeyCode::Mouse0},
                                                            {"Mouse1", KeyCode::Mouse1},
                                                            {"Mouse2", KeyCode::Mouse2}};
@@ -67,7 +73,12 @@ void Input::QueuePointerUp(Vector2 p, int id) {
   m_Queue.push_back({Queued::PointerUp, KeyCode::None, id, p});
 }
 
+void Input::QueueScroll(Vector2 delta) {
+  m_Queue.push_back({Queued::Scroll, KeyCode::None, 0, delta});
+}
+
 void Input::Apply() {
+  m_Scroll = {0, 0};
   m_Down.clear();
   m_Up.clear();
   m_FrameChanges.clear();
@@ -125,6 +136,9 @@ void Input::Apply() {
       case Queued::KeyPress:
         if (m_Held.insert(q.key).second) m_Down.insert(q.key);
         m_ReleaseNext.push_back(q.key);
+        break;
+      case Queued::Scroll:
+        m_Scroll += q.position;
         break;
       case Queued::PointerDown:
       case Queued::PointerMove:

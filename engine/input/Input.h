@@ -76,6 +76,12 @@ enum class KeyCode : int {
   F10,
   F11,
   F12,
+  RightShift = 303,
+  LeftShift,
+  RightControl,
+  LeftControl,
+  RightAlt,
+  LeftAlt,
   Menu = 319,  // the Android menu key
   Mouse0 = 323,
   Mouse1,
@@ -128,6 +134,8 @@ class Input {
   bool touchSupported = true;
 
   const std::vector<PointerChange>& pointerChanges() const { return m_FrameChanges; }
+  // The mouse wheel's turn this frame (y: positive away from the user, in notches).
+  Vector2 mouseScrollDelta() const { return m_Scroll; }
 
   // Injection, applied at the next frame's input phase.
   void QueueKeyDown(KeyCode key);
@@ -137,12 +145,14 @@ class Input {
   void QueuePointerDown(Vector2 position, int pointerId = 0);
   void QueuePointerMove(Vector2 position, int pointerId = 0);
   void QueuePointerUp(Vector2 position, int pointerId = 0);
+  // A turn of the mouse wheel, added to the next frame's mouseScrollDelta.
+  void QueueScroll(Vector2 delta);
 
   static Input& Current();
 
  private:
   struct Queued {
-    enum Kind { KeyDown, KeyUp, KeyPress, PointerDown, PointerMove, PointerUp } kind;
+    enum Kind { KeyDown, KeyUp, KeyPress, PointerDown, PointerMove, PointerUp, Scroll } kind;
     KeyCode key = KeyCode::None;
     int pointerId = 0;
     Vector2 position{0, 0};
@@ -155,6 +165,7 @@ class Input {
   std::vector<KeyCode> m_ReleaseNext;  // the up half of presses
   std::unordered_set<KeyCode> m_Held, m_Down, m_Up;
   Vector2 m_MousePosition{0, 0};
+  Vector2 m_Scroll{0, 0};
   std::vector<Touch> m_Touches;
   std::vector<PointerChange> m_FrameChanges;
 };

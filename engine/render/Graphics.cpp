@@ -10,10 +10,10 @@
 #include "engine/gui/GUI.h"
 #include "engine/input/Screen.h"
 #include "engine/io/File.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Gizmos.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/null/NullRenderer.h"
-#include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 

@@ -3,10 +3,12 @@
 // through its ComponentRegistry. A document is built completely (objects inactive, then fields,
 // then activated) or not at all: on any error nothing of it stays in the scene.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/io/Bytes.h"
 #include "engine/scene/SceneFormatRegistry.h"
 
 namespace engine {
@@ -14,6 +16,12 @@ namespace engine {
 class App;
 class Node;
 class SceneObject;
+
+// Where LoadScenePackaged reads: the application's packaged files, which the platform floor keeps
+// (the app installs its reader, engine/runtime/EngineComponents.cpp).
+struct ScenePackage {
+  std::function<Bytes(std::string_view relativePath, std::string* why, size_t maxBytes)> read;
+};
 
 enum class LoadSceneMode {
   Additive,  // the document's objects join the scene

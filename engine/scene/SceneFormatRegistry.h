@@ -20,11 +20,11 @@
 
 #include <rapidjson/document.h>
 
+#include "engine/core/Color.h"
 #include "engine/core/Object.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SceneObject.h"
-#include "engine/ui/Color.h"
 
 namespace engine {
 
@@ -222,11 +222,25 @@ class ComponentType {
   std::vector<std::function<void(Component&, const Component&)>> m_ExtraCopies;
 };
 
+// The render textures one document declares (its "renderTextures" member): read before its objects,
+// referred to by its fields, handed to the app once the document is built. The render floor makes
+// them (DocumentRenderTextures); the registry of an app knows how.
+class DocumentTextures {
+ public:
+  virtual ~DocumentTextures() = default;
+  // Reads `document["renderTextures"]` when present; throws SceneFormatError naming `source`.
+  virtual void Read(App& app, const rapidjson::Value& document, const std::string& source) = 0;
+  // This document's texture of that name, else the app's; null when neither has one.
+  virtual std::shared_ptr<Texture2D> Find(std::string_view name) const = 0;
+  // Adds this document's new textures to the app's.
+  virtual void Commit() = 0;
+};
+
 class ComponentRegistry {
  public:
-  // Made with the engine's component types.
-  explicit ComponentRegistry(App& app);
-  ComponentRegistry();  // empty, for tools
+  // Empty; an app's registry is made with the engine's component types by the app itself
+  // (engine/runtime/EngineComponents.cpp).
+  ComponentRegistry() = default;
 
   // Registers (or replaces) a type; the component's TypeName() must be `name` for clones to find it.
   template <class C>
@@ -237,14 +251,19 @@ class ComponentRegistry {
   const ComponentType* Find(std::string_view name) const;
   std::vector<std::string> TypeNames() const;
 
+  // How documents read their render textures; without it a document that declares some fails.
+  using DocumentTexturesFactory = std::function<std::unique_ptr<DocumentTextures>()>;
+  void SetDocumentTextures(DocumentTexturesFactory make) { m_MakeTextures = std::move(make); }
+  std::unique_ptr<DocumentTextures> MakeDocumentTextures() const {
+    return m_MakeTextures ? m_MakeTextures() : nullptr;
+  }
+
   static ComponentRegistry& Current();
 
  private:
   std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> m_Types;
+  DocumentTexturesFactory m_MakeTextures;
 };
-
-// Registers the engine's own components (Canvas, Text, Image, Button, ..., colliders) on `registry`.
-void RegisterEngineComponents(ComponentRegistry& registry);
 
 template <class T>
 T* FieldReader::Reference() const {

@@ -20,7 +20,6 @@
 
 namespace engine {
 
-class Component;
 class TaskScheduler;
 struct TaskPromise;
 
@@ -35,7 +34,7 @@ struct TaskState {
   double until = 0;    // time at which a seconds wait is over
   std::function<bool()> condition;
   bool hasOwner = false;
-  Ref<Component> owner;
+  Ref<Object> owner;  // the component whose task it is
   bool done = false;
   bool stopped = false;
   std::exception_ptr error;

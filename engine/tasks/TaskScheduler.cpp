@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
-#include "engine/scene/Component.h"
 
 namespace engine {
 
@@ -55,7 +54,7 @@ void TaskHandle::Awaiter::await_suspend(Task::Handle h) noexcept {
 
 TaskScheduler::~TaskScheduler() { StopAll(); m_Entries.clear(); }
 
-TaskHandle TaskScheduler::Start(Task task, Component* owner) {
+TaskHandle TaskScheduler::Start(Task task, Object* owner) {
   auto state = std::make_shared<TaskState>();
   if (!task.valid()) {
     state->done = true;
@@ -132,7 +131,7 @@ void TaskScheduler::RunEndOfFrame() {
   m_InEndOfFrame = false;
 }
 
-void TaskScheduler::StopOwnedBy(const Component* owner) {
+void TaskScheduler::StopOwnedBy(const Object* owner) {
   for (auto& e : m_Entries)
     if (e.state->hasOwner && (e.state->owner.get() == owner || !e.state->owner)) e.state->stopped = true;
   Sweep();

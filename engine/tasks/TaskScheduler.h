@@ -16,8 +16,8 @@ class TaskScheduler {
   ~TaskScheduler();
 
   // Runs the task at once until its first wait; `owner` (optional) stops it when destroyed.
-  TaskHandle Start(Task task, Component* owner = nullptr);
-  void StopOwnedBy(const Component* owner);
+  TaskHandle Start(Task task, Object* owner = nullptr);
+  void StopOwnedBy(const Object* owner);
   void StopAll();
 
   // Frame points (called by App).

@@ -9,7 +9,7 @@
 #include "engine/core/Color.h"
 #include "engine/core/Utf8.h"  // NextCodepoint
 #include "engine/scene/Node.h"
-#include "engine/ui/VertexHelper.h"
+#include "engine/text/VertexHelper.h"
 
 namespace engine {
 

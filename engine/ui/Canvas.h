@@ -3,10 +3,11 @@
 // rectangle (origin at the lower left), in pixels, or in units of `scaleFactor()` pixels when a
 // CanvasScaler sits beside it; its rect children lay out inside it.
 #include "engine/core/Object.h"
-#include "engine/scene/Camera.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
+
+class Camera;  // engine/render: a floor above; only its users dereference it
 
 class Canvas : public Component {
  public:

@@ -13,8 +13,8 @@
 
 #include "engine/scene/Component.h"
 #include "engine/text/TextLayout.h"
+#include "engine/text/VertexHelper.h"
 #include "engine/ui/Color.h"
-#include "engine/ui/VertexHelper.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/App.h"
 #include "engine/web/null/NullWebView.h"
-#include "engine/web/webkit/WebKitPageView.h"
+#include "engine/web/webkit/WebKitModule.h"
 
 namespace engine {
 
@@ -18,8 +18,9 @@ std::unique_ptr<WebViewBackend> CreateWebViewBackend(App& app) {
   if (const WebViewSettings* settings = app.Find<WebViewSettings>(); settings && settings->headless)
     display = false;
   if (want == "webkit" || (want != "headless" && display)) {
-    if (auto view = WebKitPageView::Create(app)) return view;
-    app.log().Error("web view: no display for WebKitGTK; pages are kept headless");
+    std::string why;
+    if (auto view = LoadWebKitView(app, &why)) return view;
+    app.log().Error("web view: " + why + "; pages are kept headless");
   }
   return std::make_unique<NullWebView>(app);
 }

@@ -41,6 +41,12 @@ class WebViewBackend {
   // Runs the platform's pending events; returns the message navigations the page made since the last
   // call (they were not loaded), with their senders.
   virtual std::vector<PagePost> Poll() = 0;
+  // Where the page's window is on the desktop (client area, window system units); false while it is
+  // not shown, or when the view has no window.
+  virtual bool WindowArea(int& x, int& y, int& width, int& height) const {
+    (void)x, (void)y, (void)width, (void)height;
+    return false;
+  }
 };
 
 // Per app (App::Get<WebViewSettings>()): a shell that runs without a window keeps its pages headless
@@ -51,7 +57,8 @@ struct WebViewSettings {
 
 // The backend for this app: WebKitGTK when a display is there (and the app is not kept headless),
 // else the headless one. The environment variable SHOAL_WEBVIEW ("webkit" or "headless") overrides
-// the choice.
+// the choice. WebKitGTK is a module loaded by the first call that wants it (webkit/WebKitModule.h);
+// when it cannot be loaded the error is logged and pages are kept headless.
 std::unique_ptr<WebViewBackend> CreateWebViewBackend(App& app);
 
 }  // namespace engine

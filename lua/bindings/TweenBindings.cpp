@@ -6,7 +6,7 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Ray.h"
-#include "engine/scene/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/tween/Tween.h"
 #include "lua/LuaEnv.h"
 #include "lua/bindings/EngineBindings.h"

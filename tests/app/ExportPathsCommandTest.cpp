@@ -80,6 +80,11 @@ TEST_F(ExportPathsCommand, ErrorsAndUsage) {
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("has no Lua/Data folder"), std::string::npos) << missing.err;
   EXPECT_FALSE(fs::exists(data / "PathJson" / "allJson.json"));  // checked before anything is written
+  fs::remove_all(data / "PathJson");
+  ProcessResult both = Run({"export-paths", scene.string(), "--data-dir", data.string()});
+  EXPECT_EQ(both.code, 1);
+  EXPECT_NE(both.err.find("has no PathJson and Lua/Data folders"), std::string::npos) << both.err;
+  fs::create_directories(data / "PathJson");
 
   WriteFile(tmp / "bad.json", R"({"objects":[{"name":"Paths","components":[{"type":"PathAllJsonExport"}],
     "children":[{"name":"x1","components":[{"type":"PathEdiorInfo"}]}]}]})");

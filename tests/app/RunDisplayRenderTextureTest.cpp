@@ -5,9 +5,9 @@
 #include "app/RunDisplay.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/SpriteRenderer.h"
-#include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/AppFixture.h"
 

@@ -7,6 +7,7 @@
 
 #include "editors/PathData.h"
 #include "editors/PathEditor.h"
+#include "engine/io/File.h"
 #include "engine/render/Gizmos.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
@@ -232,6 +233,50 @@ TEST_F(PathExport, FailuresWriteNothing) {
   } catch (const PathExportError& e) {
     EXPECT_NE(std::string(e.what()).find("Lua/Data"), std::string::npos) << e.what();
   }
+  EXPECT_FALSE(fs::exists(dataPath / "Lua"));
+}
+
+TEST_F(PathExport, BatchWritesAllOrNothing) {
+  Load(PathSceneJson({{"101", {{0, 0, 0}, {3, 4, 0}}}, {"7", {{1, 2, 3}}}}));
+  WriteFile(dataPath / "PathJson" / "7.json", "old");
+  {
+    PathExportBatch batch;
+    batch.AddAllJson(*Exporter());
+    batch.AddLua(*Exporter());
+    EXPECT_EQ(batch.AddPath(Path("101")->GetPathObject(), false), PathExportJson::Result::Created);
+    EXPECT_EQ(batch.AddPath(Path("7")->GetPathObject(), false), PathExportJson::Result::Refused);
+    EXPECT_EQ(batch.AddPath(Path("7")->GetPathObject(), true), PathExportJson::Result::Replaced);
+    EXPECT_EQ(log->Count("101路径导出成功"), 0u);  // logged once written
+    batch.Write();
+  }
+  EXPECT_EQ(log->Count("101路径导出成功"), 1u);
+  EXPECT_EQ(log->Count("7路径替换成功"), 1u);
+  // The same bytes as the single exports give.
+  EXPECT_EQ(ReadFile(dataPath / "PathJson" / "101.json"), Path("101")->GetPathJson() + "\n");
+  EXPECT_EQ(ReadFile(dataPath / "PathJson" / "7.json"), "\xEF\xBB\xBF" + Path("7")->GetPathJson());
+  EXPECT_EQ(ReadFile(dataPath / "Lua" / "Data" / "Paths.lua"), Exporter()->LuaText() + "\n");
+  for (const auto& entry : fs::directory_iterator(dataPath / "PathJson"))
+    EXPECT_FALSE(engine::IsInterruptedWriteName(entry.path().filename().string())) << entry.path();
+
+  // Both folders missing: both named, nothing written anywhere.
+  fs::remove_all(dataPath / "PathJson");
+  fs::remove_all(dataPath / "Lua");
+  fs::create_directories(dataPath / "Other");
+  PathExportBatch batch;
+  batch.AddAllJson(*Exporter());
+  batch.AddLua(*Exporter());
+  batch.AddPath(Path("101")->GetPathObject(), true);
+  try {
+    batch.Write();
+    FAIL() << "no error";
+  } catch (const PathExportError& e) {
+    std::string what = e.what();
+    EXPECT_NE(what.find("the folders " + (dataPath / "PathJson").string() + ", " +
+                        (dataPath / "Lua" / "Data").string() + " do not exist"),
+              std::string::npos)
+        << what;
+  }
+  EXPECT_FALSE(fs::exists(dataPath / "PathJson"));
   EXPECT_FALSE(fs::exists(dataPath / "Lua"));
 }
 

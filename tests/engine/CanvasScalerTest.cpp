@@ -8,7 +8,6 @@
 
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
-#include "engine/input/VirtualJoystick.h"
 #include "engine/platform/sdl/SdlEvents.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneFormat.h"
@@ -16,6 +15,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/VirtualJoystick.h"
 #include "tests/support/PixelFixture.h"
 
 using namespace engine;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/input/Input.h"
-#include "engine/input/VirtualJoystick.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/VirtualJoystick.h"
 #include "tests/support/AppFixture.h"
 
 using namespace engine;

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/Input.h"
-#include "engine/input/VirtualJoystick.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/ui/VirtualJoystick.h"
 #include "tests/support/LuaFixture.h"
 
 namespace shoal::lua {

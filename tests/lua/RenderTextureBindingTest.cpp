@@ -4,9 +4,9 @@
 
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderTextures.h"
 #include "engine/render/SpriteRenderer.h"
-#include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/LuaFixture.h"
 #include "tests/support/PixelFixture.h"

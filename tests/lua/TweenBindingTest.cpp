@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/Screen.h"
-#include "engine/scene/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/tween/Tween.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/physics/Physics.h"
-#include "engine/scene/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "scene/Scene_lua.h"

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "engine/input/Input.h"
-#include "engine/input/VirtualJoystick.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/VirtualJoystick.h"
 #include "scene/SceneBehaviours.h"
 #include "scene/TouchControls.h"
 #include "tests/support/AppFixture.h"

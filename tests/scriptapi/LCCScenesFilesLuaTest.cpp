@@ -6,14 +6,14 @@
 #include <filesystem>
 
 #include "engine/input/Input.h"
-#include "engine/input/VirtualJoystick.h"
 #include "engine/physics/Physics.h"
-#include "engine/scene/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/VirtualJoystick.h"
 #include "scene/TouchControls.h"
 #include "scriptapi/LCC.h"
 #include "scriptapi/LCC_lua.h"

@@ -13,7 +13,7 @@
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/desktop/DesktopHost.h"
-#include "engine/scene/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SceneFormatRegistry.h"
 #include "scriptapi/LCC.h"

@@ -14,12 +14,14 @@
 #include "engine/scene/SceneFormatRegistry.h"
 #include "engine/web/WebPanel.h"
 #include "engine/web/null/NullWebView.h"
-#include "engine/web/webkit/WebKitPageView.h"
 #include "scriptapi/ServiceComponents.h"
 #include "scriptapi/WebView.h"
 #include "startup/ScriptBindings_lua.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LuaFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ProcessMaps.h"
+#include "tests/support/TempDir.h"
 
 using namespace shoal;
 
@@ -177,6 +179,51 @@ TEST_F(WebViewTest, HeadlessPagesAreFetchedAndTheirRefreshIsFollowed) {
   EXPECT_NE(page->loadError().find("404"), std::string::npos) << page->loadError();
 }
 
+// WebKitGTK is a module of its own: a run whose pages stay headless never maps it, and the shell
+// itself does not need it to start.
+TEST_F(WebViewTest, ARunWithoutAPageWindowMapsNoWebKitAndTheShellDoesNotNeedIt) {
+  MakeView(true);
+  ASSERT_EQ(Run("view:SetUrl('https://example.invalid/notice.html')"), "");
+  app->RunFrames(3);
+  for (const char* library : {"libwebkit2gtk-4.1.so", "libjavascriptcoregtk-4.1.so", "libgtk-3.so"})
+    EXPECT_FALSE(test::MapsLibrary(library)) << library;
+  // The libraries the dynamic linker loads for `shoal` itself, as `ldd` lists them.
+  setenv("LD_TRACE_LOADED_OBJECTS", "1", 1);
+  test::TempDir scratch;
+  test::ProcessResult r = test::RunProcess({SHOAL_EXE}, scratch.path());
+  unsetenv("LD_TRACE_LOADED_OBJECTS");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("libSDL2"), std::string::npos) << r.out;
+  for (const char* library : {"libwebkit2gtk", "libjavascriptcoregtk", "libgtk-3", "libsoup"})
+    EXPECT_EQ(r.out.find(library), std::string::npos) << library << " in\n" << r.out;
+}
+
+TEST_F(WebViewTest, AWebKitModuleThatCannotBeLoadedIsAClearErrorAndThePageStaysHeadless) {
+  test::TempDir dir;
+  test::WriteFile(dir / "libshoal_webkit.so", std::string(4096, 'x'));  // not a shared object
+  struct Case {
+    std::string module, reason;
+  };
+  for (const Case& c : {Case{(dir / "none" / "libshoal_webkit.so").string(), "No such file or directory"},
+                        Case{(dir / "libshoal_webkit.so").string(), "invalid ELF header"}}) {
+    SCOPED_TRACE(c.module);
+    setenv("SHOAL_WEBVIEW", "webkit", 1);
+    setenv("SHOAL_WEBKIT_MODULE", c.module.c_str(), 1);
+    engine::SceneObject* go = app->scene().CreateObject("Notice");
+    env->SetGlobal("notice", go);
+    ASSERT_EQ(Run("view = notice:AddComponent('WebView'); view:SetUrl('file:///nowhere.html')"), "");
+    unsetenv("SHOAL_WEBVIEW");
+    unsetenv("SHOAL_WEBKIT_MODULE");
+    auto* panel = go->GetComponent<engine::WebPanel>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_STREQ(panel->backend().name(), "headless");
+    EXPECT_TRUE(log->Contains("web view: the WebKitGTK module cannot be loaded (" + c.module + ": "))
+        << ::testing::PrintToString(log->Texts());
+    EXPECT_TRUE(log->Contains(c.reason)) << ::testing::PrintToString(log->Texts());
+    EXPECT_TRUE(log->Contains("; pages are kept headless"));
+  }
+}
+
 // The real page view: a page served on loopback sends a message from its script; the page window
 // lies over the game window's client area and follows it when it moves and changes size. Runs under
 // xvfb-run (ctest's WebKitUnderXvfb); skipped where no display is there.
@@ -218,9 +265,10 @@ TEST_F(WebViewTest, WebKitPageMessageReachesTheScript) {
   EXPECT_EQ(env->GetGlobal<std::string>("got"), R"({"path":"close","a":"1","b":"x \"y\" 你好"})");
   EXPECT_EQ(server.RequestCount("/notice.html"), 1u);
 
+  // WebKitGTK came in with the first page.
+  EXPECT_TRUE(shoal::test::MapsLibrary("libwebkit2gtk-4.1.so"));
   // Where the page window is against the game window's client area (window system units).
-  auto* page = dynamic_cast<engine::WebKitPageView*>(&panel->backend());
-  ASSERT_NE(page, nullptr);
+  engine::WebViewBackend* page = &panel->backend();
   auto placement = [&] {
     int x = 0, y = 0, w = 0, h = 0;
     if (!page->WindowArea(x, y, w, h)) return std::string("not shown");

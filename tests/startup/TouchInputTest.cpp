@@ -11,11 +11,11 @@
 
 #include "engine/assets/Texture2D.h"
 #include "engine/input/Screen.h"
-#include "engine/input/VirtualJoystick.h"
 #include "engine/platform/sdl/SdlEvents.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/sdl/SdlRenderer.h"
 #include "engine/scene/SceneFormat.h"
+#include "engine/ui/VirtualJoystick.h"
 #include "lua/LuaEnv.h"
 #include "scene/TouchControls.h"
 #include "tests/startup/StartupFixture.h"

@@ -84,6 +84,18 @@ KeyCode MapKey(SDL_Keycode k) {
     case SDLK_MENU:
     case SDLK_APPLICATION:
       return KeyCode::Menu;
+    case SDLK_LSHIFT:
+      return KeyCode::LeftShift;
+    case SDLK_RSHIFT:
+      return KeyCode::RightShift;
+    case SDLK_LCTRL:
+      return KeyCode::LeftControl;
+    case SDLK_RCTRL:
+      return KeyCode::RightControl;
+    case SDLK_LALT:
+      return KeyCode::LeftAlt;
+    case SDLK_RALT:
+      return KeyCode::RightAlt;
     default:
       return KeyCode::None;
   }
@@ -132,7 +144,18 @@ void SdlEvents::Handle(const SDL_Event& e) {
     // cannot move or lift a finger's touch (nor a finger the held mouse's).
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      // The right and middle buttons are keys Mouse1 and Mouse2; the pointer stays the left button's.
+      if (e.button.button == SDL_BUTTON_RIGHT || e.button.button == SDL_BUTTON_MIDDLE) {
+        KeyCode k = e.button.button == SDL_BUTTON_RIGHT ? KeyCode::Mouse1 : KeyCode::Mouse2;
+        if (!FingerOnPointer0()) input.QueuePointerMove(ToScreen(float(e.button.x), float(e.button.y)), 0);
+        if (e.type == SDL_MOUSEBUTTONDOWN)
+          input.QueueKeyDown(k);
+        else
+          input.QueueKeyUp(k);
+        break;
+      }
+      if (e.button.button != SDL_BUTTON_LEFT) break;
       if (e.type == SDL_MOUSEBUTTONDOWN) {
         if (FingerOnPointer0()) break;
         m_MouseDown = true;
@@ -146,6 +169,10 @@ void SdlEvents::Handle(const SDL_Event& e) {
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID || FingerOnPointer0()) break;
       input.QueuePointerMove(ToScreen(float(e.motion.x), float(e.motion.y)), 0);
+      break;
+    case SDL_MOUSEWHEEL:
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+      input.QueueScroll({float(e.wheel.x), float(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y)});
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:

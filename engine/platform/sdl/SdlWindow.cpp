@@ -8,6 +8,7 @@
 
 #include "engine/input/Screen.h"
 #include "engine/platform/GameWindow.h"
+#include "engine/platform/WindowChrome.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/sdl/SdlRenderer.h"
 
@@ -62,6 +63,10 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(App& app, const WindowOptions& o, std
       SDL_RenderSetScale(r->sdl(), w->m_DrawScale, w->m_DrawScale);
   }
   w->m_Events->onResize = [raw = w.get()] { raw->FollowSize(); };
+  WindowChrome& chrome = app.Get<WindowChrome>();
+  chrome.setTitle = [sdl = w->m_Window](const std::string& title) { SDL_SetWindowTitle(sdl, title.c_str()); };
+  chrome.setClipboard = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
+  if (!chrome.title().empty()) SDL_SetWindowTitle(w->m_Window, chrome.title().c_str());
   w->FollowSize();
   // The window's size rules the screen, whatever the start-up asks for (a fixed orientation).
   w->m_Hook = app.AddHook(FramePhase::FrameStart, [raw = w.get()] { raw->FollowSize(); });
@@ -71,6 +76,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(App& app, const WindowOptions& o, std
 SdlWindow::~SdlWindow() {
   if (m_Hook) m_App.RemoveHook(m_Hook);
   if (GameWindowArea* area = m_App.Find<GameWindowArea>()) *area = GameWindowArea{};
+  if (WindowChrome* chrome = m_App.Find<WindowChrome>()) chrome->setTitle = chrome->setClipboard = nullptr;
   m_Events.reset();
   // The renderer goes before its window.
   if (Graphics* g = m_App.Find<Graphics>()) g->SetRenderer(nullptr);

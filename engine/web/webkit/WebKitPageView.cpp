@@ -4,12 +4,9 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <utility>
 
-#include "engine/core/App.h"
-#include "engine/input/Input.h"
-#include "engine/input/Screen.h"
 #include "engine/platform/GameWindow.h"
-#include "engine/web/WebMessage.h"
 
 namespace engine {
 
@@ -58,18 +55,17 @@ gboolean OnDelete(GtkWidget* widget, GdkEvent*, gpointer) {
 
 }  // namespace
 
-std::unique_ptr<WebKitPageView> WebKitPageView::Create(App& app) {
+std::unique_ptr<WebKitPageView> WebKitPageView::Create(std::unique_ptr<WebKitHost> host, int width, int height) {
   if (!GtkReady()) return nullptr;
-  return std::unique_ptr<WebKitPageView>(new WebKitPageView(app));
+  return std::unique_ptr<WebKitPageView>(new WebKitPageView(std::move(host), width, height));
 }
 
-WebKitPageView::WebKitPageView(App& app) : m_App(app), m_W(std::make_unique<Widgets>()) {
+WebKitPageView::WebKitPageView(std::unique_ptr<WebKitHost> host, int width, int height)
+    : m_Host(std::move(host)), m_W(std::make_unique<Widgets>()) {
   m_W->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(m_W->window), "shoal");
   gtk_window_set_keep_above(GTK_WINDOW(m_W->window), TRUE);
-  Screen& screen = app.Get<Screen>();
-  int w = screen.width() > 0 ? screen.width() : 960, h = screen.height() > 0 ? screen.height() : 540;
-  gtk_window_set_default_size(GTK_WINDOW(m_W->window), w, h);
+  gtk_window_set_default_size(GTK_WINDOW(m_W->window), width > 0 ? width : 960, height > 0 ? height : 540);
   m_W->view = WEBKIT_WEB_VIEW(webkit_web_view_new());
   gtk_container_add(GTK_CONTAINER(m_W->window), GTK_WIDGET(m_W->view));
   g_signal_connect(m_W->view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
@@ -79,17 +75,17 @@ WebKitPageView::WebKitPageView(App& app) : m_App(app), m_W(std::make_unique<Widg
 }
 
 void WebKitPageView::Place(bool again) {
-  const GameWindowArea* area = m_App.Find<GameWindowArea>();
-  if (!area || !area->known || area->width <= 0 || area->height <= 0 || (*area == m_Placed && !again)) return;
+  const GameWindowArea area = m_Host->GameWindow();
+  if (!area.known || area.width <= 0 || area.height <= 0 || (area == m_Placed && !again)) return;
   // Laid over the game's window like a phone's in-app page: no frame of its own, so its client
   // area is exactly the game's.
   if (!m_Placed.known) {
     gtk_window_set_decorated(GTK_WINDOW(m_W->window), FALSE);
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(m_W->window), TRUE);
   }
-  m_Placed = *area;
-  gtk_window_move(GTK_WINDOW(m_W->window), area->x, area->y);
-  gtk_window_resize(GTK_WINDOW(m_W->window), area->width, area->height);
+  m_Placed = area;
+  gtk_window_move(GTK_WINDOW(m_W->window), area.x, area.y);
+  gtk_window_resize(GTK_WINDOW(m_W->window), area.width, area.height);
 }
 
 bool WebKitPageView::WindowArea(int& x, int& y, int& width, int& height) const {
@@ -111,7 +107,7 @@ WebKitPageView::~WebKitPageView() {
 }
 
 bool WebKitPageView::Intercept(const std::string& uri, const char* frameName) {
-  if (!IsWebMessageUrl(uri)) return false;
+  if (!m_Host->IsMessageUrl(uri)) return false;
   // The sender is the page the view shows; a navigation aimed at a named frame is that frame's.
   const char* page = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(m_W->view));
   m_Pending.push_back({uri, page ? page : "", !frameName || !*frameName});
@@ -121,8 +117,7 @@ bool WebKitPageView::Intercept(const std::string& uri, const char* frameName) {
 bool WebKitPageView::BackKey() {
   if (!m_BackButtonEnabled) {
     // The game's back key: the page does not see it.
-    App::Scope scope(m_App);
-    Input::Current().QueueKeyPress(KeyCode::Escape);
+    m_Host->GameBackKey();
     return true;
   }
   if (webkit_web_view_can_go_back(m_W->view)) {
@@ -194,3 +189,9 @@ std::vector<PagePost> WebKitPageView::Poll() {
 }
 
 }  // namespace engine
+
+// The module's entry point (WebKitModule.h).
+extern "C" __attribute__((visibility("default"))) engine::WebViewBackend* shoal_webkit_create_view(
+    engine::WebKitHost* host, int width, int height) {
+  return engine::WebKitPageView::Create(std::unique_ptr<engine::WebKitHost>(host), width, height).release();
+}

@@ -3,22 +3,23 @@
 // thread once a frame. While the game has a window (GameWindowArea), the page window has no frame
 // and lies exactly over the game window's client area, following it when it moves or changes size;
 // without one it is a framed window of the screen's size. Navigations to shoal:// are refused and
-// handed over as messages.
+// handed over as messages. Built into the WebKitGTK module (WebKitModule.h): it reaches the game only
+// through its WebKitHost.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/platform/GameWindow.h"
 #include "engine/web/WebViewBackend.h"
+#include "engine/web/webkit/WebKitModule.h"
 
 namespace engine {
 
-class App;
-
 class WebKitPageView final : public WebViewBackend {
  public:
-  // Null when GTK cannot open the display.
-  static std::unique_ptr<WebKitPageView> Create(App& app);
+  // A view of `width` x `height` (the game's screen; 960x540 when unknown); null when GTK cannot
+  // open the display.
+  static std::unique_ptr<WebKitPageView> Create(std::unique_ptr<WebKitHost> host, int width, int height);
   ~WebKitPageView() override;
 
   const char* name() const override { return "webkit"; }
@@ -35,18 +36,16 @@ class WebKitPageView final : public WebViewBackend {
   bool Intercept(const std::string& uri, const char* frameName);
   bool BackKey();
 
-  // Where the page window is on the desktop (client area, window system units); false while it is
-  // not shown.
-  bool WindowArea(int& x, int& y, int& width, int& height) const;
+  bool WindowArea(int& x, int& y, int& width, int& height) const override;
 
  private:
-  explicit WebKitPageView(App& app);
+  WebKitPageView(std::unique_ptr<WebKitHost> host, int width, int height);
   void Animate();
   // Lays the window over the game's window when that is known and changed (or `again`).
   void Place(bool again = false);
 
   struct Widgets;
-  App& m_App;
+  std::unique_ptr<WebKitHost> m_Host;
   std::unique_ptr<Widgets> m_W;
   std::vector<PagePost> m_Pending;
   bool m_Visible = false;

@@ -1,22 +1,27 @@
-// The engine's own components and their document fields.
+// The engine's own components and their document fields: the one list of every engine module that
+// puts components in scene documents.
 #include <functional>
 #include <stdexcept>
 
 #include "engine/anim/Animation.h"
 #include "engine/anim/SkeletonComponents.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/input/VirtualJoystick.h"
+#include "engine/core/App.h"
 #include "engine/nav/Pathfinder.h"
 #include "engine/physics/Physics.h"
+#include "engine/platform/Paths.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SceneFormatRenderTextures.h"
 #include "engine/render/SpriteRenderer.h"
-#include "engine/scene/Camera.h"
-#include "engine/scene/SceneFormatRegistry.h"
+#include "engine/runtime/EngineComponents.h"
+#include "engine/scene/SceneFormat.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/VirtualJoystick.h"
 #include "engine/web/WebPanel.h"
 
 namespace engine {
@@ -183,6 +188,16 @@ void RegisterEngineComponents(ComponentRegistry& r) {
   RegisterWebComponents(r);
   RegisterSkeletonComponents(r);
   RegisterAnimationComponents(r);
+}
+
+void InstallEngineModules(App& app) {
+  auto registry = std::make_unique<ComponentRegistry>();
+  RegisterEngineComponents(*registry);
+  registry->SetDocumentTextures([] { return std::make_unique<DocumentRenderTextures>(); });
+  app.Set(std::move(registry));
+  app.Get<ScenePackage>().read = [&app](std::string_view path, std::string* why, size_t maxBytes) {
+    return app.Get<Paths>().package().ReadAll(path, why, maxBytes);
+  };
 }
 
 }  // namespace engine

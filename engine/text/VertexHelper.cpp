@@ -1,4 +1,4 @@
-#include "engine/ui/VertexHelper.h"
+#include "engine/text/VertexHelper.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/scene/SceneFormatRenderTextures.h"
+#include "engine/render/SceneFormatRenderTextures.h"
 
 #include <fmt/format.h>
 

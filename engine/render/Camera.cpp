@@ -1,4 +1,4 @@
-#include "engine/scene/Camera.h"
+#include "engine/render/Camera.h"
 
 #include <algorithm>
 #include <cmath>

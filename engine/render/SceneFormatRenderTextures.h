@@ -9,20 +9,15 @@
 
 #include <rapidjson/document.h>
 
+#include "engine/scene/SceneFormatRegistry.h"
+
 namespace engine {
 
-class App;
-class Texture2D;
-
-class DocumentRenderTextures {
+class DocumentRenderTextures final : public DocumentTextures {
  public:
-  // Reads `document["renderTextures"]` when present; throws SceneFormatError naming `source` and
-  // the entry.
-  void Read(App& app, const rapidjson::Value& document, const std::string& source);
-  // This document's texture of that name, else the app's; null when neither has one.
-  std::shared_ptr<Texture2D> Find(std::string_view name) const;
-  // Adds this document's new textures to the app's.
-  void Commit();
+  void Read(App& app, const rapidjson::Value& document, const std::string& source) override;
+  std::shared_ptr<Texture2D> Find(std::string_view name) const override;
+  void Commit() override;
 
  private:
   App* m_App = nullptr;

@@ -1,0 +1,3 @@
+#pragma once
+// Two core headers that include each other.
+#include "engine/core/B.h"

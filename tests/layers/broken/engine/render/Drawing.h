@@ -1,0 +1,2 @@
+#pragma once
+// Drawing, above the scene.
