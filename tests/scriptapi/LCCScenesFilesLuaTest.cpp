@@ -195,6 +195,15 @@ TEST_F(LCCScenesFilesLuaTest, ScreenToWorldPointMeetsTheCanvasPlaneFromTheMainCa
             "");
   EXPECT_EQ(Run("assert(math.abs(p.x - 3) < 1e-3 and math.abs(p.y - 4) < 1e-3, tostring(p))"), "");
   EXPECT_TRUE(log->CountContaining("worldpoint----------"));
+  // A canvas with a world camera: the point is projected with that camera first, so a point on the
+  // canvas plane seen through the main camera comes back as itself.
+  canvas->GetComponent<engine::Canvas>()->worldCamera = camera;
+  env->SetGlobal("cz", z);
+  EXPECT_EQ(Run(R"(
+    q = LCC.GetScreenToWroldPoint(Vector3(4, 6, cz))
+    assert(math.abs(q.x - 4) < 1e-3 and math.abs(q.y - 6) < 1e-3, tostring(q))
+  )"),
+            "");
   app->scene().DestroyImmediate(canvas);
   EXPECT_NE(Run("LCC.GetScreenToWroldPoint(Vector3(0, 0, 0))").find("\"Canvas\""), std::string::npos);
 }

@@ -88,6 +88,12 @@ TEST_F(ScriptBindingTest, ScriptFunctionsCompareByTheFunctionAndTakeTheValue) {
   EXPECT_TRUE(log->Contains("load completion failed:"));
   EXPECT_TRUE(log->Contains("callback failed"));
   EXPECT_TRUE(log->Contains("stack traceback"));
+  // A completion that is not a function at all.
+  env->DoString("notAFunction = 42", "test");
+  auto number = FunctionWrapper::Create(MakeScriptFunction(env->GetGlobal<lua::LuaValue>("notAFunction")), 0);
+  log->Clear();
+  EXPECT_NO_THROW(number->Call());
+  EXPECT_TRUE(log->Contains("load completion failed:"));
 }
 
 TEST_F(ScriptBindingTest, UiListenerForwardsPointerEvents) {
