@@ -57,8 +57,8 @@ void AddPackCommand(CLI::App& cli, int& exitCode) {
                 << r.totalBytes << " bytes) into " << args->out << std::endl;
       if (!r.publicKeyHex.empty())
         std::cout << "signed with " << r.keyFile.string() << " (seq " << r.seq << "); content key "
-                  << r.publicKeyHex << (args->package.empty() ? "" : ", written into the package as content.pub")
-                  << std::endl;
+                  << r.publicKeyHex
+                  << (args->package.empty() ? "" : ", written into the package as content.pub") << std::endl;
       else
         std::cout << "unsigned: only a shell with allowUnsignedContent accepts it" << std::endl;
       exitCode = (0);

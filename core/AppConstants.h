@@ -24,8 +24,8 @@ struct AppSettings {
   // Development switch, "true" or "false": accept an unsigned version.json when neither the build nor
   // the package carries a content key (local servers); never for a release build.
   std::string allowUnsignedContent;
-  std::string ipLookupUrl;         // public-IP lookup page
-  std::string intranetAddress;     // known intranet address
+  std::string ipLookupUrl;      // public-IP lookup page
+  std::string intranetAddress;  // known intranet address
   // Physics layers (settings file only; empty by default): "8:Ground, 9:Fish" names user layers;
   // "Ground:Fish, 8:8" lists pairs of layers that never collide (every other pair does).
   std::string layerNames;

@@ -28,7 +28,7 @@ struct Fixture {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Fixture* f = new Fixture();  // made once per process; the key pair is slow to make
+  static Fixture* f = new Fixture();            // made once per process; the key pair is slow to make
   std::vector<shoal::net::ByteVec> sealedKeys;  // the 8-byte plaintexts sealed so far
   shoal::net::ByteVec lastSealed;
   bool keyed = false;

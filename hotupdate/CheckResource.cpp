@@ -277,8 +277,8 @@ bool CheckResource::CheckManifestPaths(const VersionManifest& manifest, size_t& 
   // Every name must stay inside the data directory, symbolic links included.
   const size_t total = manifest.file.size() + manifest.fileserver.size();
   for (size_t done = 0; next < total && done < budget; ++next, ++done) {
-    const ManifestEntry& e = next < manifest.file.size() ? manifest.file[next]
-                                                         : manifest.fileserver[next - manifest.file.size()];
+    const ManifestEntry& e =
+        next < manifest.file.size() ? manifest.file[next] : manifest.fileserver[next - manifest.file.size()];
     std::string why;
     if (!DataPath(e.name, &why)) {
       *fault = "name \"" + e.name + "\" is refused: " + why;
@@ -334,8 +334,9 @@ engine::Task CheckResource::FetchManifest(const std::string& path2,
         else if (!VerifyManifestSignature(publicKey, remoteVersionJSON, sig->text(), &why))
           fault = why;
       } else if (!allowUnsigned) {
-        fault = "unsigned content refused: neither the build nor the package carries a content key "
-                "(allowUnsignedContent serves development servers only)";
+        fault =
+            "unsigned content refused: neither the build nor the package carries a content key "
+            "(allowUnsignedContent serves development servers only)";
       }
     }
     if (fault.empty()) {

@@ -125,12 +125,9 @@ std::optional<std::string> ReservedDataName(std::string_view name) {
     bool folder;
   };
   static constexpr Reserved kReserved[] = {
-      {"prefs.db", "preferences database", false},
-      {"prefs.db-journal", "preferences journal", false},
-      {"prefs.db-wal", "preferences journal", false},
-      {"prefs.db-shm", "preferences journal", false},
-      {"crashes", "crash report folder", true},
-      {"rpg.apk", "downloaded application package", false},
+      {"prefs.db", "preferences database", false},    {"prefs.db-journal", "preferences journal", false},
+      {"prefs.db-wal", "preferences journal", false}, {"prefs.db-shm", "preferences journal", false},
+      {"crashes", "crash report folder", true},       {"rpg.apk", "downloaded application package", false},
   };
   for (const Reserved& r : kReserved)
     if (r.folder ? first == r.name : lower == r.name) return std::string(r.what);

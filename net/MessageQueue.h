@@ -34,7 +34,8 @@ class MessageQueue {
   // Appends `text`, waiting while the queue is full until there is room or `stop()` holds (checked
   // whenever the queue's state changes and after Interrupt). `onFull` runs once, without the lock,
   // when this push has to wait. False when stopped: the text is not queued.
-  bool Push(std::string text, const std::function<bool()>& stop = {}, const std::function<void()>& onFull = {});
+  bool Push(std::string text, const std::function<bool()>& stop = {},
+            const std::function<void()>& onFull = {});
   // Wakes every push waiting for room, so it looks at its stop condition again.
   void Interrupt();
 

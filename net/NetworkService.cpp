@@ -539,8 +539,8 @@ void NetworkService::ReceiveLoop(Connection* c) {
   }
   for (auto* limiter : {&keyLog, &frameLog})
     if (auto summary = limiter->Flush())
-      LogError(Stamp() + " ln_socket Receive. " + (limiter == &keyLog ? "refused keys: " : "dropped frames: ") +
-               *summary);
+      LogError(Stamp() + " ln_socket Receive. " +
+               (limiter == &keyLog ? "refused keys: " : "dropped frames: ") + *summary);
   c->connected = false;
   ::shutdown(c->fd, SHUT_RDWR);
 }
@@ -557,8 +557,10 @@ void NetworkService::CheckHandshake() {
     m_HandshakeSince = -1;
     return;
   }
-  double now = handshakeClock ? handshakeClock()
-                             : std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  double now =
+      handshakeClock
+          ? handshakeClock()
+          : std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   if (m_HandshakeSince < 0) m_HandshakeSince = now;
   if (now - m_HandshakeSince < handshakeTimeout) return;
   m_HandshakeSince = -1;

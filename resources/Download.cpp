@@ -103,7 +103,8 @@ class PackagedDownload final : public Download {
 std::unique_ptr<Download> Download::Http(const std::string& url, uint64_t maxBytes) {
   engine::HttpOptions options;
   options.maxBytes = maxBytes;
-  return std::make_unique<HttpDownload>(engine::CurrentState<engine::HttpClient>("Download::Http").Get(url, options));
+  return std::make_unique<HttpDownload>(
+      engine::CurrentState<engine::HttpClient>("Download::Http").Get(url, options));
 }
 
 std::unique_ptr<Download> Download::Packaged(std::string relative) {

@@ -296,7 +296,8 @@ void BindResourcesForScripts(lua::LuaEnv& env) {
       .Function("GetResManager", &LuaHelper::GetResManager, "", "The registered resource manager");
   env.StaticTable("AppFacade")
       .Doc("The registry of the shell's managers.")
-      .Property("resourceManager", &AppFacade::resourceManager, "The registered resource manager (nil when none)");
+      .Property("resourceManager", &AppFacade::resourceManager,
+                "The registered resource manager (nil when none)");
 }
 
 }  // namespace shoal

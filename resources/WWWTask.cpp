@@ -42,7 +42,8 @@ void WWWTask::Load() {
     www = Download::Packaged(std::string(LoadManager::DATA) + "/" + LoadManager::StandardizePath(path()));
   else if (source == LoadSource::Server)
     // An on-demand file is bounded by its listed size (others by the client's default cap).
-    www = Download::Http(url + "?v=" + ContentStore::Current().rcode, ContentStore::Current().OnDemandSize(path()));
+    www = Download::Http(url + "?v=" + ContentStore::Current().rcode,
+                         ContentStore::Current().OnDemandSize(path()));
   else
     www = Download::Http(url + "?v=" + ContentStore::Current().rcode);
 }

@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "engine/assets/Texture2D.h"
+#include "engine/core/Log.h"
 #include "engine/io/File.h"
 #include "engine/platform/Paths.h"
-#include "engine/core/Log.h"
 #include "scriptapi/LCC.h"
 
 namespace fs = std::filesystem;

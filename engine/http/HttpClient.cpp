@@ -291,13 +291,14 @@ void HttpClient::UpdateRequest(HttpRequest& r, double now) {
   if (now - r.m_LastActivity > o.stallTimeout)
     return r.Finish(fmt::format("download stalled: nothing received for {:g} s", o.stallTimeout));
   if (now - r.m_Started > o.deadline())
-    return r.Finish(fmt::format("download timed out: not done within {:g} s ({} bytes received)", o.deadline(),
-                                r.m_Received));
+    return r.Finish(fmt::format("download timed out: not done within {:g} s ({} bytes received)",
+                                o.deadline(), r.m_Received));
   if (o.minRate > 0 && o.rateWindow > 0 && now - r.m_WindowStart >= o.rateWindow) {
     double rate = static_cast<double>(r.m_WindowBytes) / (now - r.m_WindowStart);
     if (rate < o.minRate)
-      return r.Finish(fmt::format("download too slow: {} bytes in the last {:g} s (at least {:g} bytes/s needed)",
-                                  r.m_WindowBytes, now - r.m_WindowStart, o.minRate));
+      return r.Finish(
+          fmt::format("download too slow: {} bytes in the last {:g} s (at least {:g} bytes/s needed)",
+                      r.m_WindowBytes, now - r.m_WindowStart, o.minRate));
     r.m_WindowStart = now;
     r.m_WindowBytes = 0;
   }
@@ -387,8 +388,9 @@ void HttpClient::Wait(int timeoutMs) {
   const double now = Now();
   for (auto& r : m_Active) {
     if (r->m_IsFile || r->m_Done) return;  // ready at the next update
-    if (m_RuleClock) continue;  // a clock of the caller's own moves only when the caller moves it
-    double due = std::min(r->m_LastActivity + r->m_Options.stallTimeout, r->m_Started + r->m_Options.deadline());
+    if (m_RuleClock) continue;             // a clock of the caller's own moves only when the caller moves it
+    double due =
+        std::min(r->m_LastActivity + r->m_Options.stallTimeout, r->m_Started + r->m_Options.deadline());
     auto ms = static_cast<int64_t>((due - now) * 1000) + 1;
     timeoutMs = static_cast<int>(std::clamp<int64_t>(ms, 0, timeoutMs));
   }

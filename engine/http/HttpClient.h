@@ -24,7 +24,7 @@ class HttpClient;
 // sets nothing, so no download is ever unbounded (docs/reliability.md).
 struct HttpOptions {
   static constexpr uint64_t kDefaultMaxBytes = 256ull << 20;  // 256 MiB
-  static constexpr double kDefaultDeadline = 900.0;          // 15 minutes
+  static constexpr double kDefaultDeadline = 900.0;           // 15 minutes
 
   // A transfer that receives nothing for this long fails (connecting included).
   double stallTimeout = 30.0;

@@ -63,7 +63,8 @@ void BindRuntime(LuaEnv& env) {
       .Property(
           "timeScale", [] { return T().timeScale; },
           [](double s) {
-            if (!(s >= 0) || !std::isfinite(s)) throw ScriptError("timeScale must be a finite number, 0 or more");
+            if (!(s >= 0) || !std::isfinite(s))
+              throw ScriptError("timeScale must be a finite number, 0 or more");
             T().timeScale = s;
           });
 

@@ -11,9 +11,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <thread>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include "engine/assets/AudioClip.h"
 #include "engine/assets/TextAsset.h"
@@ -357,11 +357,11 @@ TEST_F(HttpTest, HostileBodiesTripTheRateDeadlineAndSizeRules) {
     });
   });
   server.Get("/huge", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider(
-        uint64_t(1) << 40, "application/octet-stream", [&](size_t, size_t, httplib::DataSink& sink) {
-          static const std::string block(4096, 'h');
-          return !stopServing && sink.write(block.data(), block.size());
-        });
+    res.set_content_provider(uint64_t(1) << 40, "application/octet-stream",
+                             [&](size_t, size_t, httplib::DataSink& sink) {
+                               static const std::string block(4096, 'h');
+                               return !stopServing && sink.write(block.data(), block.size());
+                             });
   });
   http().SetRuleClock([this] { return app->clock().Now(); });
   app->manualClock()->SetStep(1.0);
@@ -375,8 +375,9 @@ TEST_F(HttpTest, HostileBodiesTripTheRateDeadlineAndSizeRules) {
   endless.minRate = 0;
   HttpOptions capped;
   capped.maxBytes = 1 << 20;
-  for (const Case& c : {Case{"/drip", {}, "download too slow: "}, Case{"/endless", endless, "download timed out"},
-                        Case{"/huge", capped, "the answer is larger than 1048576 bytes"}}) {
+  for (const Case& c :
+       {Case{"/drip", {}, "download too slow: "}, Case{"/endless", endless, "download timed out"},
+        Case{"/huge", capped, "the answer is larger than 1048576 bytes"}}) {
     SCOPED_TRACE(c.path);
     auto r = http().Get(Url(c.path), c.options);
     ASSERT_TRUE(Pump(r, 2000));
@@ -388,8 +389,9 @@ TEST_F(HttpTest, HostileBodiesTripTheRateDeadlineAndSizeRules) {
 // The HTTP layer never throws at its callers: files that cannot even be looked at are error texts.
 TEST_F(HttpTest, FileUrlsThatCannotBeStatedAreErrorsNotExceptions) {
   std::filesystem::create_directories(tmp.path() / "folder");
-  for (const std::string& url : {"file:///" + std::string(300, 'n') + "/x.png", "file:///" + std::string(5000, 'n'),
-                                 "file://" + (tmp.path() / "folder").string(), (tmp.path() / "none").string()}) {
+  for (const std::string& url :
+       {"file:///" + std::string(300, 'n') + "/x.png", "file:///" + std::string(5000, 'n'),
+        "file://" + (tmp.path() / "folder").string(), (tmp.path() / "none").string()}) {
     HttpRequestPtr r;
     ASSERT_NO_THROW({
       r = http().Get(url);

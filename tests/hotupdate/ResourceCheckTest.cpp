@@ -3,8 +3,8 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <thread>
@@ -12,9 +12,9 @@
 #include "core/AppConstants.h"
 #include "engine/core/App.h"
 #include "engine/http/HttpClient.h"
-#include "engine/platform/desktop/DesktopHost.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Preferences.h"
+#include "engine/platform/desktop/DesktopHost.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Graphic.h"
@@ -189,7 +189,8 @@ TEST_F(ResourceCheckTest, MissingFileIsDownloadedWithTheStatusTexts) {
   content->WriteManifest();
   Start();
   ASSERT_TRUE(RunCheck());
-  EXPECT_EQ((*server)->Requests(), (std::vector<std::string>{"version.json", "version.json.sig", "fish/big.ab"}));
+  EXPECT_EQ((*server)->Requests(),
+            (std::vector<std::string>{"version.json", "version.json.sig", "fish/big.ab"}));
   EXPECT_TRUE(SawText("更新数据: 0 / 3MB"));
   EXPECT_TRUE(log->Contains("ln_update needDownloadSize:3145728"));
   EXPECT_TRUE(log->Contains("异步下载文件:" + (*server)->rootUrl() + "/fish/big.ab"));
@@ -283,7 +284,8 @@ TEST_F(ResourceCheckTest, NewerEngineInstallsThePackageFromTheSecondAddress) {
     return std::find(m.begin(), m.end(), "InstallApk") != m.end();
   };
   ASSERT_TRUE(RunWhile([&] { return !installed(); }));
-  EXPECT_EQ((*server)->Requests(), (std::vector<std::string>{"version.json", "version.json.sig", "missing.apk", "rpg-2.apk"}));
+  EXPECT_EQ((*server)->Requests(),
+            (std::vector<std::string>{"version.json", "version.json.sig", "missing.apk", "rpg-2.apk"}));
   const fs::path apk = DataDir() / "rpg.apk";
   EXPECT_EQ(test::ReadFile(apk), "PK new package");
   const auto& call = host->calls().back();
@@ -352,10 +354,12 @@ TEST_F(ResourceCheckTest, ManifestsBreakingTheRulesAreRefusedLikeAFailedDownload
       {R"({"server":["a:1","b:2"],"file":["prefs.db"],"size":[1],"md5":["A"]})", "preferences database"},
       {R"({"server":["a:1","b:2"],"fileserver":["PREFS.DB-journal"],"sizeserver":[1],"md5server":["A"]})",
        "preferences journal"},
-      {R"({"server":["a:1","b:2"],"file":["crashes/report.txt"],"size":[1],"md5":["A"]})", "crash report folder"},
+      {R"({"server":["a:1","b:2"],"file":["crashes/report.txt"],"size":[1],"md5":["A"]})",
+       "crash report folder"},
       {R"({"server":["a:1","b:2"],"file":["ui/.main.ab.tmp0a1b2c3d"],"size":[1],"md5":["A"]})",
        "temporary files"},
-      {R"({"server":["a:1","b:2"],"file":["rpg.apk"],"size":[1],"md5":["A"]})", "downloaded application package"},
+      {R"({"server":["a:1","b:2"],"file":["rpg.apk"],"size":[1],"md5":["A"]})",
+       "downloaded application package"},
       {R"({"server":["a:1","b:2"],"seq":-3,"file":[],"size":[],"md5":[]})", "\"seq\" must be a whole number"},
   };
   for (const auto& c : cases) {
@@ -635,7 +639,8 @@ TEST_F(HostileContentServerTest, EndlessManifestIsCutAtItsCapInBoundedMemory) {
   const long before = PeakRssKiB();
   ASSERT_GT(before, 0);
   Start();
-  ASSERT_TRUE(RunWhile([&] { return !log->Contains("version.json refused: the answer is larger than 33554432 bytes"); }));
+  ASSERT_TRUE(RunWhile(
+      [&] { return !log->Contains("version.json refused: the answer is larger than 33554432 bytes"); }));
   const long grown = PeakRssKiB() - before;
   EXPECT_LT(grown, 96 * 1024) << grown << " KiB";
   EXPECT_FALSE(handle.IsDone());  // retried after the countdown, as any failed manifest
@@ -699,7 +704,8 @@ TEST_F(HostileContentServerTest, PackageAddressesThatAreNotWebAddressesFailOnceA
 
 // 20 000 on-demand names: the checks on disk and the classification are spread over frames.
 TEST_F(ResourceCheckTest, LargeManifestIsCheckedOverManyFrames) {
-  for (int i = 0; i < 20000; ++i) content->List("od/f" + std::to_string(i) + ".ab", 10, std::string(32, 'A'), true);
+  for (int i = 0; i < 20000; ++i)
+    content->List("od/f" + std::to_string(i) + ".ab", 10, std::string(32, 'A'), true);
   content->WriteManifest();
   Start();
   int64_t startFrame = -1;

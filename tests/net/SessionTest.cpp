@@ -480,7 +480,8 @@ TEST_F(SessionHostile, NoUsableKeyWithinTheHandshakeTimeReportsDisconnected) {
       // A key sealed properly, but of 7 bytes: refused, and refused again every time.
       net::RsaPublicKey pub = net::RsaPublicKey::FromPem(crypto, net->PK());
       net::ByteVec shortKey(keyLength, 'k');
-      for (int i = 0; i < 3; ++i) ASSERT_TRUE(peer->WriteFrame(pub.Encrypt(shortKey.data(), shortKey.size())));
+      for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(peer->WriteFrame(pub.Encrypt(shortKey.data(), shortKey.size())));
     }
     ASSERT_TRUE(Frames([&] { return Has("state:disconnected"); }, 20s));
     EXPECT_FALSE(Has("relogin"));
@@ -515,7 +516,8 @@ TEST_F(SessionHostile, FloodsAreBoundedAndGarbageIsLoggedAtARateLimit) {
   flood.join();
   int expected = 0;
   for (const Event& e : events)
-    if (e.what.rfind("recv:", 0) == 0) EXPECT_EQ(e.what, "recv:{\"Opcode\":" + std::to_string(expected++) + "}");
+    if (e.what.rfind("recv:", 0) == 0)
+      EXPECT_EQ(e.what, "recv:{\"Opcode\":" + std::to_string(expected++) + "}");
   EXPECT_EQ(expected, kMessages);
   EXPECT_EQ(log->CountContaining("queue full"), 1u);
   net->Close(true);  // the rest of the count is reported when the connection ends

@@ -315,14 +315,14 @@ TEST_F(LoadManagerTest, OnDemandDownloadsMustMatchTheManifestsDigestAndSize) {
   files["fish/a.ab"] = {good.size(), MD5Hex(reinterpret_cast<const uint8_t*>(good.data()), good.size())};
   files["fish/b.ab"] = files["fish/a.ab"];
   files["fish/c.ab"] = files["fish/a.ab"];
-  server.Put(mode + "/fish/a.ab", "the fake fish bundle");                // same size, other bytes
+  server.Put(mode + "/fish/a.ab", "the fake fish bundle");            // same size, other bytes
   server.Put(mode + "/fish/b.ab", good + std::string(1 << 16, 'x'));  // longer than listed
   server.Put(mode + "/fish/c.ab", good);
   struct Case {
     std::string path, fault;
   };
-  for (const Case& c : {Case{"fish/a.ab", "does not match its digest"}, Case{"fish/b.ab", "larger than 20 bytes"},
-                        Case{"fish/c.ab", ""}}) {
+  for (const Case& c : {Case{"fish/a.ab", "does not match its digest"},
+                        Case{"fish/b.ab", "larger than 20 bytes"}, Case{"fish/c.ab", ""}}) {
     SCOPED_TRACE(c.path);
     auto h = LM::LoadAsync(c.path, ResourceType::Bytes, FinishPtr(), LoadSource::Server, LoadPriority::High);
     ASSERT_TRUE(h);

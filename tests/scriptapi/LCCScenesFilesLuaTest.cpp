@@ -64,8 +64,9 @@ TEST_F(LCCScenesFilesLuaTest, TexturesGoToFilesAndBack) {
 
   WriteFile(app->options().dataDir / "notes.txt", "not an image");
   // Bytes that do not decode give the 1 by 1 texture, and a log line naming the file.
-  std::string err = Run("local t = LCC.LoadTextureFromFile(dataDir .. '/notes.txt')\n"
-                        "assert(t.width == 1 and t.height == 1)");
+  std::string err =
+      Run("local t = LCC.LoadTextureFromFile(dataDir .. '/notes.txt')\n"
+          "assert(t.width == 1 and t.height == 1)");
   EXPECT_EQ(err, "");
   EXPECT_TRUE(log->Contains("notes.txt does not decode as an image"));
   err = Run("LCC.LoadTextureFromFile(dataDir .. '/none.png')");

@@ -1,9 +1,9 @@
 // WebView: page messages as JSON for the script callback, opening and closing the page; the real
 // WebKitGTK backend once, under xvfb-run, over a real game window.
-#include "core/AppConstants.h"
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include "core/AppConstants.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -17,9 +17,9 @@
 #include "scriptapi/ServiceComponents.h"
 #include "scriptapi/WebView.h"
 #include "startup/ScriptBindings_lua.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LuaFixture.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/ProcessMaps.h"
 #include "tests/support/TempDir.h"
 

@@ -126,7 +126,8 @@ TEST_F(PackTest, SignsEveryPackByDefaultWithTheSourcesOwnKey) {
 
   // A key of the studio's own; and an unsigned pack for development servers leaves no signature.
   test::WriteFile(tmp / "key.hex", "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60\n");
-  EXPECT_EQ(Pack(tmp / "key.hex").publicKeyHex, "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+  EXPECT_EQ(Pack(tmp / "key.hex").publicKeyHex,
+            "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
   tools::PackOptions o;
   o.source = src;
   o.out = out;

@@ -38,7 +38,7 @@ struct PackResult {
   std::vector<std::string> file;        // "file" names in manifest order
   std::vector<std::string> fileserver;  // "fileserver" names
   uint64_t totalBytes = 0;
-  std::string publicKeyHex;  // when signed: the content key (in the package as content.pub)
+  std::string publicKeyHex;       // when signed: the content key (in the package as content.pub)
   std::filesystem::path keyFile;  // when signed: the private key used
   int64_t seq = 0;
 };

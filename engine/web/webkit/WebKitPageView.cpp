@@ -36,7 +36,8 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (!uri || !static_cast<engine::WebKitPageView*>(self)->Intercept(uri, webkit_navigation_action_get_frame_name(action)))
+  if (!uri || !static_cast<engine::WebKitPageView*>(self)->Intercept(
+                  uri, webkit_navigation_action_get_frame_name(action)))
     return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -55,7 +56,8 @@ gboolean OnDelete(GtkWidget* widget, GdkEvent*, gpointer) {
 
 }  // namespace
 
-std::unique_ptr<WebKitPageView> WebKitPageView::Create(std::unique_ptr<WebKitHost> host, int width, int height) {
+std::unique_ptr<WebKitPageView> WebKitPageView::Create(std::unique_ptr<WebKitHost> host, int width,
+                                                       int height) {
   if (!GtkReady()) return nullptr;
   return std::unique_ptr<WebKitPageView>(new WebKitPageView(std::move(host), width, height));
 }
