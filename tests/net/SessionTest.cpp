@@ -515,9 +515,11 @@ TEST_F(SessionHostile, FloodsAreBoundedAndGarbageIsLoggedAtARateLimit) {
   ASSERT_TRUE(Frames([&] { return Count("recv:{\"Opcode\":" + std::to_string(kMessages - 1) + "}") == 1; }));
   flood.join();
   int expected = 0;
-  for (const Event& e : events)
-    if (e.what.rfind("recv:", 0) == 0)
+  for (const Event& e : events) {
+    if (e.what.rfind("recv:", 0) == 0) {
       EXPECT_EQ(e.what, "recv:{\"Opcode\":" + std::to_string(expected++) + "}");
+    }
+  }
   EXPECT_EQ(expected, kMessages);
   EXPECT_EQ(log->CountContaining("queue full"), 1u);
   net->Close(true);  // the rest of the count is reported when the connection ends
