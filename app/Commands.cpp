@@ -69,6 +69,7 @@ void RegisterCommands(CLI::App& cli, int& exitCode) {
   AddExportPathsCommand(cli, exitCode);
   AddExportLevelCommand(cli, exitCode);
   AddEditPathsCommand(cli, exitCode);
+  AddEditCollidersCommand(cli, exitCode);
   tools::AddGameServerCommand(cli, exitCode);
   tools::AddPackCommand(cli, exitCode);
   tools::AddServeCommand(cli, exitCode);

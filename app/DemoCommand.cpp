@@ -1,6 +1,6 @@
 // `shoal demo`: packs the demo content (or takes the set the build made), serves it on a loopback
-// port, and runs the shell (`shoal run`) against it with a fresh data directory, pressing the
-// consent button for the user.
+// port beside the demo's game server, and runs the shell (`shoal run`) against them with a fresh data
+// directory. In a window the player answers the consent panel; the scripted session presses it.
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
@@ -45,15 +45,14 @@ std::vector<std::string> SharedRunArgs(const DemoOptions& o) {
   return {"--renderer", o.renderer};
 }
 
-// The shell itself, through `shoal run`, pressing the consent button at 0.5 s; its exit status.
+// The shell itself, through `shoal run`; its exit status.
 int RunShell(const fs::path& package, const fs::path& data, const fs::path& settings,
-             const std::vector<std::string>& extra, bool consent = true) {
+             const std::vector<std::string>& extra) {
   CLI::App cli("shoal");
   int shellExit = 0;
   app::RegisterCommands(cli, shellExit);
   std::vector<std::string> args = {"run",         "--package",  package.string(), "--data-dir",
                                    data.string(), "--settings", settings.string()};
-  if (consent) args.insert(args.end(), {"--press", "Canvas/Xieyi/OK@0.5"});
   args.insert(args.end(), extra.begin(), extra.end());
   std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
   try {
@@ -72,19 +71,32 @@ std::vector<std::string> FirstRunArgs(const DemoOptions& o, const fs::path& out,
                                     (out / "loading.png").string() + "@0.6"};
   const double cap = o.seconds > 0 ? o.seconds : o.session + 240;
   if (scripted) {
-    // Most of the way through the battle, however long the loading took.
-    const double shot = o.session * 0.9;
+    // Most of the way through the battle, however long the loading took: battle.png, and before it
+    // coins-1.png .. coins-10.png, a second apart, so that some show a catch's coins in
+    // flight; then shop.png once the session has opened the shop after the battle.
+    std::vector<double> shots = {o.session * 0.9};
+    for (int k = 0; k < 10; ++k) shots.push_back(o.session * (0.4 + 0.05 * k));
+    std::string times;
+    for (double t : shots) times += (times.empty() ? "" : ",") + std::to_string(t);
     setenv("SHOAL_DEMO_SESSION", std::to_string(o.session).c_str(), 1);
-    setenv("SHOAL_DEMO_SHOT", std::to_string(shot).c_str(), 1);  // the scripts log what that frame shows
+    setenv("SHOAL_DEMO_SHOTS", times.c_str(), 1);  // the scripts log what those frames show
+    extra.insert(extra.end(), {"--headless", "--fixed-clock", "--seconds", std::to_string(cap), "--press",
+                               "Canvas/Xieyi/OK@0.5"});
+    for (size_t k = 0; k < shots.size(); ++k)
+      extra.insert(
+          extra.end(),
+          {"--screenshot",
+           (out / (k == 0 ? std::string("battle.png") : "coins-" + std::to_string(k) + ".png")).string() +
+               "@start+" + std::to_string(shots[k])});
     extra.insert(extra.end(),
-                 {"--headless", "--fixed-clock", "--seconds", std::to_string(cap), "--screenshot",
-                  (out / "battle.png").string() + "@start+" + std::to_string(shot)});
+                 {"--screenshot", (out / "shop.png").string() + "@start+" + std::to_string(o.session + 1.3)});
     std::cout << "[demo] no display: a scripted session of " << o.session
-              << " s of game time (auto-aim and fire); log and screenshots in " << out.string()
-              << " (demo.log, loading.png, battle.png)" << std::endl;
+              << " s of game time (auto-aim and fire, cannon levels, a boss, the settings, the notice, the "
+                 "shop); the consent button is pressed at 0.5 s; log and screenshots in "
+              << out.string() << " (demo.log, loading.png, battle.png, coins-N.png, shop.png)" << std::endl;
   } else {
     unsetenv("SHOAL_DEMO_SESSION");
-    unsetenv("SHOAL_DEMO_SHOT");
+    unsetenv("SHOAL_DEMO_SHOTS");
     if (o.seconds > 0) extra.insert(extra.end(), {"--seconds", std::to_string(o.seconds)});
     extra.insert(extra.end(), {"--screenshot", (out / "battle.png").string() + "@start+20"});
     std::cout
@@ -107,7 +119,7 @@ int RunSecondRelease(const DemoOptions& o, const DemoReleases& releases, const f
   WriteDemoSettings(settings, served2.server().port());
   const double session2 = std::min(o.session, 6.0);
   setenv("SHOAL_DEMO_SESSION", std::to_string(session2).c_str(), 1);
-  unsetenv("SHOAL_DEMO_SHOT");
+  unsetenv("SHOAL_DEMO_SHOTS");
   std::cout << "[demo] the second content release at " << served2.server().rootUrl()
             << ": the same device starts again (" << session2 << " s of battle)" << std::endl;
   std::vector<std::string> extra = {"--log-file", (out / "demo-release2.log").string(),
@@ -115,7 +127,7 @@ int RunSecondRelease(const DemoOptions& o, const DemoReleases& releases, const f
                                     "--seconds",  std::to_string(session2 + 240)};
   if (o.profile) extra.insert(extra.end(), {"--profile", (out / "demo-release2-profile.json").string()});
   for (std::string& a : SharedRunArgs(o)) extra.push_back(std::move(a));
-  int shellExit = RunShell(releases.package, data, settings, extra, false);
+  int shellExit = RunShell(releases.package, data, settings, extra);
   served2.server().Stop();
   std::string names;
   for (const std::string& n : served2.Take()) names += (names.empty() ? "" : ", ") + n;
@@ -125,7 +137,7 @@ int RunSecondRelease(const DemoOptions& o, const DemoReleases& releases, const f
 
 int RunDemo(const DemoOptions& o) {
   TempFolder work(o.keep);
-  ScoreKeeper keeper;
+  FishGame keeper;
   // The player of this run: other programs on the machine may reach the demo's port too.
   const std::string player = "demo-" + std::to_string(getpid());
   setenv("SHOAL_DEMO_PLAYER", player.c_str(), 1);
@@ -149,16 +161,25 @@ int RunDemo(const DemoOptions& o) {
 
   const fs::path settings = work.path() / "settings.json";
   WriteDemoSettings(settings, server.port());
-  // The notice page the game shows in its web view; it answers with a message to the scripts.
+  // The notice page the game shows in its web view; its close button answers with a message to the
+  // scripts. In the scripted session the page closes itself after 2 s, as if the button were pressed.
   const fs::path notice = work.path() / "notice.html";
   std::ofstream(notice)
       << "<!doctype html><meta charset=\"utf-8\">"
-         "<meta http-equiv=\"refresh\" content=\"2; url=shoal://notice?read=1\">"
-         "<title>公告</title><h1>公告</h1><p>欢迎来到 shoal 的海底世界：打鱼、攒金币！</p>\n";
+      << (scripted ? "<meta http-equiv=\"refresh\" content=\"2; url=shoal://notice?read=1\">" : "")
+      << "<title>公告</title><style>body{font-family:sans-serif;background:#0b2540;color:#e8f4ff;"
+         "text-align:center;padding:40px 24px}h1{color:#ffd94a}li{text-align:left;margin:8px 0}"
+         "a.close{display:inline-block;margin-top:28px;padding:14px 48px;border-radius:30px;"
+         "background:#e05a1c;color:#fff;font-size:28px;text-decoration:none}</style>"
+         "<h1>公告</h1><p>欢迎来到 shoal 的海底世界：打鱼、攒金币！</p><ul>"
+         "<li>每一炮花费当前的炮注，加减按钮改变炮的等级。</li>"
+         "<li>捕获的鱼按倍数乘以炮注付给你金币。</li>"
+         "<li>巨鲨来袭时有警报：它值一百倍！</li>"
+         "<li>商店里的炮皮肤用金币购买。</li></ul>"
+         "<a class=\"close\" href=\"shoal://notice?read=1\">关闭</a>\n";
   setenv("SHOAL_DEMO_NOTICE", ("file://" + notice.string()).c_str(), 1);
   const fs::path data = work.path() / "data";
-  std::cout << "[demo] fresh data directory " << data.string() << "; the consent button is pressed at 0.5 s"
-            << std::endl;
+  std::cout << "[demo] fresh data directory " << data.string() << std::endl;
 
   // The run's log and its screenshots (the loading screen, then the battle) side by side.
   std::error_code ec;
@@ -198,9 +219,10 @@ void AddDemoCommand(CLI::App& cli, int& exitCode) {
       "demo",
       "Run the whole start of the demo game: pack demo/ (or take the content set the build made), serve it "
       "on\n"
-      "a loopback port, and run the shell against it with a fresh data directory, pressing the consent\n"
-      "button. On a desktop the game shows in a window and the user plays (Esc twice quits); without a\n"
-      "display the scripts play a session of --session seconds themselves and print a summary, then the\n"
+      "a loopback port beside the demo's game server, and run the shell against them with a fresh data\n"
+      "directory. On a desktop the game shows in a window: the player answers the consent panel and plays\n"
+      "(Esc twice quits); without a display the scripts press the consent button, play a session of\n"
+      "--session seconds themselves and print a summary, then the\n"
       "same device starts again against the second content release (the hot update). The terminal shows\n"
       "the loading screen's status line and bar, the servers' answers and the scripts' log, which also\n"
       "goes to --out with screenshots of the loading screen and of the battle.");

@@ -8,7 +8,12 @@
 #include <stdexcept>
 
 #include "app/Commands.h"
+#include "editors/PathEditTool.h"
 #include "editors/PathEditor.h"
+#include "engine/input/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -115,6 +120,39 @@ void StartEditorRun(engine::App& app, const EditorRunOptions& o) {
         input.QueuePointerMove({d.fromX + (d.toX - d.fromX) * f, d.fromY + (d.toY - d.fromY) * f});
       }
     }
+  });
+}
+
+void ShowPathsWithoutCamera(engine::App& app) {
+  engine::App::Scope scope(app);
+  for (engine::SceneObject* o : app.scene().objects())
+    if (o->GetComponent<engine::Camera>()) return;
+  engine::SceneObject* object = app.scene().CreateObject("Path Editor View");
+  object->tag = "MainCamera";
+  auto* camera = object->AddComponent<engine::Camera>();
+  camera->orthographic = true;
+  camera->farClipPlane = 100000;
+  engine::LogInfo("[run] the scene has no camera: the path editor's view shows every path");
+  engine::Ref<engine::Camera> ref(camera);
+  engine::App* a = &app;
+  app.AddHook(engine::FramePhase::FrameStart, [ref, a] {
+    engine::Camera* cam = ref.get();
+    if (!cam) return;
+    PathModel model;
+    for (engine::SceneObject* o : a->scene().objects()) {
+      auto* info = o->GetComponent<PathEdiorInfo>();
+      if (!info) continue;
+      EditPath path;
+      for (const auto& w : info->wayPointList)
+        if (engine::Node* n = w.get()) path.points.push_back(EditPoint{n->position(), 0, false, -1});
+      model.paths.push_back(std::move(path));
+    }
+    const engine::Screen& screen = a->Get<engine::Screen>();
+    PathView v = PathView::Fit(model, engine::Rect{0, 0, float(screen.width()), float(screen.height())});
+    cam->orthographicSize = float(screen.height()) / (2 * v.pixelsPerUnit);
+    cam->node()->SetPosition(v.topDown ? engine::Vector3(v.centre.x, 1000, v.centre.y)
+                                       : engine::Vector3(v.centre.x, v.centre.y, -1000));
+    cam->node()->SetLocalEulerAngles(v.topDown ? engine::Vector3(90, 0, 0) : engine::Vector3(0, 0, 0));
   });
 }
 

@@ -37,5 +37,9 @@ void AddEditorRunOptions(CLI::App& run, EditorRunOptions& o);
 void CheckEditorRunOptions(const EditorRunOptions& o, std::string& scene, const std::string& defaultScene);
 // Sets the editors' folders and schedules the drags on the app.
 void StartEditorRun(engine::App& app, const EditorRunOptions& o);
+// A path-editing scene without a camera gets the path editor's default view: an orthographic camera
+// that shows every waypoint (80% of the screen on the limiting axis; from above when the paths lie flat
+// at one height), kept fitted as the screen and the waypoints change.
+void ShowPathsWithoutCamera(engine::App& app);
 
 }  // namespace shoal::app

@@ -445,6 +445,7 @@ int Run(RunOptions o) {
   {
     engine::ProfileScope profile(profiler, "start-up scene", "load");
     LoadStartupScene(app, o.scene);
+  if (o.editors.pathEditor) ShowPathsWithoutCamera(app);
   }
   // Without the check nothing registers the resource manager or fills the bundle table: done here from
   // the local copies, before the scripts can ask for anything.

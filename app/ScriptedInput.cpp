@@ -189,18 +189,21 @@ void ScriptedInput::Install(engine::App& app) {
         drag.state = 1;
         continue;  // released in a later frame, so the press is seen held at least once
       }
-      if (drag.state != 1) continue;
-      if (d.end <= now + 1e-9) {
+      if (drag.state == 3) {
+        // The pointer reached the end in the frame before: released there now, as a hand does.
         engine::LogInfo(fmt::format("[input] button up at {},{}", d.toX, d.toY));
-        if (drag.button == 0) {
-          input.QueuePointerMove(to);
+        if (drag.button == 0)
           input.QueuePointerUp(to);
-        } else {
-          input.QueuePointerMove(to);
+        else
           input.QueueKeyUp(drag.button == 1 ? KeyCode::Mouse1 : KeyCode::Mouse2);
-        }
         for (KeyCode m : drag.modifiers) m_ReleaseNext.push_back(m);
         drag.state = 2;
+        continue;
+      }
+      if (drag.state != 1) continue;
+      if (d.end <= now + 1e-9) {
+        input.QueuePointerMove(to);
+        drag.state = 3;
       } else {
         float f = float((now - d.start) / (d.end - d.start));
         input.QueuePointerMove(from + (to - from) * f);

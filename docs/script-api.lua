@@ -365,6 +365,46 @@ Debug.LogWarning = nil
 Debug.LogError = nil
 -- end: Debug
 
+-- begin: EditorBullet
+--- A bullet's data on its template, as the level tools keep it.
+---@class EditorBullet : Component
+---@field ID string
+---@field name string
+---@field speed number
+---@field harm number
+---@field lifetime number
+EditorBullet = {}
+
+--- Every field as compact JSON, in the tools' order.
+---@return string
+function EditorBullet:GetJson() end
+-- end: EditorBullet
+
+-- begin: EditorBulletGroup
+--- A volley's data on its template: the bullets it fires and its sub-volleys.
+---@class EditorBulletGroup : Component
+---@field mID string
+---@field name string
+EditorBulletGroup = {}
+
+--- Every field as compact JSON, in the tools' order.
+---@return string
+function EditorBulletGroup:GetJson() end
+-- end: EditorBulletGroup
+
+-- begin: EditorMap
+--- A level map's data on its template: its cells' monster waves, obstacles and gears.
+---@class EditorMap : Component
+---@field mapID string
+---@field name string
+---@field defaultWave integer
+EditorMap = {}
+
+--- Every field as compact JSON, in the tools' order.
+---@return string
+function EditorMap:GetJson() end
+-- end: EditorMap
+
 -- begin: EntityAI
 --- A path-following agent: walks round obstacles to its destination on the scene's grid graphs.
 ---@class EntityAI : Component
@@ -1314,6 +1354,51 @@ function PlayAnimation:SetPause(pause) end
 function PlayAnimation:GetAnimationFrameCount(name) end
 -- end: PlayAnimation
 
+-- begin: PlayerPrefs
+--- The key-value preferences of the device (docs/settings.md), kept across runs.
+---@class PlayerPrefs
+PlayerPrefs = {}
+
+--- The stored text, or defaultValue ("") when the key holds none.
+---@param key string
+---@param defaultValue string?
+---@return string
+function PlayerPrefs.GetString(key, defaultValue) end
+
+---@param key string
+---@param value string
+function PlayerPrefs.SetString(key, value) end
+
+--- The stored integer, or defaultValue (0) when the key holds none.
+---@param key string
+---@param defaultValue integer?
+---@return integer
+function PlayerPrefs.GetInt(key, defaultValue) end
+
+---@param key string
+---@param value integer
+function PlayerPrefs.SetInt(key, value) end
+
+---@param key string
+---@param defaultValue number?
+---@return number
+function PlayerPrefs.GetFloat(key, defaultValue) end
+
+---@param key string
+---@param value number
+function PlayerPrefs.SetFloat(key, value) end
+
+---@param key string
+---@return boolean
+function PlayerPrefs.HasKey(key) end
+
+---@param key string
+function PlayerPrefs.DeleteKey(key) end
+
+--- Commits the changes durably.
+function PlayerPrefs.Save() end
+-- end: PlayerPrefs
+
 -- begin: PoolCache
 --- Pools of inactive scene objects by name, handed out oldest first and taken back up to a cap.
 ---@class PoolCache : Component
@@ -1712,6 +1797,35 @@ function SceneObject:GetComponentInChildren(typeName, includeInactive) end
 function SceneObject:AddComponent(typeName) end
 -- end: SceneObject
 
+-- begin: SceneSkeleton
+--- A skeleton in the world, drawn with the sprites.
+---@class SceneSkeleton : Component
+---@field animationName string (read-only)
+---@field timeScale number
+SceneSkeleton = {}
+
+--- Reads a skeleton file's text (docs/skeleton-format.md) and sets its atlas texture
+---@param json string
+---@param atlas Texture2D
+function SceneSkeleton:SetSkeleton(json, atlas) end
+
+--- Plays name on track, replacing what plays there
+---@param track integer
+---@param name string
+---@param loop boolean
+function SceneSkeleton:SetAnimation(track, name, loop) end
+
+--- Queues name behind the last entry of track
+---@param track integer
+---@param name string
+---@param loop boolean
+---@param delay number
+function SceneSkeleton:AddAnimation(track, name, loop, delay) end
+
+--- Stops every track
+function SceneSkeleton:ClearTracks() end
+-- end: SceneSkeleton
+
 -- begin: Selectable
 --- A widget that takes input.
 ---@class Selectable : Component
@@ -1721,64 +1835,6 @@ Selectable = {}
 ---@return boolean
 function Selectable:IsInteractable() end
 -- end: Selectable
-
--- begin: SkeletonAnimation
---- A skeleton in the world, drawn with the sprites.
----@class SkeletonAnimation : Component
----@field animationName string (read-only)
----@field timeScale number
-SkeletonAnimation = {}
-
---- Reads a skeleton file's text (docs/skeleton-format.md) and sets its atlas texture
----@param json string
----@param atlas Texture2D
-function SkeletonAnimation:SetSkeleton(json, atlas) end
-
---- Plays name on track, replacing what plays there
----@param track integer
----@param name string
----@param loop boolean
-function SkeletonAnimation:SetAnimation(track, name, loop) end
-
---- Queues name behind the last entry of track
----@param track integer
----@param name string
----@param loop boolean
----@param delay number
-function SkeletonAnimation:AddAnimation(track, name, loop, delay) end
-
---- Stops every track
-function SkeletonAnimation:ClearTracks() end
--- end: SkeletonAnimation
-
--- begin: SkeletonGraphic
---- A skeleton in the user interface, drawn as the widget's mesh.
----@class SkeletonGraphic : Graphic
----@field animationName string (read-only)
----@field timeScale number
-SkeletonGraphic = {}
-
---- Reads a skeleton file's text (docs/skeleton-format.md) and sets its atlas texture
----@param json string
----@param atlas Texture2D
-function SkeletonGraphic:SetSkeleton(json, atlas) end
-
---- Plays name on track, replacing what plays there
----@param track integer
----@param name string
----@param loop boolean
-function SkeletonGraphic:SetAnimation(track, name, loop) end
-
---- Queues name behind the last entry of track
----@param track integer
----@param name string
----@param loop boolean
----@param delay number
-function SkeletonGraphic:AddAnimation(track, name, loop, delay) end
-
---- Stops every track
-function SkeletonGraphic:ClearTracks() end
--- end: SkeletonGraphic
 
 -- begin: Slider
 --- A horizontal slider.
@@ -2141,6 +2197,35 @@ function UICompatibility.SetCompatibility(value) end
 ---@return boolean
 function UICompatibility.GetCompatibility() end
 -- end: UICompatibility
+
+-- begin: UISkeleton
+--- A skeleton in the user interface, drawn as the widget's mesh.
+---@class UISkeleton : Graphic
+---@field animationName string (read-only)
+---@field timeScale number
+UISkeleton = {}
+
+--- Reads a skeleton file's text (docs/skeleton-format.md) and sets its atlas texture
+---@param json string
+---@param atlas Texture2D
+function UISkeleton:SetSkeleton(json, atlas) end
+
+--- Plays name on track, replacing what plays there
+---@param track integer
+---@param name string
+---@param loop boolean
+function UISkeleton:SetAnimation(track, name, loop) end
+
+--- Queues name behind the last entry of track
+---@param track integer
+---@param name string
+---@param loop boolean
+---@param delay number
+function UISkeleton:AddAnimation(track, name, loop, delay) end
+
+--- Stops every track
+function UISkeleton:ClearTracks() end
+-- end: UISkeleton
 
 -- begin: UIbottomMove
 --- A bottom tab bar: the selected tab shows its image instead of its button.

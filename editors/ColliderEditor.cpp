@@ -10,6 +10,12 @@
 #include "core/AppFacade.h"
 #include "editors/PathEditor.h"
 #include "engine/assets/Sprite.h"
+#include "engine/assets/Texture2D.h"
+#include "engine/core/App.h"
+#include "engine/io/Bytes.h"
+#include "engine/io/File.h"
+#include "engine/platform/WindowChrome.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
@@ -20,7 +26,6 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "resources/ResourceManager.h"
-#include "scriptapi/LCC.h"
 
 namespace fs = std::filesystem;
 
@@ -44,24 +49,26 @@ void ColliderEditor::Start() {
   }
 }
 
-std::string ColliderEditor::FindSpritePath(const fs::path& project, const std::string& folder) {
-  const std::string relative = std::string(kSearchRoot) + folder;
-  const fs::path dir = project / relative;
+fs::path ColliderEditor::FindSpriteFile(const fs::path& project, const std::string& folder) {
+  const fs::path dir = project / (std::string(kSearchRoot) + folder);
   std::error_code ec;
+  if (folder.find("..") != std::string::npos)
+    throw std::runtime_error("ColliderEditor: the folder name \"" + folder + "\" leaves the texture folder");
   if (!fs::is_directory(dir, ec)) throw std::runtime_error("ColliderEditor: no folder " + dir.string());
-  // The first .png in the order the file system lists them, subfolders included.
-  std::string found;
   for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_regular_file(ec) && it->path().extension() == ".png") {
-      found = relative + "/" + fs::relative(it->path(), dir, ec).generic_string();
-      break;
-    }
+    if (it->is_regular_file(ec) && it->path().extension() == ".png") return it->path();
   }
   if (ec) throw std::runtime_error("ColliderEditor: " + dir.string() + ": " + ec.message());
-  if (found.empty()) throw std::runtime_error("ColliderEditor: no .png file below " + dir.string());
+  throw std::runtime_error("ColliderEditor: no .png file below " + dir.string());
+}
+
+std::string ColliderEditor::FindSpritePath(const fs::path& project, const std::string& folder) {
+  const fs::path file = FindSpriteFile(project, folder);
+  std::error_code ec;
+  const fs::path root = project / kSearchRoot;
   // Assets/Texture/StageMonster/boss/a.png -> Texture/StageMonster/boss/a
-  std::string path = found.substr(std::string(kSearchRoot).size());
+  std::string path = fs::relative(file, root, ec).generic_string();
   for (char& c : path)
     if (c == '\\') c = '/';
   if (size_t png = path.rfind(".png"); png != std::string::npos) path.erase(png, 4);
@@ -71,10 +78,19 @@ std::string ColliderEditor::FindSpritePath(const fs::path& project, const std::s
 void ColliderEditor::LoadSprite() {
   try {
     const std::string folder = inputField ? inputField->text() : std::string();
-    std::string path = FindSpritePath(EditorFolders::Current().projectPath, folder);
-    std::shared_ptr<engine::Sprite> sprite = LCC::LoadSpriteNoIns(path);
-    if (!sprite) throw std::runtime_error("ColliderEditor: the sprite " + path + " did not load");
+    const fs::path& project = EditorFolders::Current().projectPath;
+    const fs::path file = FindSpriteFile(project, folder);
+    const std::string path = FindSpritePath(project, folder);
+    // The picture in the project folder itself, as the designer left it: no bundle is involved.
+    engine::Bytes bytes = engine::ReadFileBytes(file);
+    if (!bytes) throw std::runtime_error("ColliderEditor: cannot read " + file.string());
+    auto texture = std::make_shared<engine::Texture2D>(1, 1, file.stem().string());
+    std::string why;
+    if (!texture->LoadImage(bytes, &why)) throw std::runtime_error("ColliderEditor: " + file.string() + ": " + why);
+    auto sprite = engine::Sprite::Create(texture, path);
     if (spRender) spRender->sprite = std::move(sprite);
+    engine::LogInfo(fmt::format("ColliderEditor loaded {} ({}, {}x{} pixels)", path, file.string(),
+                                texture->width(), texture->height()));
   } catch (const std::exception& e) {
     engine::LogError(e.what());
   }
@@ -91,17 +107,32 @@ void ColliderEditor::Update() {
     point = h.point;
     return true;
   };
+  // Ctrl+C: the last reading to the clipboard.
+  const bool ctrl = input.GetKey(engine::KeyCode::LeftControl) || input.GetKey(engine::KeyCode::RightControl);
+  if (ctrl && input.GetKeyDown(engine::KeyCode::C)) {
+    if (m_LastReading.empty()) {
+      engine::LogInfo("ColliderEditor: nothing measured yet to copy");
+    } else {
+      engine::App::Current()->Get<engine::WindowChrome>().CopyText(m_LastReading);
+      engine::LogInfo("ColliderEditor copied " + m_LastReading);
+    }
+  }
+  // A press that began on the interface (the input field, the Load button) is the interface's.
+  engine::EventSystem* events = engine::App::Current()->Find<engine::EventSystem>();
+  const bool onInterface = events && events->IsPointerOverUI(0);
   engine::Vector3 p;
-  if (input.GetMouseButtonDown(0) && hit(p)) {
+  if (!onInterface && input.GetMouseButtonDown(0) && hit(p)) {
     if (PointList.size() > 1) PointList.clear();
     PointList.push_back(p);
   }
-  if (input.GetMouseButton(0) && hit(p)) {
+  // (A press and release within one frame counts as held in that frame too.)
+  if (!onInterface && (input.GetMouseButton(0) || input.GetMouseButtonDown(0)) && hit(p)) {
     if (PointList.size() < 2)
       PointList.push_back(p);
     else
       PointList[1] = p;
   }
+  if (PointList.size() == 2) m_LastReading = SizeText(PointList[0], PointList[1]);
   if (PointList.size() == 2 && ShowText) {
     std::string text = SizeText(PointList[0], PointList[1]);
     // Logged as it changes, so a headless run shows the measure too.

@@ -44,12 +44,17 @@ class ColliderEditor : public engine::Component {
 
   static constexpr const char* kSearchRoot = "Assets/Texture/StageMonster/";
 
-  // Loads the first .png below Assets/Texture/StageMonster/<input text> of the project folder and
-  // shows it; on failure the previous sprite stays and the reason is logged.
+  // Loads the first .png below Assets/Texture/StageMonster/<input text> of the project folder, read
+  // straight from the file, and shows it (100 pixels a unit); on failure the previous sprite stays
+  // and the reason is logged.
   void LoadSprite();
-  // The resource path of the first .png below that folder ("Texture/StageMonster/boss/a"); throws
-  // std::runtime_error naming the folder when it does not exist or holds none.
+  // The first .png below that folder in the order the file system lists them, subfolders included;
+  // throws std::runtime_error naming the folder when it does not exist or holds none.
+  static std::filesystem::path FindSpriteFile(const std::filesystem::path& project, const std::string& folder);
+  // Its resource path ("Texture/StageMonster/boss/a").
   static std::string FindSpritePath(const std::filesystem::path& project, const std::string& folder);
+  // The last reading ("宽：2高：3.5"), empty before the first; Ctrl+C copies it to the clipboard.
+  const std::string& lastReading() const { return m_LastReading; }
 
   void Awake() override;
   void Start() override;
@@ -61,6 +66,9 @@ class ColliderEditor : public engine::Component {
   // The size text for two points: "宽：" |dx| "高：" |dy|, each in the float's default text form.
   static std::string SizeText(const engine::Vector3& p0, const engine::Vector3& p1);
   static std::string FloatText(float v);
+
+ private:
+  std::string m_LastReading;
 };
 
 }  // namespace shoal

@@ -36,8 +36,8 @@ void LCC::GetAnimationKeyValue(engine::SceneObject* curObj, int32_t index, float
 void LCC::PlayTarvoAnimation(engine::Node* tran, const std::string& ani, bool loop, float timeScale,
                              std::shared_ptr<ScriptFunction> function) {
   if (!tran) throw std::runtime_error("PlayTarvoAnimation: tran is nil");
-  engine::SkeletonPlayer* player = tran->GetComponent<engine::SkeletonGraphic>();
-  if (!player) player = tran->GetComponent<engine::SkeletonAnimation>();
+  engine::SkeletonPlayer* player = tran->GetComponent<engine::UISkeleton>();
+  if (!player) player = tran->GetComponent<engine::SceneSkeleton>();
   if (!player) return;
   player->timeScale = timeScale;
   engine::AnimationState& state = player->state();
@@ -56,7 +56,7 @@ void LCC::PlayTarvoAnimation(engine::Node* tran, const std::string& ani, bool lo
 
 void LCC::AddTarvoAnimation(engine::Node* tran, const std::string& ani, bool loop, float delay) {
   if (!tran) throw std::runtime_error("AddTarvoAnimation: tran is nil");
-  auto* graphic = tran->GetComponent<engine::SkeletonGraphic>();
+  auto* graphic = tran->GetComponent<engine::UISkeleton>();
   if (!graphic) return;
   graphic->state().AddAnimation(0, ani, loop, delay);
 }

@@ -1,6 +1,7 @@
 #include "startup/ScriptBindings_lua.h"
 
 #include "core/ContentStore.h"
+#include "editors/LevelData_lua.h"
 #include "lua/LuaEnv.h"
 #include "resources/Resources_lua.h"
 #include "scene/MeshEffects_lua.h"
@@ -42,6 +43,7 @@ void BindShellForScripts(lua::LuaEnv& env) {
   BindEntityAIForScripts(env);
   BindWebViewForScripts(env);
   BindAnimationForScripts(env);
+  BindLevelDataForScripts(env);
 }
 
 }  // namespace shoal

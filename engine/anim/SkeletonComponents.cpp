@@ -27,13 +27,13 @@ ComponentType& SkeletonFields(ComponentType& t) {
 }  // namespace
 
 void RegisterSkeletonComponents(ComponentRegistry& registry) {
-  SkeletonFields<SkeletonAnimation>(registry.Register<SkeletonAnimation>("SkeletonAnimation"))
-      .Field("pixelsPerUnit", &SkeletonAnimation::pixelsPerUnit)
-      .Field("sortingOrder", &SkeletonAnimation::sortingOrder)
-      .Field("color", &SkeletonAnimation::color);
-  SkeletonFields<SkeletonGraphic>(registry.Register<SkeletonGraphic>("SkeletonGraphic"))
-      .Field("color", &SkeletonGraphic::color)
-      .Field("raycastTarget", &SkeletonGraphic::raycastTarget);
+  SkeletonFields<SceneSkeleton>(registry.Register<SceneSkeleton>("SceneSkeleton"))
+      .Field("pixelsPerUnit", &SceneSkeleton::pixelsPerUnit)
+      .Field("sortingOrder", &SceneSkeleton::sortingOrder)
+      .Field("color", &SceneSkeleton::color);
+  SkeletonFields<UISkeleton>(registry.Register<UISkeleton>("UISkeleton"))
+      .Field("color", &UISkeleton::color)
+      .Field("raycastTarget", &UISkeleton::raycastTarget);
 }
 
 void SkeletonPlayer::LoadDocumentSkeleton(App& app, const char* type) {
@@ -108,11 +108,11 @@ void SkeletonPlayer::Mesh(std::vector<SkeletonVertex>& vertices, std::vector<int
   m_Skeleton->BuildMesh(vertices, indices, w, h);
 }
 
-void SkeletonAnimation::Awake() {
-  LoadDocumentSkeleton(app(), "SkeletonAnimation");
+void SceneSkeleton::Awake() {
+  LoadDocumentSkeleton(app(), "SceneSkeleton");
 }
 
-void SkeletonAnimation::Update() {
+void SceneSkeleton::Update() {
   if (valid()) skeleton().color = color;
   if (!Advance(float(app().time().deltaTime))) return;
   Mesh(m_Vertices, m_Indices);
@@ -129,16 +129,16 @@ void SkeletonAnimation::Update() {
   app().Get<Graphics>().DrawMesh(mesh, node()->localToWorldMatrix());
 }
 
-void SkeletonGraphic::Awake() {
+void UISkeleton::Awake() {
   Graphic::Awake();
-  LoadDocumentSkeleton(app(), "SkeletonGraphic");
+  LoadDocumentSkeleton(app(), "UISkeleton");
 }
 
-void SkeletonGraphic::Update() {
+void UISkeleton::Update() {
   if (Advance(float(app().time().deltaTime))) SetVerticesDirty();
 }
 
-void SkeletonGraphic::OnPopulateMesh(VertexHelper& vh) {
+void UISkeleton::OnPopulateMesh(VertexHelper& vh) {
   vh.Clear();
   std::vector<SkeletonVertex> vertices;
   std::vector<int> indices;

@@ -1,6 +1,6 @@
 #pragma once
-// The skeleton on a scene object: SkeletonAnimation in the world (a skeleton unit is 1/pixelsPerUnit
-// world units, drawn with the sprites) and SkeletonGraphic in the user interface (a skeleton unit is
+// The skeleton on a scene object: SceneSkeleton in the world (a skeleton unit is 1/pixelsPerUnit
+// world units, drawn with the sprites) and UISkeleton in the user interface (a skeleton unit is
 // one canvas unit, drawn as the widget's mesh). Both advance their animation state every frame by the
 // frame time times `timeScale`, pose the skeleton and draw its region attachments from the atlas.
 #include <memory>
@@ -52,9 +52,9 @@ class SkeletonPlayer {
   std::unique_ptr<AnimationState> m_State;
 };
 
-class SkeletonAnimation final : public Component, public SkeletonPlayer {
+class SceneSkeleton final : public Component, public SkeletonPlayer {
  public:
-  const char* TypeName() const override { return "SkeletonAnimation"; }
+  const char* TypeName() const override { return "SceneSkeleton"; }
   void Awake() override;
   void Update() override;
 
@@ -67,9 +67,9 @@ class SkeletonAnimation final : public Component, public SkeletonPlayer {
   std::vector<int> m_Indices;
 };
 
-class SkeletonGraphic final : public Graphic, public SkeletonPlayer {
+class UISkeleton final : public Graphic, public SkeletonPlayer {
  public:
-  const char* TypeName() const override { return "SkeletonGraphic"; }
+  const char* TypeName() const override { return "UISkeleton"; }
   bool WantsFrameCalls() const override { return true; }
   void Awake() override;
   void Update() override;

@@ -169,6 +169,265 @@ const AnimationData* SkeletonData::FindAnimation(std::string_view n) const {
   return nullptr;
 }
 
+namespace {
+
+// The file is read section by section, in the order of its members' dependencies: the atlas
+// regions before the slots' attachments that name them, the bones before the slots on them, both
+// before the animations that move them.
+
+using Regions = std::map<std::string, Rect, std::less<>>;
+
+void ReadHeader(const Reader& r, const Value& doc, SkeletonData& data) {
+  const Value* s = r.Member(doc, "skeleton");
+  if (!s) return;
+  r.Object(*s, "skeleton");
+  r.Known(*s, "skeleton", {"name", "atlas"});
+  data.name = r.Text(*s, "name", "skeleton", false);
+  data.atlas = r.Text(*s, "atlas", "skeleton", false);
+}
+
+Regions ReadRegions(const Reader& r, const Value& doc) {
+  Regions regions;
+  const Value* rs = r.Member(doc, "regions");
+  if (!rs) return regions;
+  r.Object(*rs, "regions");
+  for (auto it = rs->MemberBegin(); it != rs->MemberEnd(); ++it) {
+    std::string w = Reader::Join("regions", it->name.GetString());
+    const Value& a = it->value;
+    if (!a.IsArray() || a.Size() != 4) r.Fail(w, "expected [x, y, width, height] in atlas pixels");
+    float p[4];
+    for (rapidjson::SizeType i = 0; i < 4; ++i) {
+      if (!a[i].IsNumber() || !std::isfinite(a[i].GetDouble()) || a[i].GetDouble() < 0 ||
+          a[i].GetDouble() > 1e6)
+        r.Fail(Reader::Index(w, i), "expected a number from 0 to 1000000");
+      p[i] = float(a[i].GetDouble());
+    }
+    regions[it->name.GetString()] = Rect{p[0], p[1], p[2], p[3]};
+  }
+  return regions;
+}
+
+BoneData ReadBone(const Reader& r, const Value& b, const std::string& w, bool root,
+                  const SkeletonData& data) {
+  r.Object(b, w);
+  r.Known(b, w, {"name", "parent", "x", "y", "rotation", "scaleX", "scaleY", "length"});
+  BoneData bone;
+  bone.name = r.Text(b, "name", w, true);
+  if (data.FindBone(bone.name) >= 0)
+    r.Fail(Reader::Join(w, "name"), "a second bone named \"" + bone.name + "\"");
+  std::string parent = r.Text(b, "parent", w, false);
+  if (root && !parent.empty()) r.Fail(Reader::Join(w, "parent"), "the first bone is the root");
+  if (!root) {
+    if (parent.empty()) r.Fail(Reader::Join(w, "parent"), "missing (only the first bone is a root)");
+    bone.parent = data.FindBone(parent);
+    if (bone.parent < 0) r.Fail(Reader::Join(w, "parent"), "no earlier bone named \"" + parent + "\"");
+  }
+  bone.x = r.Number(b, "x", w, 0);
+  bone.y = r.Number(b, "y", w, 0);
+  bone.rotation = r.Number(b, "rotation", w, 0);
+  bone.scaleX = r.Number(b, "scaleX", w, 1);
+  bone.scaleY = r.Number(b, "scaleY", w, 1);
+  bone.length = r.Number(b, "length", w, 0);
+  return bone;
+}
+
+void ReadBones(const Reader& r, const Value& doc, SkeletonData& data) {
+  const Value* bones = r.Member(doc, "bones");
+  if (!bones) r.Fail("bones", "missing (a skeleton has at least its root bone)");
+  r.Array(*bones, "bones");
+  if (bones->Empty()) r.Fail("bones", "a skeleton has at least its root bone");
+  for (rapidjson::SizeType i = 0; i < bones->Size(); ++i)
+    data.bones.push_back(ReadBone(r, (*bones)[i], Reader::Index("bones", i), i == 0, data));
+}
+
+RegionAttachment ReadAttachment(const Reader& r, const Value& a, const std::string& ew, std::string name,
+                                const Regions& regions) {
+  r.Object(a, ew);
+  r.Known(a, ew, {"region", "x", "y", "rotation", "scaleX", "scaleY", "width", "height", "color"});
+  RegionAttachment att;
+  att.name = std::move(name);
+  std::string region = r.Text(a, "region", ew, false);
+  if (region.empty()) region = att.name;
+  auto found = regions.find(region);
+  if (found == regions.end()) r.Fail(Reader::Join(ew, "region"), "no region named \"" + region + "\"");
+  att.region = found->second;
+  att.regionName = region;
+  att.x = r.Number(a, "x", ew, 0);
+  att.y = r.Number(a, "y", ew, 0);
+  att.rotation = r.Number(a, "rotation", ew, 0);
+  att.scaleX = r.Number(a, "scaleX", ew, 1);
+  att.scaleY = r.Number(a, "scaleY", ew, 1);
+  att.width = r.Number(a, "width", ew, att.region.width);
+  att.height = r.Number(a, "height", ew, att.region.height);
+  att.color = r.Colour(a, "color", ew, Color::white());
+  return att;
+}
+
+SlotData ReadSlot(const Reader& r, const Value& s, const std::string& w, const Regions& regions,
+                  const SkeletonData& data) {
+  r.Object(s, w);
+  r.Known(s, w, {"name", "bone", "color", "attachment", "attachments"});
+  SlotData slot;
+  slot.name = r.Text(s, "name", w, true);
+  if (data.FindSlot(slot.name) >= 0)
+    r.Fail(Reader::Join(w, "name"), "a second slot named \"" + slot.name + "\"");
+  std::string bone = r.Text(s, "bone", w, true);
+  slot.bone = data.FindBone(bone);
+  if (slot.bone < 0) r.Fail(Reader::Join(w, "bone"), "no bone named \"" + bone + "\"");
+  slot.color = r.Colour(s, "color", w, Color::white());
+  slot.attachment = r.Text(s, "attachment", w, false);
+  if (const Value* as = r.Member(s, "attachments")) {
+    std::string aw = Reader::Join(w, "attachments");
+    r.Object(*as, aw);
+    for (auto it = as->MemberBegin(); it != as->MemberEnd(); ++it) {
+      RegionAttachment att =
+          ReadAttachment(r, it->value, Reader::Join(aw, it->name.GetString()), it->name.GetString(), regions);
+      slot.attachments[att.name] = std::move(att);
+    }
+  }
+  if (!slot.attachment.empty() && !slot.attachments.count(slot.attachment))
+    r.Fail(Reader::Join(w, "attachment"), "the slot has no attachment \"" + slot.attachment + "\"");
+  return slot;
+}
+
+void ReadSlots(const Reader& r, const Value& doc, const Regions& regions, SkeletonData& data) {
+  const Value* slots = r.Member(doc, "slots");
+  if (!slots) return;
+  r.Array(*slots, "slots");
+  for (rapidjson::SizeType i = 0; i < slots->Size(); ++i)
+    data.slots.push_back(ReadSlot(r, (*slots)[i], Reader::Index("slots", i), regions, data));
+}
+
+// One key of a rotate, translate, scale or colour timeline: its time, curve and values.
+CurveKey ReadCurveKey(const Reader& r, const Value& key, const std::string& w, Timeline::Kind kind,
+                      float last) {
+  r.Object(key, w);
+  CurveKey ck;
+  ck.time = KeyTime(r, key, w, last);
+  ck.curve = ReadCurve(r, key, w);
+  switch (kind) {
+    case Timeline::Rotate:
+      r.Known(key, w, {"time", "curve", "angle"});
+      ck.v[0] = r.Number(key, "angle", w, 0);
+      break;
+    case Timeline::Translate:
+      r.Known(key, w, {"time", "curve", "x", "y"});
+      ck.v[0] = r.Number(key, "x", w, 0);
+      ck.v[1] = r.Number(key, "y", w, 0);
+      break;
+    case Timeline::Scale:
+      r.Known(key, w, {"time", "curve", "x", "y"});
+      ck.v[0] = r.Number(key, "x", w, 1);
+      ck.v[1] = r.Number(key, "y", w, 1);
+      break;
+    default: {
+      r.Known(key, w, {"time", "curve", "color"});
+      Color c = r.Colour(key, "color", w, Color::white());
+      ck.v[0] = c.r;
+      ck.v[1] = c.g;
+      ck.v[2] = c.b;
+      ck.v[3] = c.a;
+    }
+  }
+  return ck;
+}
+
+// A timeline of curve keys; an empty one is left out.
+void ReadCurveTimeline(const Reader& r, const Value& keys, const std::string& w, Timeline::Kind kind,
+                       int target, AnimationData& anim) {
+  r.Array(keys, w);
+  Timeline tl;
+  tl.kind = kind;
+  tl.target = target;
+  float last = 0;
+  for (rapidjson::SizeType k = 0; k < keys.Size(); ++k) {
+    tl.keys.push_back(ReadCurveKey(r, keys[k], Reader::Index(w, k), kind, last));
+    last = tl.keys.back().time;
+  }
+  if (tl.keys.empty()) return;
+  anim.duration = std::max(anim.duration, tl.keys.back().time);
+  anim.timelines.push_back(std::move(tl));
+}
+
+void ReadAttachmentTimeline(const Reader& r, const Value& keys, const std::string& w, int slot,
+                            const SkeletonData& data, AnimationData& anim) {
+  r.Array(keys, w);
+  Timeline tl;
+  tl.kind = Timeline::Attachment;
+  tl.target = slot;
+  float last = 0;
+  for (rapidjson::SizeType k = 0; k < keys.Size(); ++k) {
+    std::string kw = Reader::Index(w, k);
+    const Value& key = keys[k];
+    r.Object(key, kw);
+    r.Known(key, kw, {"time", "name"});
+    AttachmentKey ak;
+    ak.time = last = KeyTime(r, key, kw, last);
+    ak.name = r.Text(key, "name", kw, false);
+    if (!ak.name.empty() && !data.slots[slot].attachments.count(ak.name))
+      r.Fail(Reader::Join(kw, "name"), "the slot has no attachment \"" + ak.name + "\"");
+    tl.attachmentKeys.push_back(std::move(ak));
+  }
+  if (tl.attachmentKeys.empty()) return;
+  anim.duration = std::max(anim.duration, tl.attachmentKeys.back().time);
+  anim.timelines.push_back(std::move(tl));
+}
+
+void ReadBoneTimelines(const Reader& r, const Value& bs, const std::string& bw, const SkeletonData& data,
+                       AnimationData& anim) {
+  r.Object(bs, bw);
+  for (auto b = bs.MemberBegin(); b != bs.MemberEnd(); ++b) {
+    std::string tw = Reader::Join(bw, b->name.GetString());
+    int bone = data.FindBone(b->name.GetString());
+    if (bone < 0) r.Fail(tw, "no such bone");
+    r.Object(b->value, tw);
+    r.Known(b->value, tw, {"rotate", "translate", "scale"});
+    if (const Value* v = r.Member(b->value, "rotate"))
+      ReadCurveTimeline(r, *v, Reader::Join(tw, "rotate"), Timeline::Rotate, bone, anim);
+    if (const Value* v = r.Member(b->value, "translate"))
+      ReadCurveTimeline(r, *v, Reader::Join(tw, "translate"), Timeline::Translate, bone, anim);
+    if (const Value* v = r.Member(b->value, "scale"))
+      ReadCurveTimeline(r, *v, Reader::Join(tw, "scale"), Timeline::Scale, bone, anim);
+  }
+}
+
+void ReadSlotTimelines(const Reader& r, const Value& ss, const std::string& sw, const SkeletonData& data,
+                       AnimationData& anim) {
+  r.Object(ss, sw);
+  for (auto s = ss.MemberBegin(); s != ss.MemberEnd(); ++s) {
+    std::string tw = Reader::Join(sw, s->name.GetString());
+    int slot = data.FindSlot(s->name.GetString());
+    if (slot < 0) r.Fail(tw, "no such slot");
+    r.Object(s->value, tw);
+    r.Known(s->value, tw, {"color", "attachment"});
+    if (const Value* v = r.Member(s->value, "color"))
+      ReadCurveTimeline(r, *v, Reader::Join(tw, "color"), Timeline::Color, slot, anim);
+    if (const Value* v = r.Member(s->value, "attachment"))
+      ReadAttachmentTimeline(r, *v, Reader::Join(tw, "attachment"), slot, data, anim);
+  }
+}
+
+void ReadAnimations(const Reader& r, const Value& doc, SkeletonData& data) {
+  const Value* anims = r.Member(doc, "animations");
+  if (!anims) return;
+  r.Object(*anims, "animations");
+  for (auto it = anims->MemberBegin(); it != anims->MemberEnd(); ++it) {
+    AnimationData anim;
+    anim.name = it->name.GetString();
+    std::string w = Reader::Join("animations", anim.name);
+    const Value& a = it->value;
+    r.Object(a, w);
+    r.Known(a, w, {"bones", "slots"});
+    if (const Value* bs = r.Member(a, "bones"))
+      ReadBoneTimelines(r, *bs, Reader::Join(w, "bones"), data, anim);
+    if (const Value* ss = r.Member(a, "slots"))
+      ReadSlotTimelines(r, *ss, Reader::Join(w, "slots"), data, anim);
+    data.animations.push_back(std::move(anim));
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view json, const std::string& source) {
   Reader r(source);
   rapidjson::Document doc;
@@ -177,221 +436,11 @@ std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view json, const s
   r.Object(doc, "");
   r.Known(doc, "", {"skeleton", "regions", "bones", "slots", "animations"});
   auto data = std::make_shared<SkeletonData>();
-
-  if (const Value* s = r.Member(doc, "skeleton")) {
-    r.Object(*s, "skeleton");
-    r.Known(*s, "skeleton", {"name", "atlas"});
-    data->name = r.Text(*s, "name", "skeleton", false);
-    data->atlas = r.Text(*s, "atlas", "skeleton", false);
-  }
-
-  std::map<std::string, Rect, std::less<>> regions;
-  if (const Value* rs = r.Member(doc, "regions")) {
-    r.Object(*rs, "regions");
-    for (auto it = rs->MemberBegin(); it != rs->MemberEnd(); ++it) {
-      std::string w = Reader::Join("regions", it->name.GetString());
-      const Value& a = it->value;
-      if (!a.IsArray() || a.Size() != 4) r.Fail(w, "expected [x, y, width, height] in atlas pixels");
-      float p[4];
-      for (rapidjson::SizeType i = 0; i < 4; ++i) {
-        if (!a[i].IsNumber() || !std::isfinite(a[i].GetDouble()) || a[i].GetDouble() < 0 ||
-            a[i].GetDouble() > 1e6)
-          r.Fail(Reader::Index(w, i), "expected a number from 0 to 1000000");
-        p[i] = float(a[i].GetDouble());
-      }
-      regions[it->name.GetString()] = Rect{p[0], p[1], p[2], p[3]};
-    }
-  }
-
-  const Value* bones = r.Member(doc, "bones");
-  if (!bones) r.Fail("bones", "missing (a skeleton has at least its root bone)");
-  r.Array(*bones, "bones");
-  if (bones->Empty()) r.Fail("bones", "a skeleton has at least its root bone");
-  for (rapidjson::SizeType i = 0; i < bones->Size(); ++i) {
-    std::string w = Reader::Index("bones", i);
-    const Value& b = (*bones)[i];
-    r.Object(b, w);
-    r.Known(b, w, {"name", "parent", "x", "y", "rotation", "scaleX", "scaleY", "length"});
-    BoneData bone;
-    bone.name = r.Text(b, "name", w, true);
-    if (data->FindBone(bone.name) >= 0)
-      r.Fail(Reader::Join(w, "name"), "a second bone named \"" + bone.name + "\"");
-    std::string parent = r.Text(b, "parent", w, false);
-    if (i == 0 && !parent.empty()) r.Fail(Reader::Join(w, "parent"), "the first bone is the root");
-    if (i > 0) {
-      if (parent.empty()) r.Fail(Reader::Join(w, "parent"), "missing (only the first bone is a root)");
-      bone.parent = data->FindBone(parent);
-      if (bone.parent < 0) r.Fail(Reader::Join(w, "parent"), "no earlier bone named \"" + parent + "\"");
-    }
-    bone.x = r.Number(b, "x", w, 0);
-    bone.y = r.Number(b, "y", w, 0);
-    bone.rotation = r.Number(b, "rotation", w, 0);
-    bone.scaleX = r.Number(b, "scaleX", w, 1);
-    bone.scaleY = r.Number(b, "scaleY", w, 1);
-    bone.length = r.Number(b, "length", w, 0);
-    data->bones.push_back(std::move(bone));
-  }
-
-  if (const Value* slots = r.Member(doc, "slots")) {
-    r.Array(*slots, "slots");
-    for (rapidjson::SizeType i = 0; i < slots->Size(); ++i) {
-      std::string w = Reader::Index("slots", i);
-      const Value& s = (*slots)[i];
-      r.Object(s, w);
-      r.Known(s, w, {"name", "bone", "color", "attachment", "attachments"});
-      SlotData slot;
-      slot.name = r.Text(s, "name", w, true);
-      if (data->FindSlot(slot.name) >= 0)
-        r.Fail(Reader::Join(w, "name"), "a second slot named \"" + slot.name + "\"");
-      std::string bone = r.Text(s, "bone", w, true);
-      slot.bone = data->FindBone(bone);
-      if (slot.bone < 0) r.Fail(Reader::Join(w, "bone"), "no bone named \"" + bone + "\"");
-      slot.color = r.Colour(s, "color", w, Color::white());
-      slot.attachment = r.Text(s, "attachment", w, false);
-      if (const Value* as = r.Member(s, "attachments")) {
-        std::string aw = Reader::Join(w, "attachments");
-        r.Object(*as, aw);
-        for (auto it = as->MemberBegin(); it != as->MemberEnd(); ++it) {
-          std::string ew = Reader::Join(aw, it->name.GetString());
-          const Value& a = it->value;
-          r.Object(a, ew);
-          r.Known(a, ew, {"region", "x", "y", "rotation", "scaleX", "scaleY", "width", "height", "color"});
-          RegionAttachment att;
-          att.name = it->name.GetString();
-          std::string region = r.Text(a, "region", ew, false);
-          if (region.empty()) region = att.name;
-          auto found = regions.find(region);
-          if (found == regions.end())
-            r.Fail(Reader::Join(ew, "region"), "no region named \"" + region + "\"");
-          att.region = found->second;
-          att.regionName = region;
-          att.x = r.Number(a, "x", ew, 0);
-          att.y = r.Number(a, "y", ew, 0);
-          att.rotation = r.Number(a, "rotation", ew, 0);
-          att.scaleX = r.Number(a, "scaleX", ew, 1);
-          att.scaleY = r.Number(a, "scaleY", ew, 1);
-          att.width = r.Number(a, "width", ew, att.region.width);
-          att.height = r.Number(a, "height", ew, att.region.height);
-          att.color = r.Colour(a, "color", ew, Color::white());
-          slot.attachments[att.name] = std::move(att);
-        }
-      }
-      if (!slot.attachment.empty() && !slot.attachments.count(slot.attachment))
-        r.Fail(Reader::Join(w, "attachment"), "the slot has no attachment \"" + slot.attachment + "\"");
-      data->slots.push_back(std::move(slot));
-    }
-  }
-
-  if (const Value* anims = r.Member(doc, "animations")) {
-    r.Object(*anims, "animations");
-    for (auto it = anims->MemberBegin(); it != anims->MemberEnd(); ++it) {
-      AnimationData anim;
-      anim.name = it->name.GetString();
-      std::string w = Reader::Join("animations", anim.name);
-      const Value& a = it->value;
-      r.Object(a, w);
-      r.Known(a, w, {"bones", "slots"});
-      auto curveKeys = [&](const Value& keys, const std::string& kw, Timeline::Kind kind, int target) {
-        r.Array(keys, kw);
-        Timeline tl;
-        tl.kind = kind;
-        tl.target = target;
-        float last = 0;
-        for (rapidjson::SizeType k = 0; k < keys.Size(); ++k) {
-          std::string keyWhere = Reader::Index(kw, k);
-          const Value& key = keys[k];
-          r.Object(key, keyWhere);
-          CurveKey ck;
-          ck.time = last = KeyTime(r, key, keyWhere, last);
-          ck.curve = ReadCurve(r, key, keyWhere);
-          switch (kind) {
-            case Timeline::Rotate:
-              r.Known(key, keyWhere, {"time", "curve", "angle"});
-              ck.v[0] = r.Number(key, "angle", keyWhere, 0);
-              break;
-            case Timeline::Translate:
-              r.Known(key, keyWhere, {"time", "curve", "x", "y"});
-              ck.v[0] = r.Number(key, "x", keyWhere, 0);
-              ck.v[1] = r.Number(key, "y", keyWhere, 0);
-              break;
-            case Timeline::Scale:
-              r.Known(key, keyWhere, {"time", "curve", "x", "y"});
-              ck.v[0] = r.Number(key, "x", keyWhere, 1);
-              ck.v[1] = r.Number(key, "y", keyWhere, 1);
-              break;
-            default: {
-              r.Known(key, keyWhere, {"time", "curve", "color"});
-              Color c = r.Colour(key, "color", keyWhere, Color::white());
-              ck.v[0] = c.r;
-              ck.v[1] = c.g;
-              ck.v[2] = c.b;
-              ck.v[3] = c.a;
-            }
-          }
-          tl.keys.push_back(ck);
-        }
-        if (!tl.keys.empty()) {
-          anim.duration = std::max(anim.duration, tl.keys.back().time);
-          anim.timelines.push_back(std::move(tl));
-        }
-      };
-      if (const Value* bs = r.Member(a, "bones")) {
-        std::string bw = Reader::Join(w, "bones");
-        r.Object(*bs, bw);
-        for (auto b = bs->MemberBegin(); b != bs->MemberEnd(); ++b) {
-          std::string tw = Reader::Join(bw, b->name.GetString());
-          int bone = data->FindBone(b->name.GetString());
-          if (bone < 0) r.Fail(tw, "no such bone");
-          r.Object(b->value, tw);
-          r.Known(b->value, tw, {"rotate", "translate", "scale"});
-          if (const Value* v = r.Member(b->value, "rotate"))
-            curveKeys(*v, Reader::Join(tw, "rotate"), Timeline::Rotate, bone);
-          if (const Value* v = r.Member(b->value, "translate"))
-            curveKeys(*v, Reader::Join(tw, "translate"), Timeline::Translate, bone);
-          if (const Value* v = r.Member(b->value, "scale"))
-            curveKeys(*v, Reader::Join(tw, "scale"), Timeline::Scale, bone);
-        }
-      }
-      if (const Value* ss = r.Member(a, "slots")) {
-        std::string sw = Reader::Join(w, "slots");
-        r.Object(*ss, sw);
-        for (auto s = ss->MemberBegin(); s != ss->MemberEnd(); ++s) {
-          std::string tw = Reader::Join(sw, s->name.GetString());
-          int slot = data->FindSlot(s->name.GetString());
-          if (slot < 0) r.Fail(tw, "no such slot");
-          r.Object(s->value, tw);
-          r.Known(s->value, tw, {"color", "attachment"});
-          if (const Value* v = r.Member(s->value, "color"))
-            curveKeys(*v, Reader::Join(tw, "color"), Timeline::Color, slot);
-          if (const Value* v = r.Member(s->value, "attachment")) {
-            std::string aw = Reader::Join(tw, "attachment");
-            r.Array(*v, aw);
-            Timeline tl;
-            tl.kind = Timeline::Attachment;
-            tl.target = slot;
-            float last = 0;
-            for (rapidjson::SizeType k = 0; k < v->Size(); ++k) {
-              std::string kw = Reader::Index(aw, k);
-              const Value& key = (*v)[k];
-              r.Object(key, kw);
-              r.Known(key, kw, {"time", "name"});
-              AttachmentKey ak;
-              ak.time = last = KeyTime(r, key, kw, last);
-              ak.name = r.Text(key, "name", kw, false);
-              if (!ak.name.empty() && !data->slots[slot].attachments.count(ak.name))
-                r.Fail(Reader::Join(kw, "name"), "the slot has no attachment \"" + ak.name + "\"");
-              tl.attachmentKeys.push_back(std::move(ak));
-            }
-            if (!tl.attachmentKeys.empty()) {
-              anim.duration = std::max(anim.duration, tl.attachmentKeys.back().time);
-              anim.timelines.push_back(std::move(tl));
-            }
-          }
-        }
-      }
-      data->animations.push_back(std::move(anim));
-    }
-  }
+  ReadHeader(r, doc, *data);
+  Regions regions = ReadRegions(r, doc);
+  ReadBones(r, doc, *data);
+  ReadSlots(r, doc, regions, *data);
+  ReadAnimations(r, doc, *data);
   return data;
 }
 

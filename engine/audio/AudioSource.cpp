@@ -45,7 +45,7 @@ AudioSource* AudioSource::PlayClipAtPoint(const std::shared_ptr<AudioClip>& clip
   if (!clip) return nullptr;
   App* app = App::Current();
   if (!app) return nullptr;
-  SceneObject* go = app->scene().CreateObject("One shot audio");
+  SceneObject* go = app->scene().CreateObject("Point sound");
   go->node()->SetPosition(position);
   auto* source = go->AddComponent<AudioSource>();
   source->m_DestroyWhenDone = true;

@@ -32,7 +32,7 @@ class AudioSource final : public Component {
   void Stop();
   bool isPlaying() const;
 
-  // Plays `clip` once on a new object "One shot audio" at `position`, destroyed once the clip ends.
+  // Plays `clip` once on a new object "Point sound" at `position`, destroyed once the clip ends.
   static AudioSource* PlayClipAtPoint(const std::shared_ptr<AudioClip>& clip, const Vector3& position,
                                       float volume = 1);
 

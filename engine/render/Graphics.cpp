@@ -158,13 +158,24 @@ struct WorldItem {
   const void* mesh;
 };
 
-}  // namespace
+// A quad of the local plane (corners top-left, top-right, bottom-right, bottom-left) seen through
+// the view.
+void AddWorldQuad(DrawList& list, const WorldView& view, const glm::mat4& localToWorld,
+                  const std::shared_ptr<Texture2D>& tex, const Vector3 (&local)[4], const Vector2 (&uv)[4],
+                  Color32 col) {
+  Vector2 p[4];
+  for (int k = 0; k < 4; ++k) {
+    Vector3 sp = view.ToScreen(Vector3(localToWorld * glm::vec4(local[k], 1)));
+    p[k] = {sp.x, sp.y};
+  }
+  list.AddQuad(tex, p, uv, col);
+}
 
 // A sprite renderer with a material: the material's main texture, when set, is shown whole in
 // place of the sprite's; the texture offset moves the texture coordinates (u right, v up) and the
 // texture repeats, so the quad is cut at the seams into up to four parts, each drawn from one tile.
-void Graphics::DrawMaterialSprite(DrawList& list, const WorldView& view, const SpriteRenderer& r,
-                                  const glm::mat4& localToWorld, const glm::vec4& bounds) {
+void DrawMaterialSprite(DrawList& list, const WorldView& view, const SpriteRenderer& r,
+                        const glm::mat4& localToWorld, const glm::vec4& bounds) {
   const Material& mat = r.material;
   const std::shared_ptr<Texture2D>& tex = mat.mainTexture ? mat.mainTexture : r.sprite->texture();
   float tw = float(std::max(1, tex->width())), th = float(std::max(1, tex->height()));
@@ -197,19 +208,65 @@ void Graphics::DrawMaterialSprite(DrawList& list, const WorldView& view, const S
     for (int j = 0; j < nv; ++j) {
       float ax = x0 + (x1 - x0) * us[i].from, bx = x0 + (x1 - x0) * us[i].to;
       float ay = y0 + (y1 - y0) * vs[j].from, by = y0 + (y1 - y0) * vs[j].to;
-      // Corners top-left, top-right, bottom-right, bottom-left; texture v counts from the top.
       const Vector3 local[4] = {{ax, by, 0}, {bx, by, 0}, {bx, ay, 0}, {ax, ay, 0}};
+      // Texture v counts from the top.
       float tu0 = us[i].t0, tu1 = us[i].t1, tvTop = 1 - vs[j].t1, tvBottom = 1 - vs[j].t0;
       const Vector2 uv[4] = {{tu0, tvTop}, {tu1, tvTop}, {tu1, tvBottom}, {tu0, tvBottom}};
-      Vector2 p[4];
-      for (int k = 0; k < 4; ++k) {
-        Vector3 sp = view.ToScreen(Vector3(localToWorld * glm::vec4(local[k], 1)));
-        p[k] = {sp.x, sp.y};
-      }
-      list.AddQuad(tex, p, uv, col);
+      AddWorldQuad(list, view, localToWorld, tex, local, uv, col);
     }
 }
 
+// A sprite renderer's quad: its sprite's rectangle around the pivot, in units of pixelsPerUnit,
+// flipped as asked; with a material, drawn as the material says.
+void DrawSprite(DrawList& list, const WorldView& view, const SpriteRenderer& r) {
+  const Material& mat = r.material;
+  float ppu = r.pixelsPerUnit > 0 ? r.pixelsPerUnit : 100;
+  // Without a sprite, the material's texture is the shape, pivoted at its centre.
+  bool hasSprite = r.sprite && r.sprite->texture();
+  Rect sr = hasSprite ? r.sprite->rect()
+                      : Rect{0, 0, float(mat.mainTexture->width()), float(mat.mainTexture->height())};
+  Vector2 pivot = hasSprite ? r.sprite->pivot() : Vector2(sr.width / 2, sr.height / 2);
+  float x0 = -pivot.x / ppu, x1 = (sr.width - pivot.x) / ppu;
+  float y0 = -pivot.y / ppu, y1 = (sr.height - pivot.y) / ppu;
+  if (r.flipX) std::swap(x0, x1);
+  if (r.flipY) std::swap(y0, y1);
+  glm::mat4 m = r.node()->localToWorldMatrix();
+  if (mat.mainTexture || mat.mainTextureOffset != Vector2(0, 0)) {
+    DrawMaterialSprite(list, view, r, m, {x0, y0, x1, y1});
+    return;
+  }
+  const std::shared_ptr<Texture2D>& tex = r.sprite->texture();
+  float tw = float(std::max(1, tex->width())), th = float(std::max(1, tex->height()));
+  // Sprite rectangles count from the texture's bottom; texture rows (and v) from its top.
+  float u0 = sr.x / tw, u1 = (sr.x + sr.width) / tw;
+  float v0 = 1.0f - (sr.y + sr.height) / th, v1 = 1.0f - sr.y / th;
+  const Vector3 local[4] = {{x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}, {x0, y0, 0}};
+  const Vector2 uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+  AddWorldQuad(list, view, m, tex, local, uv, Color32::From(r.color));
+}
+
+// A submitted mesh's triangles seen through the view (without indices, whole triangles of its
+// vertices in order).
+void DrawWorldMesh(DrawList& list, const WorldView& view, const WorldMesh& mesh,
+                   const glm::mat4& localToWorld, std::vector<Vertex>& scratch) {
+  scratch.resize(mesh.vertices.size());
+  for (size_t i = 0; i < scratch.size(); ++i) {
+    const WorldVertex& wv = mesh.vertices[i];
+    Vector3 sp = view.ToScreen(Vector3(localToWorld * glm::vec4(wv.position, 1)));
+    scratch[i] = {{sp.x, sp.y}, wv.color, wv.uv};
+  }
+  if (mesh.indices.empty()) {
+    size_t whole = scratch.size() / 3 * 3;
+    list.AddTriangles(mesh.texture, std::span<const Vertex>(scratch.data(), whole));
+  } else {
+    list.AddTriangles(mesh.texture, scratch, mesh.indices);
+  }
+}
+
+}  // namespace
+
+// The world's sprites and submitted meshes the camera's mask sees, by sorting order, then farthest
+// first, then in the order they came.
 void Graphics::DrawWorld(DrawList& list, const WorldView& view, int32_t cullingMask) {
   auto sees = [cullingMask](int layer) { return Camera::MaskHas(cullingMask, layer); };
   std::vector<WorldItem> items;
@@ -239,51 +296,10 @@ void Graphics::DrawWorld(DrawList& list, const WorldView& view, int32_t cullingM
   std::vector<Vertex> scratch;
   for (const WorldItem& item : items) {
     if (item.sprite) {
-      const SpriteRenderer& r = *item.sprite;
-      const Material& mat = r.material;
-      float ppu = r.pixelsPerUnit > 0 ? r.pixelsPerUnit : 100;
-      // Without a sprite, the material's texture is the shape, pivoted at its centre.
-      bool hasSprite = r.sprite && r.sprite->texture();
-      Rect sr = hasSprite ? r.sprite->rect()
-                          : Rect{0, 0, float(mat.mainTexture->width()), float(mat.mainTexture->height())};
-      Vector2 pivot = hasSprite ? r.sprite->pivot() : Vector2(sr.width / 2, sr.height / 2);
-      float x0 = -pivot.x / ppu, x1 = (sr.width - pivot.x) / ppu;
-      float y0 = -pivot.y / ppu, y1 = (sr.height - pivot.y) / ppu;
-      if (r.flipX) std::swap(x0, x1);
-      if (r.flipY) std::swap(y0, y1);
-      glm::mat4 m = r.node()->localToWorldMatrix();
-      if (mat.mainTexture || mat.mainTextureOffset != Vector2(0, 0)) {
-        DrawMaterialSprite(list, view, r, m, {x0, y0, x1, y1});
-        continue;
-      }
-      const std::shared_ptr<Texture2D>& tex = r.sprite->texture();
-      float tw = float(std::max(1, tex->width())), th = float(std::max(1, tex->height()));
-      // Sprite rectangles count from the texture's bottom; texture rows (and v) from its top.
-      float u0 = sr.x / tw, u1 = (sr.x + sr.width) / tw;
-      float v0 = 1.0f - (sr.y + sr.height) / th, v1 = 1.0f - sr.y / th;
-      Color32 col = Color32::From(r.color);
-      const Vector3 local[4] = {{x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}, {x0, y0, 0}};
-      const Vector2 uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-      Vector2 p[4];
-      for (int i = 0; i < 4; ++i) {
-        Vector3 sp = view.ToScreen(Vector3(m * glm::vec4(local[i], 1)));
-        p[i] = {sp.x, sp.y};
-      }
-      list.AddQuad(tex, p, uv, col);
+      DrawSprite(list, view, *item.sprite);
     } else {
       const Submitted& sm = *static_cast<const Submitted*>(item.mesh);
-      scratch.resize(sm.mesh.vertices.size());
-      for (size_t i = 0; i < scratch.size(); ++i) {
-        const WorldVertex& wv = sm.mesh.vertices[i];
-        Vector3 sp = view.ToScreen(Vector3(sm.localToWorld * glm::vec4(wv.position, 1)));
-        scratch[i] = {{sp.x, sp.y}, wv.color, wv.uv};
-      }
-      if (sm.mesh.indices.empty()) {
-        size_t whole = scratch.size() / 3 * 3;
-        list.AddTriangles(sm.mesh.texture, std::span<const Vertex>(scratch.data(), whole));
-      } else {
-        list.AddTriangles(sm.mesh.texture, scratch, sm.mesh.indices);
-      }
+      DrawWorldMesh(list, view, sm.mesh, sm.localToWorld, scratch);
     }
   }
 }

@@ -92,8 +92,6 @@ class Graphics {
     glm::mat4 localToWorld;
   };
   void DrawWorld(DrawList& list, const WorldView& view, int32_t cullingMask);
-  void DrawMaterialSprite(DrawList& list, const WorldView& view, const SpriteRenderer& r,
-                          const glm::mat4& localToWorld, const glm::vec4& bounds);
   void DrawUserInterface(DrawList& list);
   void DrawGizmos(DrawList& list, const WorldView& view);
   void DrawImmediate(DrawList& list);

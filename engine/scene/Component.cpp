@@ -49,7 +49,7 @@ void Component::SetEnabled(bool enabled) {
 
 TaskHandle Component::StartCoroutine(Task task) {
   if (!m_Object || IsDestroyed() || !m_Object->activeInHierarchy()) {
-    LogError("Coroutine couldn't be started because the game object '" + name() + "' is inactive!");
+    LogError("task not started: the scene object '" + name() + "' is inactive or destroyed");
     return TaskHandle();
   }
   return app().tasks().Start(std::move(task), this);

@@ -127,38 +127,62 @@ class Builder {
     return {float(v[0].GetDouble()), float(v[1].GetDouble()), v.Size() == 3 ? float(v[2].GetDouble()) : 0.0f};
   }
 
+  // One object entry, section by section: what it is, where it goes, its own fields, its transform,
+  // its components, its children.
   SceneObject* BuildObject(const rapidjson::Value& v, Node* parent, const std::string& parentPath,
                            const std::string& where0, int depth, std::vector<SceneObject*>* roots) {
     if (depth > kMaxDepth)
       Fail(where0, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
     if (!v.IsObject()) Fail(where0, "an object entry must be a JSON object");
-    static const char* kKeys[] = {
-        "name",  "active",    "layer",     "tag",   "rect", "dontDestroyOnLoad", "position", "rotation",
-        "scale", "anchorMin", "anchorMax", "pivot", "size", "anchoredPosition",  "children", "components"};
+    std::string name = ReadName(v, where0);
+    std::string where = where0 + " \"" + name + "\"";
+    CheckObjectMembers(v, where);
+    SceneObject* o = PlaceObject(v, name, where, parent, roots);
+    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    m_Refs.byPath.emplace(path, o);  // the first of equal names wins, as a path lookup finds it
+    ReadObjectFields(v, o, where);
+    ReadTransform(v, o, where);
+    ReadComponents(v, o, where);
+    ReadChildren(v, o, path, where, depth);
+    return o;
+  }
+
+  std::string ReadName(const rapidjson::Value& v, const std::string& where0) {
     auto nameIt = v.FindMember("name");
     if (nameIt == v.MemberEnd() || !nameIt->value.IsString()) Fail(where0, "\"name\" (a string) is required");
     std::string name(nameIt->value.GetString(), nameIt->value.GetStringLength());
-    std::string where = where0 + " \"" + name + "\"";
-    if (name.find('/') != std::string::npos) Fail(where, "a name cannot hold \"/\" (it separates paths)");
+    if (name.find('/') != std::string::npos)
+      Fail(where0 + " \"" + name + "\"", "a name cannot hold \"/\" (it separates paths)");
+    return name;
+  }
+
+  void CheckObjectMembers(const rapidjson::Value& v, const std::string& where) {
+    static const char* kKeys[] = {
+        "name",  "active",    "layer",     "tag",   "rect", "dontDestroyOnLoad", "position", "rotation",
+        "scale", "anchorMin", "anchorMax", "pivot", "size", "anchoredPosition",  "children", "components"};
     for (auto& m : v.GetObject()) {
       std::string_view k(m.name.GetString(), m.name.GetStringLength());
       bool known = false;
       for (const char* key : kKeys) known = known || k == key;
       if (!known) Fail(where, "unknown member \"" + std::string(k) + "\"");
     }
-    bool rect = false;
-    if (auto it = v.FindMember("rect"); it != v.MemberEnd()) {
-      if (!it->value.IsBool()) Fail(where, "\"rect\" must be true or false");
-      rect = it->value.GetBool();
-    }
-    bool active = true;
-    if (auto it = v.FindMember("active"); it != v.MemberEnd()) {
-      if (!it->value.IsBool()) Fail(where, "\"active\" must be true or false");
-      active = it->value.GetBool();
-    }
+  }
+
+  bool ReadFlag(const rapidjson::Value& v, const char* key, bool fallback, const std::string& where) {
+    auto it = v.FindMember(key);
+    if (it == v.MemberEnd()) return fallback;
+    if (!it->value.IsBool()) Fail(where, std::string("\"") + key + "\" must be true or false");
+    return it->value.GetBool();
+  }
+
+  // Makes the object ("rect", "active") under its parent; a root is built inactive and activated once
+  // the whole document is.
+  SceneObject* PlaceObject(const rapidjson::Value& v, const std::string& name, const std::string& where,
+                           Node* parent, std::vector<SceneObject*>* roots) {
+    bool rect = ReadFlag(v, "rect", false, where);
+    bool active = ReadFlag(v, "active", true, where);
     SceneObject* o = m_App.scene().CreateObject(name, nullptr, rect);
     if (roots) {
-      // Built inactive, activated once complete.
       o->SetActive(false);
       roots->push_back(o);
       m_RootActive.push_back(active);
@@ -167,9 +191,11 @@ class Builder {
       o->node()->SetParent(parent, false);
       o->SetActive(active);
     }
-    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
-    m_Refs.byPath.emplace(path, o);  // the first of equal names wins, as a path lookup finds it
+    return o;
+  }
 
+  // "layer", "tag", "dontDestroyOnLoad".
+  void ReadObjectFields(const rapidjson::Value& v, SceneObject* o, const std::string& where) {
     if (auto it = v.FindMember("layer"); it != v.MemberEnd()) {
       if (!it->value.IsInt() || it->value.GetInt() < 0 || it->value.GetInt() > 31)
         Fail(where, "\"layer\" must be an integer 0..31");
@@ -179,79 +205,93 @@ class Builder {
       if (!it->value.IsString()) Fail(where, "\"tag\" must be a string");
       o->tag = it->value.GetString();
     }
-    if (auto it = v.FindMember("dontDestroyOnLoad"); it != v.MemberEnd()) {
-      if (!it->value.IsBool()) Fail(where, "\"dontDestroyOnLoad\" must be true or false");
-      o->dontDestroyOnLoad = it->value.GetBool();
-    }
+    if (v.HasMember("dontDestroyOnLoad"))
+      o->dontDestroyOnLoad = ReadFlag(v, "dontDestroyOnLoad", false, where);
+  }
+
+  // "rotation", "scale", then the position: anchors, pivot, size and anchored position on a rect.
+  void ReadTransform(const rapidjson::Value& v, SceneObject* o, const std::string& where) {
     Node* n = o->node();
     if (auto it = v.FindMember("rotation"); it != v.MemberEnd())
       n->SetLocalEulerAngles(V3(*this, it->value, where, "rotation"));
     if (auto it = v.FindMember("scale"); it != v.MemberEnd())
       n->SetLocalScale(V3(*this, it->value, where, "scale"));
     if (RectNode* r = o->rectNode()) {
-      if (auto it = v.FindMember("anchorMin"); it != v.MemberEnd())
-        r->anchorMin = V2(*this, it->value, where, "anchorMin");
-      if (auto it = v.FindMember("anchorMax"); it != v.MemberEnd())
-        r->anchorMax = V2(*this, it->value, where, "anchorMax");
-      if (auto it = v.FindMember("pivot"); it != v.MemberEnd())
-        r->pivot = V2(*this, it->value, where, "pivot");
-      if (auto it = v.FindMember("size"); it != v.MemberEnd())
-        r->sizeDelta = V2(*this, it->value, where, "size");
-      bool hasAnchored = v.HasMember("anchoredPosition"), hasPosition = v.HasMember("position");
-      if (hasAnchored && hasPosition) Fail(where, "give \"anchoredPosition\" or \"position\", not both");
-      if (hasAnchored)
-        r->SetAnchoredPosition3D(V3(*this, v["anchoredPosition"], where, "anchoredPosition", true));
-      else if (hasPosition)
-        r->SetLocalPosition(V3(*this, v["position"], where, "position"));
-      else
-        r->Relayout();
-    } else {
-      for (const char* key : {"anchorMin", "anchorMax", "pivot", "size", "anchoredPosition"})
-        if (v.HasMember(key)) Fail(where, std::string("\"") + key + "\" needs \"rect\": true");
-      if (auto it = v.FindMember("position"); it != v.MemberEnd())
-        n->SetLocalPosition(V3(*this, it->value, where, "position"));
+      ReadRectTransform(v, r, where);
+      return;
     }
+    for (const char* key : {"anchorMin", "anchorMax", "pivot", "size", "anchoredPosition"})
+      if (v.HasMember(key)) Fail(where, std::string("\"") + key + "\" needs \"rect\": true");
+    if (auto it = v.FindMember("position"); it != v.MemberEnd())
+      n->SetLocalPosition(V3(*this, it->value, where, "position"));
+  }
 
-    if (auto it = v.FindMember("components"); it != v.MemberEnd()) {
-      if (!it->value.IsArray()) Fail(where, "\"components\" must be an array");
-      const ComponentRegistry& registry = m_App.Get<ComponentRegistry>();
-      for (rapidjson::SizeType i = 0; i < it->value.Size(); ++i) {
-        const auto& c = it->value[i];
-        std::string cw = where + " > components[" + std::to_string(i) + "]";
-        if (!c.IsObject()) Fail(cw, "a component entry must be a JSON object");
-        auto t = c.FindMember("type");
-        if (t == c.MemberEnd() || !t->value.IsString()) Fail(cw, "\"type\" (a string) is required");
-        std::string typeName = t->value.GetString();
-        cw += " " + typeName;
-        for (auto& m : c.GetObject()) {
-          std::string_view k(m.name.GetString(), m.name.GetStringLength());
-          if (k != "type" && k != "enabled" && k != "fields")
-            Fail(cw, "unknown member \"" + std::string(k) + "\"");
-        }
-        const ComponentType* type = registry.Find(typeName);
-        if (!type) Fail(cw, "unknown component type \"" + typeName + "\"");
-        std::unique_ptr<Component> made = type->Create();
-        if (!made) Fail(cw, "the factory of " + typeName + " made nothing");
-        Component* comp = o->AddComponent(std::move(made));
-        if (auto e = c.FindMember("enabled"); e != c.MemberEnd()) {
-          if (!e->value.IsBool()) Fail(cw, "\"enabled\" must be true or false");
-          comp->SetEnabled(e->value.GetBool());
-        }
-        const rapidjson::Value* fields = nullptr;
-        if (auto f = c.FindMember("fields"); f != c.MemberEnd()) {
-          if (!f->value.IsObject()) Fail(cw, "\"fields\" must be an object of field name to value");
-          fields = &f->value;
-        }
-        m_Pending.push_back({comp, type, fields, cw});
-      }
+  void ReadRectTransform(const rapidjson::Value& v, RectNode* r, const std::string& where) {
+    if (auto it = v.FindMember("anchorMin"); it != v.MemberEnd())
+      r->anchorMin = V2(*this, it->value, where, "anchorMin");
+    if (auto it = v.FindMember("anchorMax"); it != v.MemberEnd())
+      r->anchorMax = V2(*this, it->value, where, "anchorMax");
+    if (auto it = v.FindMember("pivot"); it != v.MemberEnd()) r->pivot = V2(*this, it->value, where, "pivot");
+    if (auto it = v.FindMember("size"); it != v.MemberEnd())
+      r->sizeDelta = V2(*this, it->value, where, "size");
+    bool hasAnchored = v.HasMember("anchoredPosition"), hasPosition = v.HasMember("position");
+    if (hasAnchored && hasPosition) Fail(where, "give \"anchoredPosition\" or \"position\", not both");
+    if (hasAnchored)
+      r->SetAnchoredPosition3D(V3(*this, v["anchoredPosition"], where, "anchoredPosition", true));
+    else if (hasPosition)
+      r->SetLocalPosition(V3(*this, v["position"], where, "position"));
+    else
+      r->Relayout();
+  }
+
+  void ReadComponents(const rapidjson::Value& v, SceneObject* o, const std::string& where) {
+    auto it = v.FindMember("components");
+    if (it == v.MemberEnd()) return;
+    if (!it->value.IsArray()) Fail(where, "\"components\" must be an array");
+    const ComponentRegistry& registry = m_App.Get<ComponentRegistry>();
+    for (rapidjson::SizeType i = 0; i < it->value.Size(); ++i)
+      ReadComponent(it->value[i], o, registry, where + " > components[" + std::to_string(i) + "]");
+  }
+
+  // One component entry: made by its type's factory, enabled or not; its fields are set once every
+  // object of the document exists (SetFields), so references can reach any of them.
+  void ReadComponent(const rapidjson::Value& c, SceneObject* o, const ComponentRegistry& registry,
+                     std::string cw) {
+    if (!c.IsObject()) Fail(cw, "a component entry must be a JSON object");
+    auto t = c.FindMember("type");
+    if (t == c.MemberEnd() || !t->value.IsString()) Fail(cw, "\"type\" (a string) is required");
+    std::string typeName = t->value.GetString();
+    cw += " " + typeName;
+    for (auto& m : c.GetObject()) {
+      std::string_view k(m.name.GetString(), m.name.GetStringLength());
+      if (k != "type" && k != "enabled" && k != "fields")
+        Fail(cw, "unknown member \"" + std::string(k) + "\"");
     }
-    if (auto it = v.FindMember("children"); it != v.MemberEnd()) {
-      if (!it->value.IsArray()) Fail(where, "\"children\" must be an array");
-      for (rapidjson::SizeType i = 0; i < it->value.Size(); ++i)
-        BuildObject(it->value[i], n, path, where + " > children[" + std::to_string(i) + "]", depth + 1,
-                    nullptr);
+    const ComponentType* type = registry.Find(typeName);
+    if (!type) Fail(cw, "unknown component type \"" + typeName + "\"");
+    std::unique_ptr<Component> made = type->Create();
+    if (!made) Fail(cw, "the factory of " + typeName + " made nothing");
+    Component* comp = o->AddComponent(std::move(made));
+    if (auto e = c.FindMember("enabled"); e != c.MemberEnd()) {
+      if (!e->value.IsBool()) Fail(cw, "\"enabled\" must be true or false");
+      comp->SetEnabled(e->value.GetBool());
     }
-    return o;
+    const rapidjson::Value* fields = nullptr;
+    if (auto f = c.FindMember("fields"); f != c.MemberEnd()) {
+      if (!f->value.IsObject()) Fail(cw, "\"fields\" must be an object of field name to value");
+      fields = &f->value;
+    }
+    m_Pending.push_back({comp, type, fields, cw});
+  }
+
+  void ReadChildren(const rapidjson::Value& v, SceneObject* o, const std::string& path,
+                    const std::string& where, int depth) {
+    auto it = v.FindMember("children");
+    if (it == v.MemberEnd()) return;
+    if (!it->value.IsArray()) Fail(where, "\"children\" must be an array");
+    for (rapidjson::SizeType i = 0; i < it->value.Size(); ++i)
+      BuildObject(it->value[i], o->node(), path, where + " > children[" + std::to_string(i) + "]", depth + 1,
+                  nullptr);
   }
 
   App& m_App;

@@ -68,11 +68,11 @@ void BindAnim(LuaEnv& env) {
       .Property("length", [](engine::AnimationCurve& c) { return c.length(); })
       .Property("keys", [](engine::AnimationCurve& c) { return c.keys(); });
 
-  auto scene = env.Class<engine::SkeletonAnimation>("SkeletonAnimation")
+  auto scene = env.Class<engine::SceneSkeleton>("SceneSkeleton")
                    .Base<engine::Component>()
                    .Doc("A skeleton in the world, drawn with the sprites.");
   SkeletonMembers(scene);
-  auto ui = env.Class<engine::SkeletonGraphic>("SkeletonGraphic")
+  auto ui = env.Class<engine::UISkeleton>("UISkeleton")
                 .Base<engine::Graphic>()
                 .Doc("A skeleton in the user interface, drawn as the widget's mesh.");
   SkeletonMembers(ui);

@@ -5,6 +5,7 @@
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AndroidHost.h"
+#include "engine/platform/Preferences.h"
 #include "lua/LuaEnv.h"
 #include "lua/bindings/EngineBindings.h"
 
@@ -43,6 +44,16 @@ int LogAt(lua_State* L) {
   const char* text = luaL_tolstring(L, 1, &len);
   if (!Write(level, text, len)) return luaL_error(L, "Debug: the log could not be written");
   return 0;
+}
+
+engine::Preferences& Prefs() {
+  return ScriptApp().Get<engine::Preferences>();
+}
+
+// Keys the scripts store under: a few words, not a payload.
+const std::string& CheckedKey(const std::string& key) {
+  if (key.empty() || key.size() > 256) throw ScriptError("PlayerPrefs: a key is 1 to 256 bytes");
+  return key;
 }
 
 }  // namespace
@@ -105,6 +116,47 @@ void BindRuntime(LuaEnv& env) {
       .Function(
           "Quit", [](std::optional<int> code) { ScriptApp().Quit(code.value_or(0)); }, "exitCode",
           "Ends the run after this frame.");
+
+  env.StaticTable("PlayerPrefs")
+      .Doc("The key-value preferences of the device (docs/settings.md), kept across runs.")
+      .Function(
+          "GetString",
+          [](const std::string& key, std::optional<std::string> fallback) {
+            return Prefs().GetString(CheckedKey(key), fallback.value_or(""));
+          },
+          "key, defaultValue", "The stored text, or defaultValue (\"\") when the key holds none.")
+      .Function(
+          "SetString",
+          [](const std::string& key, const std::string& value) {
+            if (value.size() > 65536) throw ScriptError("PlayerPrefs.SetString: a value is at most 64 KiB");
+            Prefs().SetString(CheckedKey(key), value);
+          },
+          "key, value")
+      .Function(
+          "GetInt",
+          [](const std::string& key, std::optional<int32_t> fallback) {
+            return Prefs().GetInt(CheckedKey(key), fallback.value_or(0));
+          },
+          "key, defaultValue", "The stored integer, or defaultValue (0) when the key holds none.")
+      .Function(
+          "SetInt", [](const std::string& key, int32_t value) { Prefs().SetInt(CheckedKey(key), value); },
+          "key, value")
+      .Function(
+          "GetFloat",
+          [](const std::string& key, std::optional<double> fallback) {
+            return double(Prefs().GetFloat(CheckedKey(key), float(fallback.value_or(0))));
+          },
+          "key, defaultValue")
+      .Function(
+          "SetFloat",
+          [](const std::string& key, double value) { Prefs().SetFloat(CheckedKey(key), float(value)); },
+          "key, value")
+      .Function(
+          "HasKey", [](const std::string& key) { return Prefs().HasKey(CheckedKey(key)); }, "key")
+      .Function(
+          "DeleteKey", [](const std::string& key) { Prefs().DeleteKey(CheckedKey(key)); }, "key")
+      .Function(
+          "Save", [] { Prefs().Save(); }, "", "Commits the changes durably.");
 }
 
 }  // namespace shoal::lua

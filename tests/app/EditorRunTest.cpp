@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "engine/assets/Texture2D.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -15,11 +16,37 @@ TEST(EditorRun, PathEditorSwimsTheDemoFishAlongTheShownPath) {
   TempDir tmp;
   fs::create_directories(tmp / "scratch");
   const std::string demo = SHOAL_SOURCE_DIR "/demo";
+  const fs::path shot = tmp / "swim.png";
   ProcessResult r =
       RunProcess({SHOAL_EXE, "run", "--path-editor", "--scripts", demo + "/scripts", "--package",
-                  demo + "/scene", "--data-dir", (tmp / "data").string(), "--fixed-clock", "--frames", "240"},
+                  demo + "/scene", "--data-dir", (tmp / "data").string(), "--fixed-clock", "--frames", "240",
+                  "--headless", "--screenshot", shot.string() + "@1"},
                  tmp / "scratch");
   EXPECT_EQ(r.code, 0) << r.err;
+  // The scene has no camera: every waypoint shows, fitted to the 720x1280 screen at 48 pixels a unit
+  // around (0, 0), and the fish has a picture (drawn, as these scripts run without content).
+  EXPECT_NE(r.out.find("the scene has no camera"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("path editor fish: a drawn fish"), std::string::npos) << r.out;
+  engine::Texture2D t;
+  ASSERT_TRUE(t.LoadImage(ReadFile(shot)));
+  auto red = [&](int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        uint32_t p = t.GetPixel(x + dx, 1280 - (y + dy));
+        if ((p >> 24) > 150 && ((p >> 16) & 255) < 80 && ((p >> 8) & 255) < 80) return true;
+      }
+    return false;
+  };
+  EXPECT_TRUE(red(360 - 6 * 48, 640 - 2 * 48));  // 101's first waypoint (-6, -2)
+  EXPECT_TRUE(red(360 + 6 * 48, 640 + 2 * 48));  // its last (6, 2)
+  EXPECT_TRUE(red(360, 640 + 5 * 48));           // 102's (0, 5)
+  int orange = 0;
+  for (int y = 0; y < t.height(); y += 2)
+    for (int x = 0; x < t.width(); x += 2) {
+      uint32_t p = t.GetPixel(x, y);
+      orange += (p >> 24) > 220 && ((p >> 16) & 255) > 100 && ((p >> 16) & 255) < 170 && ((p >> 8) & 255) < 60;
+    }
+  EXPECT_GT(orange, 60);
   EXPECT_NE(r.out.find("False\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("path editor swims Fish along path 11 (4 waypoints)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("path editor Fish reached waypoint 3"), std::string::npos) << r.out;

@@ -9,6 +9,28 @@
 namespace shoal::test {
 namespace {
 
+// The demo's battle takes its shell, volley and map from these templates.
+TEST(ExportLevelCommand, TheDemosLevelTemplates) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp / "scratch");
+  struct Case {
+    const char* file;
+    const char* fragment;
+  } cases[] = {
+      {"bullet/bullet.prefab", R"({"icon":{"instanceID":0},"name":"Shell","ID":"shell","sourceName":"bullet","speed":9.0,"harm":1.0,"lifetime":4.0,)"},
+      {"volley/volley.prefab", R"("mID":"single",)"},
+      {"volley/volley.prefab", R"("mBulletIDList":["shell"],"mChildAttributeList":[{"num":1,)"},
+      {"map/map.prefab", R"({"name":"Coral reef","mapID":"reef","mapType":0,"mapChapter":1,)"},
+      {"map/map.prefab", R"({"monsterListID":["shark"],"monsterBornType":2})"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = RunProcess({SHOAL_EXE, "export-level", std::string(SHOAL_SOURCE_DIR) + "/demo/templates/prefab/" + c.file},
+                                 tmp / "scratch");
+    EXPECT_EQ(r.code, 0) << c.file << ": " << r.err;
+    EXPECT_NE(r.out.find(c.fragment), std::string::npos) << c.file << ": " << r.out;
+  }
+}
+
 TEST(ExportLevelCommand, PrintsTheTemplatesJsonAndRefusesOthers) {
   TempDir tmp;
   std::filesystem::create_directories(tmp / "scratch");

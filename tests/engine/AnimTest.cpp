@@ -212,9 +212,9 @@ class SkeletonDrawTest : public shoal::test::AppTest {
 TEST_F(SkeletonDrawTest, UserInterfaceAndSceneSkeletonsDrawTheirAttachments) {
   SceneFormat::LoadScene(*app,
                          R"({"objects": [{"name": "Canvas", "rect": true, "components": [{"type": "Canvas"}],
-    "children": [{"name": "fish", "rect": true, "components": [{"type": "SkeletonGraphic"}]}]}]})",
+    "children": [{"name": "fish", "rect": true, "components": [{"type": "UISkeleton"}]}]}]})",
                          "ui.json");
-  auto* graphic = app->scene().Find("Canvas/fish")->GetComponent<SkeletonGraphic>();
+  auto* graphic = app->scene().Find("Canvas/fish")->GetComponent<UISkeleton>();
   graphic->SetSkeletonData(data, atlas);
   graphic->state().SetAnimation(0, "idle", true);
   app->RunFrames(1);
@@ -230,7 +230,7 @@ TEST_F(SkeletonDrawTest, UserInterfaceAndSceneSkeletonsDrawTheirAttachments) {
   // default view (5 units from the centre to the top of 300 pixels).
   app->scene().Find("Canvas")->SetActive(false);
   SceneObject* world = app->scene().CreateObject("worldFish");
-  auto* anim = world->AddComponent<SkeletonAnimation>();
+  auto* anim = world->AddComponent<SceneSkeleton>();
   anim->SetSkeletonData(data, atlas);
   world->node()->SetPosition({2, 0, 0});
   app->RunFrames(1);

@@ -98,7 +98,7 @@ TEST_F(AudioTest, SourcesPlayOnTheAppsDeviceAndOneShotEmittersEndThemselves) {
   engine::AudioSource* shot = engine::AudioSource::PlayClipAtPoint(Clip(0.25, 1000), {1, 2, 3}, 0.8f);
   ASSERT_TRUE(shot);
   engine::Ref<engine::SceneObject> emitter = shot->gameObject();
-  EXPECT_EQ(emitter->name(), "One shot audio");
+  EXPECT_EQ(emitter->name(), "Point sound");
   EXPECT_EQ(emitter->node()->position(), engine::Vector3(1, 2, 3));
   EXPECT_TRUE(shot->isPlaying());
   EXPECT_FLOAT_EQ(device->voice(shot->voice())->volume, 0.8f);

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/FontAsset.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/bundle/BundleWriter.h"
 #include "engine/io/Bytes.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/text/Font.h"
+#include "engine/text/GlyphAtlas.h"
 #include "engine/text/TextLayout.h"
 #include "engine/ui/Graphic.h"
 #include "tests/support/AppFixture.h"
@@ -142,6 +144,70 @@ TEST(GlyphCoverage, ReadsEveryBitmapFormWithinItsRow) {
     for (int col = 0; col < 4; ++col) got.push_back(GlyphCoverage(c.mode, c.row.data(), col));
     EXPECT_EQ(got, c.want) << "pixel mode " << int(c.mode);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The glyph atlas without any font file: bitmaps go into the texture's alpha at their places, a
+// glyph is kept once, the texture grows keeping what it holds, and when it can grow no more the
+// glyphs that do not fit are kept but not shown.
+TEST(GlyphAtlas, PlacesGrowsAndFillsWithoutAFontFile) {
+  auto bitmap = [](int w, int h, uint8_t value) {
+    GlyphBitmap b;
+    b.width = w;
+    b.height = h;
+    b.bearingX = 1;
+    b.bearingY = h;
+    b.advance = float(w + 1);
+    b.coverage.assign(size_t(w) * h, value);
+    return b;
+  };
+  auto alphaAt = [](const GlyphAtlas& atlas, int x, int y) {
+    const Texture2D& t = *atlas.texture();
+    return t.pixels()[(size_t(y) * t.width() + x) * 4 + 3];
+  };
+  GlyphAtlas atlas("test atlas", 8, 16);
+  EXPECT_EQ(atlas.Find(U'a', 10), nullptr);
+
+  GlyphBitmap a = bitmap(3, 3, 200);
+  const Glyph& ga = atlas.Add(U'a', 10, &a);
+  EXPECT_TRUE(ga.valid);
+  EXPECT_EQ(ga.width, 3);
+  EXPECT_EQ(ga.advance, 4.0f);
+  EXPECT_EQ(alphaAt(atlas, ga.x, ga.y), 200);
+  EXPECT_EQ(alphaAt(atlas, ga.x + 2, ga.y + 2), 200);
+  EXPECT_EQ(alphaAt(atlas, ga.x + 3, ga.y), 0);  // the padding stays clear
+  EXPECT_EQ(atlas.Find(U'a', 10), &ga);
+  EXPECT_EQ(atlas.Find(U'a', 11), nullptr);  // another size is another glyph
+
+  GlyphBitmap space;
+  space.advance = 2;
+  const Glyph& gs = atlas.Add(U' ', 10, &space);
+  EXPECT_TRUE(gs.valid);  // draws nothing and takes no room
+  const Glyph& missing = atlas.Add(U'x', 10, nullptr);
+  EXPECT_FALSE(missing.valid);
+
+  // A glyph wider than the texture grows it; what was there stays where it was.
+  const int ax = ga.x, ay = ga.y;
+  GlyphBitmap wide = bitmap(10, 4, 90);
+  const Glyph& gw = atlas.Add(U'w', 10, &wide);
+  EXPECT_TRUE(gw.valid);
+  EXPECT_GT(atlas.generation(), 0u);
+  EXPECT_EQ(atlas.texture()->width(), 16);
+  EXPECT_EQ(alphaAt(atlas, ax, ay), 200);
+  EXPECT_EQ(alphaAt(atlas, gw.x + 9, gw.y + 3), 90);
+
+  // At its largest the texture holds no more: the glyph that does not fit, and every later one with
+  // pixels, is kept invalid.
+  GlyphBitmap big = bitmap(14, 14, 1);
+  EXPECT_FALSE(atlas.Add(U'B', 10, &big).valid);
+  EXPECT_TRUE(atlas.full());
+  GlyphBitmap small = bitmap(1, 1, 1);
+  EXPECT_FALSE(atlas.Add(U's', 10, &small).valid);
+  EXPECT_EQ(atlas.texture()->width(), 16);
+  EXPECT_EQ(atlas.texture()->height(), 16);
 }
 
 }  // namespace

@@ -310,7 +310,7 @@ TEST_F(RenderTextureTest, SkeletonsAreCulledByTheirObjectsLayer) {
     for (int x = 0; x < 2; ++x) atlas->SetPixel(x, y, kRed);
   SceneObject* fish = app->scene().CreateObject("fish");
   fish->layer = 9;
-  fish->AddComponent<SkeletonAnimation>()->SetSkeletonData(data, atlas);
+  fish->AddComponent<SceneSkeleton>()->SetSkeletonData(data, atlas);
   for (int32_t mask : {-1, ~(1 << 9), 1 << 9}) {
     mainCamera->cullingMask = mask;
     Frame();

@@ -34,8 +34,7 @@ class AnimationLuaTest : public test::LuaTest {
   }
   template <class C>
   C* Skeleton(const char* name) {
-    engine::SceneObject* go =
-        app->scene().CreateObject(name, nullptr, std::is_same_v<C, engine::SkeletonGraphic>);
+    engine::SceneObject* go = app->scene().CreateObject(name, nullptr, std::is_same_v<C, engine::UISkeleton>);
     auto* c = go->AddComponent<C>();
     c->SetSkeletonData(data, nullptr);
     env->SetGlobal(name, go);
@@ -45,7 +44,7 @@ class AnimationLuaTest : public test::LuaTest {
 };
 
 TEST_F(AnimationLuaTest, PlayTarvoAnimationOneShotRunsOnceBeforeTheOtherListeners) {
-  auto* ui = Skeleton<engine::SkeletonGraphic>("ui");
+  auto* ui = Skeleton<engine::UISkeleton>("ui");
   std::vector<std::string> order;
   ui->state().complete.push_back([&](engine::TrackEntry&) { order.push_back("listener"); });
   ASSERT_EQ(Run(R"(
@@ -79,8 +78,8 @@ TEST_F(AnimationLuaTest, PlayTarvoAnimationOneShotRunsOnceBeforeTheOtherListener
 }
 
 TEST_F(AnimationLuaTest, SceneSkeletonsPlayButOnlyInterfaceSkeletonsQueue) {
-  auto* ui = Skeleton<engine::SkeletonGraphic>("ui");
-  auto* world = Skeleton<engine::SkeletonAnimation>("world");
+  auto* ui = Skeleton<engine::UISkeleton>("ui");
+  auto* world = Skeleton<engine::SceneSkeleton>("world");
   engine::SceneObject* bare = app->scene().CreateObject("bare");
   env->SetGlobal("bare", bare);
   ASSERT_EQ(Run(R"(
@@ -106,7 +105,7 @@ TEST_F(AnimationLuaTest, ScriptsSetSkeletonsUpFromAFilesText) {
   env->SetGlobal("fish", go);
   env->SetGlobal("skeletonText", std::string(kSkeleton));
   ASSERT_EQ(Run(R"(
-    local g = fish:AddComponent("SkeletonGraphic")
+    local g = fish:AddComponent("UISkeleton")
     g:SetSkeleton(skeletonText, Texture2D.New(4, 4))
     LCC.PlayTarvoAnimation(fish.transform, "swim", true, 1)
     playing = g.animationName
@@ -120,7 +119,7 @@ TEST_F(AnimationLuaTest, ScriptsSetSkeletonsUpFromAFilesText) {
       env->GetGlobal<std::string>("err").find("SetSkeleton: bones: a skeleton has at least its root bone"),
       std::string::npos)
       << env->GetGlobal<std::string>("err");
-  auto* g = go->GetComponent<engine::SkeletonGraphic>();
+  auto* g = go->GetComponent<engine::UISkeleton>();
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->state().QueuedCount(0), 1u);  // the refused file changed nothing
   EXPECT_EQ(g->atlas()->width(), 4);

@@ -44,7 +44,7 @@ constexpr const char* kShark = R"({
 
 std::string Template(const std::string& name, const std::string& fields) {
   return R"({"objects": [{"name": ")" + name + R"(", "rect": true, "components": [
-    {"type": "SkeletonGraphic", "fields": {)" +
+    {"type": "UISkeleton", "fields": {)" +
          fields + "}}]}]}";
 }
 
@@ -78,7 +78,7 @@ class SkeletonDocumentTest : public ResourceTest {
                           "slots": [{"name": "s", "bone": "root", "attachment": "r", "attachments": {"r": {}}}]})"},
                        {"noatlas.bytes", R"({"bones": [{"name": "root"}]})"},
                        {"world.prefab", R"({"objects": [{"name": "world", "components": [
-                          {"type": "SkeletonAnimation", "fields": {"skeletonData": {"bundle": "fish/shark", "asset": "shark"},
+                          {"type": "SceneSkeleton", "fields": {"skeletonData": {"bundle": "fish/shark", "asset": "shark"},
                            "atlas": {"bundle": "fish/shark", "asset": "shark"}, "animationName": "turn",
                            "pixelsPerUnit": 50, "flipX": true}}]}]})"}};
     for (const auto& [name, fields] : ErrorTemplates())
@@ -123,8 +123,8 @@ TEST_F(SkeletonDocumentTest, TemplateSkeletonLoadsOnceSharesItsDataPlaysAndDraws
   engine::SceneObject* left = Instantiate("shark");
   engine::SceneObject* right = Instantiate("shark");
   ASSERT_TRUE(left && right);
-  auto* a = left->GetComponent<engine::SkeletonGraphic>();
-  auto* b = right->GetComponent<engine::SkeletonGraphic>();
+  auto* a = left->GetComponent<engine::UISkeleton>();
+  auto* b = right->GetComponent<engine::UISkeleton>();
   ASSERT_TRUE(a->valid() && b->valid()) << ::testing::PrintToString(log->Texts());
   EXPECT_EQ(app->Get<engine::SkeletonCache>().parseCount(), 1);
   EXPECT_EQ(a->data(), b->data());
@@ -142,7 +142,7 @@ TEST_F(SkeletonDocumentTest, TemplateSkeletonLoadsOnceSharesItsDataPlaysAndDraws
   ASSERT_TRUE(world);
   engine::SceneObject* w = world->Instantiate(nullptr);
   ASSERT_TRUE(w);
-  auto* sw = w->GetComponent<engine::SkeletonAnimation>();
+  auto* sw = w->GetComponent<engine::SceneSkeleton>();
   EXPECT_EQ(sw->data(), a->data());
   EXPECT_EQ(sw->atlas(), a->atlas());
   EXPECT_EQ(sw->pixelsPerUnit, 50);
@@ -152,7 +152,7 @@ TEST_F(SkeletonDocumentTest, TemplateSkeletonLoadsOnceSharesItsDataPlaysAndDraws
 
   // A copy (as the pool makes) shares the loaded data instead of loading it again.
   engine::SceneObject* copy = engine::SceneFormat::Clone(left, canvas->node());
-  auto* c = copy->GetComponent<engine::SkeletonGraphic>();
+  auto* c = copy->GetComponent<engine::UISkeleton>();
   EXPECT_EQ(c->data(), a->data());
   EXPECT_EQ(c->state().GetCurrent(0)->animation->name, "swim");
   EXPECT_EQ(app->Get<engine::SkeletonCache>().parseCount(), 1);
@@ -192,7 +192,7 @@ TEST_F(SkeletonDocumentTest, BadSkeletonFieldsAreClearErrorsAndTheObjectStays) {
     bool skeleton;  // the component ends with skeleton data
     std::string message;
   };
-  const std::string field = " > components[0] SkeletonGraphic > fields.";
+  const std::string field = " > components[0] UISkeleton > fields.";
   const std::vector<Case> cases = {
       {"unknownAsset", true, false, field + "skeletonData: no TextAsset \"nosuch\" in bundle \"fish/shark\""},
       {"unknownBundle", true, false, field + "skeletonData: no TextAsset \"shark\" in bundle \"fish/none\""},
@@ -214,7 +214,7 @@ TEST_F(SkeletonDocumentTest, BadSkeletonFieldsAreClearErrorsAndTheObjectStays) {
     engine::SceneObject* o = Instantiate(c.name, &error);
     ASSERT_EQ(o != nullptr, c.created) << error;
     if (o) {
-      auto* g = o->GetComponent<engine::SkeletonGraphic>();
+      auto* g = o->GetComponent<engine::UISkeleton>();
       EXPECT_EQ(g->valid(), c.skeleton);
       // One error line names the document, the object, the component and the field.
       EXPECT_TRUE(log->Contains(c.name + ".prefab: objects[0] \"" + c.name + "\"" + c.message))

@@ -178,16 +178,16 @@ TEST_F(SoundManagerTest, PlaySoundUsesAKnownClipAtTheMainCameraOnATemporaryEmitt
   SoundManager* m = Make();
   m->PlaySoundEff("hit");
   m->PlaySound("hit");  // effects are known under "Audio/" + name
-  EXPECT_FALSE(engine::SceneObject::Find("One shot audio"));
+  EXPECT_FALSE(engine::SceneObject::Find("Point sound"));
   m->PlaySound("Audio/hit");  // no main camera yet
-  EXPECT_FALSE(engine::SceneObject::Find("One shot audio"));
+  EXPECT_FALSE(engine::SceneObject::Find("Point sound"));
 
   engine::SceneObject* cam = app->scene().CreateObject("Main Camera");
   cam->tag = "MainCamera";
   cam->node()->SetPosition({0, 1, -10});
   cam->AddComponent<engine::Camera>();
   m->PlaySound("Audio/hit");
-  engine::Ref<engine::SceneObject> emitter = engine::SceneObject::Find("One shot audio");
+  engine::Ref<engine::SceneObject> emitter = engine::SceneObject::Find("Point sound");
   ASSERT_TRUE(emitter);
   EXPECT_EQ(emitter->node()->position(), engine::Vector3(0, 1, -10));
   auto* source = emitter->GetComponent<engine::AudioSource>();

@@ -103,12 +103,15 @@ TEST(DemoCommand, RunsTheWholeStartAgainstItsOwnLoopbackServers) {
   // Each server's record of its player holds exactly what that game's summaries counted.
   for (Process* p : {&one, &two}) {
     long caught = 0;
-    const std::regex summary(R"(demo summary: fish spawned \d+, caught (\d+),)");
+    const std::regex summary(R"(demo summary: players \d+, shots \d+, spent \d+, won \d+, caught (\d+) )");
     for (auto it = std::sregex_iterator(p->output.begin(), p->output.end(), summary);
          it != std::sregex_iterator(); ++it)
       caught += std::stol((*it)[1]);
     std::smatch record;
-    ASSERT_TRUE(std::regex_search(p->output, record, std::regex(R"(record of demo-\d+: (\d+) catches)")))
+    ASSERT_TRUE(std::regex_search(
+        p->output, record,
+        std::regex(
+            R"(record of demo-\d+: players \d+, shots \d+, refused \d+, spent \d+, won \d+, caught (\d+) )")))
         << p->output;
     EXPECT_EQ(std::stol(record[1]), caught) << p->output;
   }

@@ -47,21 +47,26 @@ TempFolder::~TempFolder() {
   if (!m_Keep) fs::remove_all(m_Path, ec);
 }
 
-ScoreKeeper::Totals ScoreKeeper::Of(const std::string& user) {
-  std::lock_guard<std::mutex> lock(m_Lock);
-  auto it = m_Records.find(user);
-  return it == m_Records.end() ? Totals{} : it->second;
-}
-
 // The game server of the demo, on a free loopback port: the content the demo serves is made to name
 // it, so two demos (or a demo and a hand-started `shoal gameserver`) on one machine never meet.
-std::unique_ptr<GameServer> StartDemoGameServer(ScoreKeeper& keeper, bool quiet) {
+std::unique_ptr<GameServer> StartDemoGameServer(FishGame& game, bool quiet) {
   GameServerOptions go;
   go.port = 0;
   go.script = {R"({"Opcode":100,"msg":"欢迎来到 shoal"})"};
-  go.answer = [&keeper](int client, const std::string& text) { return keeper.Answer(client, text); };
+  // The answers reach the server made below.
+  auto self = std::make_shared<GameServer*>(nullptr);
+  auto deliver = [self](const FishGame::Outcome& out) {
+    for (const auto& [client, text] : out.pushes) (*self)->SendTo(client, text);
+  };
+  go.answer = [&game, deliver](int client, const std::string& text) {
+    FishGame::Outcome out = game.Answer(client, text);
+    deliver(out);
+    return out.reply;
+  };
+  go.closed = [&game, deliver](int client) { deliver(game.Leave(client)); };
   if (!quiet) go.log = [](const std::string& line) { std::cout << "[gameserver] " << line << std::endl; };
   auto server = std::make_unique<GameServer>(go);
+  *self = server.get();
   server->Start();
   return server;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -81,12 +82,14 @@ void GameServer::Start() {
   ::getsockname(m_Listen, reinterpret_cast<sockaddr*>(&addr), &len);
   m_Port = ntohs(addr.sin_port);
   m_Wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  m_Started = std::chrono::steady_clock::now();
   m_Acceptor = std::thread([this] { AcceptLoop(); });
   Log("listening on " + address());
 }
 
 void GameServer::Stop() {
   if (m_Stopping.exchange(true)) return;
+  const bool started = m_Acceptor.joinable();
   if (m_Wake >= 0) {
     uint64_t one = 1;
     (void)!::write(m_Wake, &one, sizeof one);
@@ -106,6 +109,48 @@ void GameServer::Stop() {
   if (m_Listen >= 0) ::close(m_Listen);
   if (m_Wake >= 0) ::close(m_Wake);
   m_Listen = m_Wake = -1;
+  if (started) Log("stopped: " + figures().Describe());
+}
+
+GameServerFigures GameServer::figures() const {
+  GameServerFigures f;
+  f.sessions = m_Sessions;
+  f.peakSessions = m_PeakOpen;
+  f.messagesIn = m_In;
+  f.messagesOut = m_Out;
+  if (m_Started != std::chrono::steady_clock::time_point{})
+    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Started).count();
+  return f;
+}
+
+std::string GameServerFigures::Describe() const {
+  char rate[32];
+  std::snprintf(rate, sizeof rate, "%.1f", MessagesPerSecond());
+  char span[32];
+  std::snprintf(span, sizeof span, "%.1f", seconds);
+  return std::to_string(sessions) + " sessions (at most " + std::to_string(peakSessions) + " at once), " +
+         std::to_string(messagesIn) + " messages received and " + std::to_string(messagesOut) + " sent in " +
+         span + " s: " + rate + " messages per second";
+}
+
+bool GameServer::SendText(Client& c, const std::string& text) {
+  std::lock_guard<std::mutex> lock(c.sendLock);
+  if (c.key.empty()) return false;
+  net::ByteVec cipher;
+  wire::EncodeServerMessage(*c.des, c.key, text, m_Options.compress, cipher);
+  if (!c.SendFrame(cipher)) return false;
+  ++m_Out;
+  return true;
+}
+
+bool GameServer::SendTo(int client, const std::string& text) {
+  std::shared_ptr<Client> target;
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (auto& c : m_Clients)
+      if (c->id == client) target = c;
+  }
+  return target && SendText(*target, text);
 }
 
 void GameServer::AcceptLoop() {
@@ -156,10 +201,7 @@ void GameServer::Serve(std::shared_ptr<Client> c) {
   bool keyed = false;
   net::ByteVec key;
   auto sendMessage = [&](const std::string& text) {
-    std::lock_guard<std::mutex> lock(c->sendLock);
-    net::ByteVec cipher;
-    wire::EncodeServerMessage(*c->des, c->key, text, m_Options.compress, cipher);
-    if (!c->SendFrame(cipher)) {
+    if (!SendText(*c, text)) {
       Log(who + " cannot send a message of " + std::to_string(text.size()) + " bytes");
       return false;
     }
@@ -188,6 +230,10 @@ void GameServer::Serve(std::shared_ptr<Client> c) {
             if (!c->SendFrame(sealed)) break;
           }
           keyed = true;
+          ++m_Sessions;
+          size_t open = ++m_Open, peak = m_PeakOpen;
+          while (open > peak && !m_PeakOpen.compare_exchange_weak(peak, open)) {
+          }
           Log(who + " client key: RSA " + std::to_string(pub.bits()) + " bits; session key sent");
         } catch (const std::exception& e) {
           Log(who + " first frame is not a usable PEM key (" + e.what() + "); closing");
@@ -196,7 +242,7 @@ void GameServer::Serve(std::shared_ptr<Client> c) {
         }
         for (const std::string& text : m_Options.script) {
           if (!sendMessage(text)) break;
-          if (m_Options.log) Log(who + " sent: " + text);
+          if (m_Options.log && m_Options.logMessages) Log(who + " sent: " + text);
         }
         continue;
       }
@@ -207,7 +253,8 @@ void GameServer::Serve(std::shared_ptr<Client> c) {
         continue;
       }
       std::string text(plain.begin(), plain.end());
-      if (m_Options.log) Log(who + " received: " + text);
+      ++m_In;
+      if (m_Options.log && m_Options.logMessages) Log(who + " received: " + text);
       Record(m_Messages, text);
       if (m_Options.answer) {
         std::string reply = m_Options.answer(c->id, text);
@@ -222,7 +269,9 @@ void GameServer::Serve(std::shared_ptr<Client> c) {
     }
   }
   ::shutdown(c->fd, SHUT_RDWR);
+  if (keyed) --m_Open;
   Log(who + " closed");
+  if (m_Options.closed) m_Options.closed(c->id);
 }
 
 void GameServer::Forget(const std::shared_ptr<Client>& client) {
@@ -257,13 +306,8 @@ size_t GameServer::Broadcast(const std::string& text) {
     clients = m_Clients;
   }
   size_t sent = 0;
-  for (auto& c : clients) {
-    std::lock_guard<std::mutex> lock(c->sendLock);
-    if (c->key.empty()) continue;
-    net::ByteVec cipher;
-    wire::EncodeServerMessage(*c->des, c->key, text, m_Options.compress, cipher);
-    if (c->SendFrame(cipher)) ++sent;
-  }
+  for (auto& c : clients)
+    if (SendText(*c, text)) ++sent;
   return sent;
 }
 

@@ -3,6 +3,7 @@
 // server side: reads the client's PEM key, sends a fresh 8-byte session key under RSA, sends the
 // scripted messages, then answers each message (echo, optionally compressed) and logs what it sees.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -26,6 +27,21 @@ struct GameServerOptions {
   // the log counts them); empty: no reply. Called on that connection's thread.
   std::function<std::string(int client, const std::string&)> answer;
   std::function<void(const std::string&)> log;  // one line per event; never the session key
+  // Called on the connection's thread once the connection `client` has closed.
+  std::function<void(int client)> closed;
+  // When false, one line per message is not logged (a server under load); connections still are.
+  bool logMessages = true;
+};
+
+// What a server has done since it started.
+struct GameServerFigures {
+  size_t sessions = 0;      // connections whose key exchange completed
+  size_t peakSessions = 0;  // the most open at once
+  size_t messagesIn = 0, messagesOut = 0;
+  double seconds = 0;  // since Start
+  double MessagesPerSecond() const { return seconds > 0 ? double(messagesIn + messagesOut) / seconds : 0; }
+  // "N sessions (at most M at once), X messages received and Y sent in T s: Z messages per second"
+  std::string Describe() const;
 };
 
 class GameServer {
@@ -48,6 +64,9 @@ class GameServer {
   std::vector<std::string> messagesReceived() const;  // decrypted client messages, in order
   // Sends a message to every client whose key exchange is done; returns how many got it.
   size_t Broadcast(const std::string& text);
+  // Sends a message to the connection numbered `client`; false when it is gone or not keyed yet.
+  bool SendTo(int client, const std::string& text);
+  GameServerFigures figures() const;
 
  private:
   struct Client;
@@ -55,6 +74,7 @@ class GameServer {
   void Serve(std::shared_ptr<Client> client);
   void Forget(const std::shared_ptr<Client>& client);
   void Log(const std::string& line);
+  bool SendText(Client& c, const std::string& text);
 
   GameServerOptions m_Options;
   std::shared_ptr<net::CryptoContext> m_Crypto;
@@ -64,6 +84,8 @@ class GameServer {
   std::thread m_Acceptor;
   std::atomic<bool> m_Stopping{false};
   std::atomic<size_t> m_Connections{0};
+  std::atomic<size_t> m_Sessions{0}, m_Open{0}, m_PeakOpen{0}, m_In{0}, m_Out{0};
+  std::chrono::steady_clock::time_point m_Started;
   mutable std::mutex m_Lock;  // clients and the records below
   std::vector<std::shared_ptr<Client>> m_Clients;
   struct Worker {
