@@ -1,16 +1,23 @@
 // `shoal demo`: packs the demo content (or takes the set the build made), serves it on a loopback
 // port beside the demo's game server, and runs the shell (`shoal run`) against them with a fresh data
 // directory. In a window the player answers the consent panel; the scripted session presses it.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "engine/io/Json.h"
 
@@ -37,7 +44,70 @@ struct DemoOptions {
   bool firstOnly = false;  // no second release after the scripted session
   std::string renderer;    // passed on to the shell's --renderer
   bool profile = false;    // a trace of each shell run's frames in --out
+  int bots = 0;            // bot players in the room with the player
 };
+
+// The bot players of a run: each a headless shell (`shoal run --bot`) of its own, with its own data
+// folder, preferences and session, playing the demo's scripts against the same servers; stopped
+// through their quit path (SIGTERM) when the player's run ends.
+class BotPlayers {
+ public:
+  ~BotPlayers() { Stop(); }
+  void Start(int count, const std::string& player, const fs::path& package, const fs::path& work,
+             const fs::path& settings, const fs::path& out) {
+    const std::string exe = (ExeDir() / "shoal").string();
+    for (int k = 1; k <= count; ++k) {
+      const std::string name = player + "-bot-" + std::to_string(k);
+      const fs::path log = out / ("bot-" + std::to_string(k) + ".log");
+      std::vector<std::string> args = {exe,          "run",
+                                       "--package",  package.string(),
+                                       "--data-dir", (work / ("bot-" + std::to_string(k))).string(),
+                                       "--settings", settings.string(),
+                                       "--headless", "--bot",
+                                       "--bot-name", name,
+                                       "--press",    "Canvas/Xieyi/OK@0.5",
+                                       "--log-file", log.string()};
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      pid_t pid = fork();
+      if (pid == 0) {
+        // The bot's terminal output is its log file's; the demo's terminal shows the player's.
+        int fd = ::open("/dev/null", O_WRONLY);
+        if (fd >= 0) {
+          ::dup2(fd, 1);
+          ::dup2(fd, 2);
+        }
+        ::execv(argv[0], argv.data());
+        _exit(127);
+      }
+      if (pid < 0) throw std::runtime_error(std::string("cannot start a bot: ") + std::strerror(errno));
+      m_Pids.push_back(pid);
+      names.push_back(name);
+      std::cout << "[demo] bot " << name << " plays (log " << log.string() << ")" << std::endl;
+    }
+  }
+  void Stop() {
+    for (pid_t pid : m_Pids) ::kill(pid, SIGTERM);
+    for (pid_t pid : m_Pids) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+    }
+    m_Pids.clear();
+  }
+  std::vector<std::string> names;
+
+ private:
+  std::vector<pid_t> m_Pids;
+};
+
+// Waits (at most `seconds`) until every player named has logged in to the game server.
+void WaitForBots(FishGame& game, const std::vector<std::string>& names, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (const std::string& name : names)
+    while (game.Of(name).logins == 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
 
 // What every shell run of the demo is given on top of its own options.
 std::vector<std::string> SharedRunArgs(const DemoOptions& o) {
@@ -193,7 +263,30 @@ int RunDemo(const DemoOptions& o) {
   if (!o.audioFile.empty()) extra.insert(extra.end(), {"--audio", "disk", "--audio-file", o.audioFile});
   if (o.profile) extra.insert(extra.end(), {"--profile", (out / "demo-profile.json").string()});
   for (std::string& a : SharedRunArgs(o)) extra.push_back(std::move(a));
+  // The bots download from a content server of their own, at full speed, and sit down once the
+  // player has its seat (the first seats are the near edge's).
+  BotPlayers bots;
+  std::unique_ptr<Served> botContent;
+  std::thread botStarter;
+  if (o.bots > 0) {
+    botContent = std::make_unique<Served>(releases.content, true);
+    if (!botContent->server().Start("127.0.0.1", 0, &error)) {
+      std::cerr << "shoal demo: " << error << std::endl;
+      return 1;
+    }
+    const fs::path botSettings = work.path() / "bot-settings.json";
+    WriteDemoSettings(botSettings, botContent->server().port());
+    botStarter = std::thread([&, botSettings] {
+      WaitForBots(keeper, {player}, 120);
+      bots.Start(o.bots, player, releases.package, work.path(), botSettings, out);
+    });
+  }
   int shellExit = RunShell(releases.package, data, settings, extra);
+  if (botStarter.joinable()) botStarter.join();
+  bots.Stop();
+  if (botContent) botContent->server().Stop();
+  for (const std::string& name : bots.names)
+    std::cout << "[gameserver] record of " << name << ": " << keeper.Record(name) << std::endl;
   server.Stop();
   const std::vector<std::string> first = served.Take();
   std::cout << "[demo] the first release came in " << first.size() << " downloads" << std::endl;
@@ -264,6 +357,13 @@ void AddDemoCommand(CLI::App& cli, int& exitCode) {
                 "Trace every frame of the shell's runs into --out (demo-profile.json, and\n"
                 "demo-release2-profile.json for the second release): Chrome trace-event JSON, as\n"
                 "`shoal run --profile`");
+  cmd->add_option(
+         "--bots", o->bots,
+         "Bot players in the room with the player (0 to 3): headless shells of their own playing the\n"
+         "demo's scripts (shoal run --bot), each with its own data folder and session; their logs go\n"
+         "to --out as bot-N.log")
+      ->check(CLI::Range(0, 3))
+      ->capture_default_str();
   cmd->add_flag("--first-release-only", o->firstOnly,
                 "After the scripted session, do not start again against the second content release");
   cmd->add_flag("--keep", o->keep, "Keep the temporary folder (content set, package, data directory)");

@@ -108,7 +108,9 @@ void ColliderEditor::Update() {
     return true;
   };
   // Ctrl+C: the last reading to the clipboard.
-  const bool ctrl = input.GetKey(engine::KeyCode::LeftControl) || input.GetKey(engine::KeyCode::RightControl);
+  // A chord typed quickly arrives within one frame, its modifier already released: pressed counts too.
+  auto held = [&input](engine::KeyCode k) { return input.GetKey(k) || input.GetKeyDown(k); };
+  const bool ctrl = held(engine::KeyCode::LeftControl) || held(engine::KeyCode::RightControl);
   if (ctrl && input.GetKeyDown(engine::KeyCode::C)) {
     if (m_LastReading.empty()) {
       engine::LogInfo("ColliderEditor: nothing measured yet to copy");

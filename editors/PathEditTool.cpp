@@ -823,8 +823,10 @@ void PathEditTool::HandleKeys() {
   engine::App& app = *engine::App::Current();
   engine::Input& in = engine::Input::Current();
   using K = engine::KeyCode;
-  const bool ctrl = in.GetKey(K::LeftControl) || in.GetKey(K::RightControl);
-  const bool shift = in.GetKey(K::LeftShift) || in.GetKey(K::RightShift);
+  // A chord typed quickly arrives within one frame, its modifier already released: pressed counts too.
+  auto held = [&in](K k) { return in.GetKey(k) || in.GetKeyDown(k); };
+  const bool ctrl = held(K::LeftControl) || held(K::RightControl);
+  const bool shift = held(K::LeftShift) || held(K::RightShift);
   if (ctrl) {
     if (in.GetKeyDown(K::S)) Save();
     if (in.GetKeyDown(K::E)) Export();
@@ -859,7 +861,8 @@ void PathEditTool::HandlePointer() {
   engine::Input& in = engine::Input::Current();
   using K = engine::KeyCode;
   const Vector2 at = in.mousePosition();
-  const bool shift = in.GetKey(K::LeftShift) || in.GetKey(K::RightShift);
+  const bool shift = in.GetKey(K::LeftShift) || in.GetKey(K::RightShift) || in.GetKeyDown(K::LeftShift) ||
+                     in.GetKeyDown(K::RightShift);
 
   // Zoom about the pointer, pan with the right or middle button.
   if (float turn = in.mouseScrollDelta().y; turn != 0 && InView(at)) {

@@ -91,6 +91,8 @@ function start()
   end
 
   if not isBot then showNotice() end
+  -- A player needs a moment to press the back key again: two seconds (the shell's default is half).
+  if Main.Instance then Main.Instance.doubleClickTimeThreshold = 2 end
 
   local server = LCC.GetGameServer()
   print("demo connecting to " .. server)

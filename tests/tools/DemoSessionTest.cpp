@@ -249,5 +249,32 @@ TEST(DemoSession, TheSecondReleaseBringsTheFasterTangAndNothingElse) {
   EXPECT_NE(log.find("demo cannon skin " + bought[1].str(), second), std::string::npos) << log;
 }
 
+// A room of two: the player and a bot, each a shell of its own against the demo's servers, see each
+// other's cannon, shots and catches through the game server.
+TEST(DemoSession, APlayerAndABotSeeEachOthersShots) {
+  TempDir tmp;
+  ProcessResult r = RunProcess({SHOAL_EXE, "demo", "--headless", "--first-release-only", "--bots", "1",
+                                "--session", "12", "--out", tmp.path().string()},
+                               tmp.path());
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const std::string& log = r.out;
+  std::smatch player;
+  ASSERT_TRUE(std::regex_search(log, player, std::regex(R"(\[gameserver\] record of (demo-\d+): )"))) << log;
+  const std::string bot = player[1].str() + "-bot-1";
+  EXPECT_NE(log.find("demo room: " + bot + " sits at seat "), std::string::npos) << log;
+  EXPECT_NE(log.find("demo room: first shot seen from " + bot), std::string::npos) << log;
+  std::smatch summary;
+  ASSERT_TRUE(std::regex_search(log, summary,
+                                std::regex(R"(demo summary: players (\d+), .* others' shots seen (\d+))")))
+      << log;
+  EXPECT_EQ(summary[1], "2");
+  EXPECT_GT(std::stoi(summary[2]), 0);
+  EXPECT_NE(log.find("[gameserver] record of " + bot + ": players 2, "), std::string::npos) << log;
+  // The bot's own log: it saw the player sit down and shoot.
+  const std::string botLog = ReadFile(tmp / "bot-1.log");
+  EXPECT_NE(botLog.find("demo bot " + bot + " plays"), std::string::npos) << botLog;
+  EXPECT_NE(botLog.find("demo room: first shot seen from " + player[1].str()), std::string::npos) << botLog;
+}
+
 }  // namespace
 }  // namespace shoal::test
