@@ -74,6 +74,7 @@ void RegisterCommands(CLI::App& cli, int& exitCode) {
   tools::AddPackCommand(cli, exitCode);
   tools::AddServeCommand(cli, exitCode);
   tools::AddDemoCommand(cli, exitCode);
+  tools::AddSwarmCommand(cli, exitCode);
 }
 
 }  // namespace shoal::app

@@ -42,5 +42,7 @@ void AddServeCommand(CLI::App& cli, int& exitCode);       // `shoal serve DIR [-
 void AddGameServerCommand(CLI::App& cli, int& exitCode);  // `shoal gameserver`
 // `shoal demo`: the whole start on embedded defaults, against a loopback content server.
 void AddDemoCommand(CLI::App& cli, int& exitCode);
+// `shoal swarm N` and `shoal swarm-merge REPORT...`: many bot shells in one process, and their reports.
+void AddSwarmCommand(CLI::App& cli, int& exitCode);
 
 }  // namespace shoal::tools

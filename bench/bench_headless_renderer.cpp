@@ -1,13 +1,11 @@
 // The headless battle frame (100 fish, 150 bullets, the seabed; see BattleScene.h) on the two headless
 // renderers side by side: SDL's OpenGL renderer on the offscreen video driver (EGL: Mesa's llvmpipe
-// on a machine without a GPU) against SDL's software renderer. A frame is App::Step and a one-pixel
-// read of the frame, which waits until the drawing is done (OpenGL draws behind the caller's back,
+// on a machine without a GPU) against SDL's software renderer. A frame is App::Step and
+// SdlRenderer::Finish, which waits until the drawing is done (OpenGL draws behind the caller's back,
 // on its own threads). Wall time: the frame is ready when its pixels are. Ten repetitions of each,
 // interleaved in random order; the ratios of the best and of the median frames are printed at the
 // end (target: OpenGL at most 0.3x software).
 #include <benchmark/benchmark.h>
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,14 +36,6 @@ Battle& BattleOn(OffscreenKind kind) {
   return *b;
 }
 
-void WaitForPixels(Battle& b) {
-  auto* r = static_cast<SdlRenderer*>(&b.graphics->renderer());
-  SDL_Rect one{0, 0, 1, 1};
-  uint32_t pixel = 0;
-  SDL_RenderReadPixels(r->sdl(), &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
-  benchmark::DoNotOptimize(pixel);
-}
-
 void BM_BattleFrame(benchmark::State& state) {
   const auto kind = static_cast<OffscreenKind>(state.range(0));
   Battle& b = BattleOn(kind);
@@ -56,7 +46,7 @@ void BM_BattleFrame(benchmark::State& state) {
   }
   for (auto _ : state) {
     b.app.Step();
-    WaitForPixels(b);
+    static_cast<SdlRenderer&>(b.graphics->renderer()).Finish();
   }
   state.counters["triangles"] = double(b.graphics->lastFrame().triangleCount());
 }

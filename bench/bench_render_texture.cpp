@@ -1,10 +1,16 @@
-// One frame on SDL's software renderer at 720x1280 in which a camera draws 200 fish (layer 8) into a
-// 256x256 render texture that a sprite shows on the screen, against the same frame with that camera
-// switched off: the cost of a shadow's picture, read back into its texture every frame.
+// One frame at 720x1280 in which a camera draws 200 fish (layer 8) into a 256x256 render texture that a
+// sprite shows on the screen, against the same frame with that camera switched off: the cost of a
+// shadow's picture. On the headless renderer SHOAL_RENDERER picks (OpenGL when there is one; the
+// software renderer with SHOAL_RENDERER=software). A frame is Graphics::Render and
+// SdlRenderer::Finish (until its pixels are drawn), wall time; the two run interleaved, five
+// repetitions each, and the ratios of the best and of the median frames are printed at the end
+// (target: at most 2x).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <random>
 
+#include "bench/BenchSupport.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/App.h"
@@ -69,6 +75,7 @@ struct ShadowScene {
     r->pixelsPerUnit = 64;
     graphics->Render();  // warm: textures uploaded, the render target made
   }
+  SdlRenderer& renderer() { return static_cast<SdlRenderer&>(graphics->renderer()); }
   static AppOptions Options() {
     AppOptions o;
     o.manualClock = true;
@@ -85,23 +92,45 @@ void BM_RenderTextureFrame(benchmark::State& state) {
   ShadowScene& s = Shadows();
   App::Scope scope(s.app);
   s.shadowCamera->SetEnabled(true);
-  for (auto _ : state) s.graphics->Render();
+  for (auto _ : state) {
+    s.graphics->Render();
+    s.renderer().Finish();
+  }
   state.counters["targets"] = s.graphics->targetsDrawn();
   state.counters["targetTriangles"] =
       s.graphics->lastTargetLists().empty() ? 0.0 : double(s.graphics->lastTargetLists()[0].triangleCount());
 }
-BENCHMARK(BM_RenderTextureFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RenderTextureFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(5);
 
 void BM_RenderTextureFrameWithout(benchmark::State& state) {
   ShadowScene& s = Shadows();
   App::Scope scope(s.app);
   s.shadowCamera->SetEnabled(false);
-  for (auto _ : state) s.graphics->Render();
+  for (auto _ : state) {
+    s.graphics->Render();
+    s.renderer().Finish();
+  }
   state.counters["targets"] = s.graphics->targetsDrawn();
   s.shadowCamera->SetEnabled(true);
 }
-BENCHMARK(BM_RenderTextureFrameWithout)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RenderTextureFrameWithout)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5)
+    ->Repetitions(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (!shoal::bench::InitializeInterleaved(argc, argv)) return 1;
+  shoal::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto best = reporter.Ratio("BM_RenderTextureFrame", "BM_RenderTextureFrameWithout");
+  auto median = reporter.MedianRatio("BM_RenderTextureFrame", "BM_RenderTextureFrameWithout");
+  if (best && median)
+    std::printf("\nframe with a 256x256 render-texture camera / without, on %s: best %.2fx, median %.2fx "
+                "(target <= 2x)\n",
+                Shadows().graphics->renderer().name(), *best, *median);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -66,14 +66,20 @@ void CryptoContext::Release() {
 
 namespace {
 struct AppCrypto {
-  std::shared_ptr<CryptoContext> crypto = std::make_shared<CryptoContext>();
+  std::shared_ptr<CryptoContext> crypto;  // made on first use unless shared
 };
 }  // namespace
 
 std::shared_ptr<CryptoContext> CryptoContext::ForCurrentApp() {
   engine::App* app = engine::App::Current();
   if (!app) throw CryptoError("no running app on this thread");
-  return app->Get<AppCrypto>().crypto;
+  AppCrypto& c = app->Get<AppCrypto>();
+  if (!c.crypto) c.crypto = std::make_shared<CryptoContext>();
+  return c.crypto;
+}
+
+void CryptoContext::ShareWith(engine::App& app, std::shared_ptr<CryptoContext> crypto) {
+  app.Get<AppCrypto>().crypto = std::move(crypto);
 }
 
 // ---- DES-CBC ----

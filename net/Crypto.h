@@ -16,6 +16,10 @@ typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
 typedef struct evp_md_st EVP_MD;
 typedef struct evp_pkey_st EVP_PKEY;
 
+namespace engine {
+class App;
+}
+
 namespace shoal::net {
 
 using ByteVec = std::vector<uint8_t>;
@@ -43,6 +47,11 @@ class CryptoContext {
 
   // The current app's context (made on first use); throws when no app is current.
   static std::shared_ptr<CryptoContext> ForCurrentApp();
+  // Gives `app` this context instead of one of its own: apps stepped on a pool of threads (a load
+  // tool's shells) share one, which outlives the threads. OpenSSL keeps per-thread state for every
+  // library context a thread used, and a thread that ends after such a context was freed would clean
+  // up freed state.
+  static void ShareWith(engine::App& app, std::shared_ptr<CryptoContext> crypto);
 
  private:
   void Release();

@@ -432,6 +432,7 @@ void NetworkService::SendFrame(Connection& c, net::ByteVec frame, std::optional<
     // Most sends fit the socket buffer and complete at once, without a thread hop.
     ssize_t n = ::send(c.fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n == static_cast<ssize_t>(frame.size())) {
+      if (notifyKey) m_MessagesSent.fetch_add(1);
       if (notifyKey) socketSendedKeyQueue.Push(*notifyKey);
       return;
     }
@@ -483,6 +484,7 @@ void NetworkService::SendLoop(Connection* c) {
       c->connected = false;
     }
     std::optional<int64_t> key = p.key;
+    if (key && !failed) m_MessagesSent.fetch_add(1);
     c->pending.pop_front();
     if (key) socketSendedKeyQueue.Push(*key);
   }
@@ -511,6 +513,13 @@ void NetworkService::ReceiveLoop(Connection* c) {
     SetState("connected");
   };
   events.message = [this, c, &fullLogged](std::string text) {
+    std::shared_ptr<const std::function<void(const std::string&)>> observer;
+    {
+      std::lock_guard<std::mutex> lock(m_FieldLock);
+      observer = m_ReceiveObserver;
+    }
+    m_MessagesReceived.fetch_add(1);
+    if (observer) (*observer)(text);
     socketRecvQueue.Push(
         std::move(text), [c] { return c->stopping.load(); },
         [&] {
@@ -543,6 +552,12 @@ void NetworkService::ReceiveLoop(Connection* c) {
                (limiter == &keyLog ? "refused keys: " : "dropped frames: ") + *summary);
   c->connected = false;
   ::shutdown(c->fd, SHUT_RDWR);
+}
+
+void NetworkService::SetReceiveObserver(std::function<void(const std::string&)> observer) {
+  std::lock_guard<std::mutex> lock(m_FieldLock);
+  m_ReceiveObserver =
+      observer ? std::make_shared<const std::function<void(const std::string&)>>(std::move(observer)) : nullptr;
 }
 
 // ---- frame work (main thread) ----

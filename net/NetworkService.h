@@ -65,6 +65,13 @@ class NetworkService : public engine::Component {
   std::string PeekState() const;
   // Bounded (net/MessageQueue.h): while it is full the receive thread stops reading.
   net::MessageQueue socketRecvQueue;
+  // Called on the receive thread with each message as it is queued, before any frame hands it over
+  // (a load tool times its round trips with it). Set before connecting; it must be thread-safe.
+  void SetReceiveObserver(std::function<void(const std::string&)> observer);
+  // Messages of this session so far: SendWithNotify's whose frame was written whole, and received ones
+  // (a load tool's figures; any thread).
+  uint64_t messagesSent() const { return m_MessagesSent.load(); }
+  uint64_t messagesReceived() const { return m_MessagesReceived.load(); }
   net::SyncQueue<int64_t> socketSendedKeyQueue;
 
   // Seconds a connected socket may go without the server's session key before the connection is
@@ -160,6 +167,8 @@ class NetworkService : public engine::Component {
   // Main thread: when the connected socket began waiting for its key (-1: not waiting).
   double m_HandshakeSince = -1;
   void CheckHandshake();
+  std::shared_ptr<const std::function<void(const std::string&)>> m_ReceiveObserver;  // under m_FieldLock
+  std::atomic<uint64_t> m_MessagesSent{0}, m_MessagesReceived{0};
 };
 
 }  // namespace shoal

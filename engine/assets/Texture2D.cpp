@@ -143,18 +143,21 @@ Texture2D::Texture2D(int width, int height, std::string name)
 void Texture2D::Resize(int width, int height) {
   m_Width = std::clamp(width, 0, kMaxSide);
   m_Height = std::clamp(height, 0, kMaxSide);
+  m_Fetch = nullptr;
   m_Pixels.assign(static_cast<size_t>(m_Width) * m_Height * 4, 0);
   ++m_Revision;
 }
 
 uint32_t Texture2D::GetPixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= m_Width || y >= m_Height) return 0;
+  Fetch();
   const uint8_t* p = &m_Pixels[(static_cast<size_t>(y) * m_Width + x) * 4];
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
 void Texture2D::SetPixel(int x, int y, uint32_t rgba) {
   if (x < 0 || y < 0 || x >= m_Width || y >= m_Height) return;
+  Fetch();
   uint8_t* p = &m_Pixels[(static_cast<size_t>(y) * m_Width + x) * 4];
   ++m_Revision;
   p[0] = static_cast<uint8_t>(rgba >> 24);
@@ -164,6 +167,7 @@ void Texture2D::SetPixel(int x, int y, uint32_t rgba) {
 }
 
 void Texture2D::ReleaseContents() {
+  m_Fetch = nullptr;
   m_Pixels = {};
   m_Width = m_Height = 0;
   ++m_Revision;
@@ -197,6 +201,7 @@ bool Texture2D::LoadImageImpl(std::string_view bytes, std::string* error) {
   }
   m_Width = w;
   m_Height = h;
+  m_Fetch = nullptr;
   m_Pixels = std::move(pixels);
   ++m_Revision;
   return true;
@@ -217,7 +222,7 @@ Bytes Texture2D::EncodeToPNG(std::string* error) const {
   // compress it twice).
   png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
   std::vector<uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, m_Pixels.data(), 0, nullptr)) {
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels().data(), 0, nullptr)) {
     Fail(error, fmt::format("PNG encoding failed: {}", image.message));
     return nullptr;
   }
@@ -236,7 +241,7 @@ Bytes Texture2D::EncodeToJPG(int quality, std::string* error) const {
   jpeg_compress_struct cinfo{};
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  bool ok = EncodeJpegInto(m_Pixels.data(), m_Width, m_Height, quality, &err, &cinfo, &buffer, &size);
+  bool ok = EncodeJpegInto(pixels().data(), m_Width, m_Height, quality, &err, &cinfo, &buffer, &size);
   Bytes out = ok ? CopyBytes(buffer, size) : nullptr;
   std::free(buffer);
   if (!ok) Fail(error, fmt::format("JPEG encoding failed: {}", err.message));

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/assets/Asset.h"
@@ -16,9 +17,13 @@ class Texture2D final : public Asset {
 
   int width() const { return m_Width; }
   int height() const { return m_Height; }
-  const std::vector<uint8_t>& pixels() const { return m_Pixels; }
+  const std::vector<uint8_t>& pixels() const {
+    Fetch();
+    return m_Pixels;
+  }
   // Writable pixels; counts as a change (the renderer uploads the texture again).
   std::vector<uint8_t>& pixels() {
+    Fetch();
     ++m_Revision;
     return m_Pixels;
   }
@@ -34,6 +39,12 @@ class Texture2D final : public Asset {
   // `error` and leaves the texture unchanged.
   bool LoadImage(const Bytes& bytes, std::string* error = nullptr);
   bool LoadImage(std::string_view bytes, std::string* error = nullptr);
+  // The picture is newer elsewhere (a renderer drew it into its own copy, as a camera's target): the
+  // pixels are brought in by `fetch` (given them, at the texture's size) the first time anything
+  // reads or writes them, not before; reading them is then no change. A new picture of the same
+  // kind replaces a fetch not yet made; Resize, LoadImage and a release drop it. The revision stays.
+  void SetPendingPixels(std::function<void(std::vector<uint8_t>& pixels)> fetch) { m_Fetch = std::move(fetch); }
+  bool pixelsPending() const { return bool(m_Fetch); }
   // Null (reason in `error`) only when the encoder fails.
   Bytes EncodeToPNG(std::string* error = nullptr) const;
   // `quality` 1..100; alpha is dropped.
@@ -44,9 +55,19 @@ class Texture2D final : public Asset {
 
  private:
   bool LoadImageImpl(std::string_view bytes, std::string* error);
+  // Runs the pending fetch, if any.
+  void Fetch() const {
+    if (m_Fetch) {
+      auto fetch = std::move(m_Fetch);
+      m_Fetch = nullptr;
+      fetch(m_Pixels);
+    }
+  }
   int m_Width;
   int m_Height;
-  std::vector<uint8_t> m_Pixels;
+  // Mutable: a pending picture is brought in by whoever reads first.
+  mutable std::vector<uint8_t> m_Pixels;
+  mutable std::function<void(std::vector<uint8_t>&)> m_Fetch;
   uint64_t m_Revision = 0;
 };
 

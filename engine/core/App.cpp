@@ -25,6 +25,9 @@ App& CurrentApp(const char* caller) {
 App::Scope::Scope(App& app) : m_Previous(t_Current) {
   t_Current = &app;
 }
+App::Scope::Scope(App* app) : m_Previous(t_Current) {
+  t_Current = app;
+}
 App::Scope::~Scope() {
   t_Current = m_Previous;
 }

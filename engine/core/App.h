@@ -31,6 +31,9 @@ struct AppOptions {
   // Persistent data directory; packaged files (a folder, or an .apk/.zip holding it).
   std::filesystem::path dataDir;
   std::filesystem::path packagePath;
+  // Real clock only: frames are paced by the caller (Step never sleeps), as a load tool stepping many
+  // apps on a pool of threads does.
+  bool pacedByCaller = false;
   // Adds a terminal sink to the log.
   bool logToTerminal = false;
 };
@@ -55,9 +58,14 @@ class App {
   // The app current on this thread: the newest live App made on it, or the one a Scope selects;
   // null when there is none. Callers that need one use CurrentApp(caller) below.
   static App* Current();
+  // Makes `app` current on this thread until the scope ends (then the previous one again). A thread
+  // that runs several apps (a load tool's worker) selects each one for its step, its set-up and its
+  // destruction; Scope(nullptr) leaves no app current, so an app made inside it does not stay current
+  // on the thread once the scope ends.
   class Scope {
    public:
     explicit Scope(App& app);
+    explicit Scope(App* app);
     ~Scope();
 
    private:

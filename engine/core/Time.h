@@ -39,13 +39,16 @@ class Clock {
 
 class RealClock : public Clock {
  public:
-  RealClock();
+  // `paced`: EndFrame never sleeps; the caller decides when the next frame runs (a load tool stepping
+  // many apps on a pool of threads).
+  explicit RealClock(bool paced = false);
   double Now() override;
   void EndFrame(double frameStart, int targetFrameRate) override;
   bool IsManual() const override { return false; }
 
  private:
   std::chrono::steady_clock::time_point m_Start;
+  bool m_Paced;
 };
 
 // Every frame advances by a set step; nothing sleeps.

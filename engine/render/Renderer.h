@@ -31,7 +31,7 @@ class Renderer {
   // is shown; an offscreen surface keeps it anyway).
   virtual void RequestCapture() {}
   // Draws a list into a texture (a camera's render target) and leaves the picture in the texture's
-  // pixels, bumping its revision. The list is in the texture's pixels (top-left origin); drawing is
+  // pixels (at once, or as a pending fetch the first read makes), bumping its revision. The list is in the texture's pixels (top-left origin); drawing is
   // confined to `viewport`, which is first filled with `clear` when one is given (else the texture's
   // picture stays under the drawing). False when the backend draws no pixels (the texture is left
   // alone).

@@ -19,7 +19,7 @@ App::App(AppOptions options) : m_Options(std::move(options)), m_PreviousCurrent(
   if (m_Options.manualClock)
     m_Clock = std::make_unique<ManualClock>(m_Options.manualStep);
   else
-    m_Clock = std::make_unique<RealClock>();
+    m_Clock = std::make_unique<RealClock>(m_Options.pacedByCaller);
   if (m_Options.logToTerminal) m_Log.AddSink(std::make_shared<TerminalLogSink>());
   m_Tasks = std::make_unique<TaskScheduler>(m_Time, m_Log);
   m_Scene = std::make_unique<Scene>(*this);

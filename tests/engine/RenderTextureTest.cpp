@@ -111,6 +111,43 @@ TEST_F(RenderTextureTest, ACameraDrawsWhatItsMaskSeesIntoItsTextureOnceAFrameAnd
   EXPECT_EQ(rt->revision(), revision);
 }
 
+// A camera's picture stays in the renderer until someone reads the texture: a sprite showing it
+// draws the renderer's copy (nothing is read back or uploaded), a read brings the pixels in once, a
+// write is kept under the next picture, and a renderer that goes reads what it still holds.
+TEST_F(RenderTextureTest, APictureIsReadBackOnlyWhenItsPixelsAreAskedFor) {
+  auto rt = std::make_shared<Texture2D>(64, 64, "shadow");
+  Camera* cam = TextureCamera("ShadowCam", {10, 0, -10}, 1, 1 << 8, rt);
+  Square("red", kRed, {9.5f, 0, 0}, 8);
+  SceneObject* screen = app->scene().CreateObject("onScreen");
+  auto* shown = screen->AddComponent<SpriteRenderer>();
+  shown->material.mainTexture = rt;
+  shown->pixelsPerUnit = 64;
+  Frame();
+  EXPECT_TRUE(rt->pixelsPending());
+  EXPECT_EQ(graphics->renderer().textureCount(), 1u);  // the red square's; the picture is not uploaded
+  EXPECT_EQ(Pixel(190, 150), kRed);
+  const uint64_t drawn = rt->revision();
+  EXPECT_EQ(rt->GetPixel(16, 32), kRed);  // read back now
+  EXPECT_FALSE(rt->pixelsPending());
+  EXPECT_EQ(rt->revision(), drawn);  // reading is no change
+
+  // A write lands on the picture it was made on and stays under the next one (the camera keeps
+  // the texture's picture outside its viewport).
+  cam->rect = Rect{0.5f, 0, 0.5f, 1};  // the right half from now on
+  rt->SetPixel(2, 2, kGreen);
+  Frame();
+  EXPECT_EQ(rt->GetPixel(2, 2), kGreen);
+  EXPECT_EQ(rt->GetPixel(16, 32), kRed);  // the left half of the first picture
+
+  // The renderer goes with a picture not read yet: it is read first.
+  Frame();
+  ASSERT_TRUE(rt->pixelsPending());
+  graphics->SetRenderer(nullptr);
+  EXPECT_FALSE(rt->pixelsPending());
+  EXPECT_EQ(rt->GetPixel(16, 32), kRed);
+  EXPECT_EQ(rt->GetPixel(2, 2), kGreen);
+}
+
 TEST_F(RenderTextureTest, ViewportClearFlagsAndTheCamerasOwnProjection) {
   // 128x64: the camera's aspect is the texture's, so 1 unit up and down is 2 across.
   auto rt = std::make_shared<Texture2D>(128, 64, "wide");

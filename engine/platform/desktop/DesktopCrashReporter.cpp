@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -41,6 +42,9 @@ struct HandlerState {
   bool altStackSet = false;
 };
 HandlerState g_Crash;  // NOLINT: process-wide by nature of signal handlers
+// Apps on several threads of one process (a load tool's shells) install, publish and let go of the
+// one handler state under this lock; the handlers themselves only read it.
+std::mutex g_CrashLock;  // NOLINT: guards g_Crash
 
 void CopyText(char* dst, size_t cap, std::string_view src) {
   size_t n = std::min(cap - 1, src.size());
@@ -179,6 +183,7 @@ void OnTerminate() {
 DesktopCrashReporter::DesktopCrashReporter(App& app) : m_App(app) {}
 
 DesktopCrashReporter::~DesktopCrashReporter() {
+  std::lock_guard<std::mutex> lock(g_CrashLock);
   if (g_Crash.owner.load() != this) return;
   g_Crash.owner = nullptr;
   g_Crash.dir[0] = '\0';
@@ -200,11 +205,13 @@ DesktopCrashReporter::~DesktopCrashReporter() {
 
 void DesktopCrashReporter::Init(std::string_view appId) {
   m_AppId = std::string(appId);
+  std::lock_guard<std::mutex> lock(g_CrashLock);
   Publish();
 }
 
 void DesktopCrashReporter::SetUserId(std::string_view userId) {
   m_UserId = std::string(userId);
+  std::lock_guard<std::mutex> lock(g_CrashLock);
   Publish();
 }
 
@@ -212,6 +219,7 @@ void DesktopCrashReporter::EnableExceptionHandler() {
   m_ReportDir = m_App.Get<Paths>().persistentDataPath() / "crashes";
   std::filesystem::create_directories(m_ReportDir);
   m_Enabled = true;
+  std::lock_guard<std::mutex> lock(g_CrashLock);
   g_Crash.owner = this;
   Publish();
   if (g_Crash.installed) return;

@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/assets/Texture2D.h"
 
@@ -93,6 +95,7 @@ bool SdlRenderer::MakeGl(int width, int height, std::string* why) {
   if (!m_Renderer) return fail("no OpenGL renderer");
   SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_BLEND);
   m_GlFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+  m_GlFinish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
   if (!MakeFrameTarget(width, height)) return fail("cannot make the frame's target texture");
   return true;
 }
@@ -163,6 +166,9 @@ SdlRenderer::~SdlRenderer() {
 }
 
 void SdlRenderer::DestroyTextures() {
+  // Pictures not read back yet are read now, while their targets are there.
+  for (auto& [key, e] : m_Targets)
+    if (std::shared_ptr<Texture2D> t = e.texture.lock(); t && t->pixelsPending()) (void)std::as_const(*t).pixels();
   for (auto* map : {&m_Textures, &m_Targets}) {
     for (auto& [key, e] : *map)
       if (e.sdl) SDL_DestroyTexture(e.sdl);
@@ -198,6 +204,11 @@ void SdlRenderer::Resize(int width, int height) {
 
 SDL_Texture* SdlRenderer::TextureFor(const std::shared_ptr<Texture2D>& texture) {
   const Texture2D* key = texture.get();
+  // A camera's picture nobody changed since: drawn from the target itself, nothing read or uploaded.
+  if (auto t = m_Targets.find(key); t != m_Targets.end() && t->second.sdl &&
+                                    t->second.revision == texture->revision() &&
+                                    t->second.texture.lock() == texture && !texture->IsDestroyed())
+    return t->second.sdl;
   auto it = m_Textures.find(key);
   if (it != m_Textures.end() && it->second.texture.lock() != texture) {
     // Another texture now lives at this address: the old one is gone.
@@ -296,6 +307,7 @@ bool SdlRenderer::DrawToTexture(const DrawList& list, const std::shared_ptr<Text
                                        target->width(), target->height());
     if (!t) return false;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);  // as uploaded textures are, where a sprite shows it
     it = m_Targets.emplace(key, Entry{target, t, 0, target->width(), target->height()}).first;
   }
   Entry& e = it->second;
@@ -304,8 +316,9 @@ bool SdlRenderer::DrawToTexture(const DrawList& list, const std::shared_ptr<Text
   SDL_Rect view = PixelRect(viewport);
   if (!SDL_IntersectRect(&view, &all, &view)) view = SDL_Rect{0, 0, 0, 0};
   // What is kept under the drawing is the texture's own picture: bring it in when someone else
-  // changed it since it was read back (or this target is new).
-  if (fresh || e.revision != target->revision()) {
+  // changed it since it was drawn (or this target is new), unless the clear covers all of it.
+  const bool covered = clear && view.x == 0 && view.y == 0 && view.w == all.w && view.h == all.h;
+  if ((fresh || e.revision != target->revision()) && !covered) {
     if (SDL_Texture* own = TextureFor(target)) {
       SDL_SetTextureBlendMode(own, SDL_BLENDMODE_NONE);
       SDL_RenderCopy(m_Renderer, own, nullptr, nullptr);
@@ -322,12 +335,36 @@ bool SdlRenderer::DrawToTexture(const DrawList& list, const std::shared_ptr<Text
     }
     DrawCommands(list, &view);
   }
-  bool read = SDL_RenderReadPixels(m_Renderer, nullptr, SDL_PIXELFORMAT_RGBA32, target->pixels().data(),
-                                   target->width() * 4) == 0;
   SDL_SetRenderTarget(m_Renderer, m_Frame);
-  // The copy for sprites showing the texture is made again from the new pixels on its next use.
+  // On OpenGL the picture is drawn while the frame is being built, ready when a sprite shows it.
+  if (m_GlFlush) {
+    SDL_RenderFlush(m_Renderer);
+    m_GlFlush();
+  }
+  // A new picture; its pixels are read back from the target when someone asks for them (a script,
+  // a PNG), not every frame: a sprite showing the texture draws the target itself.
+  target->MarkChanged();
   e.revision = target->revision();
-  return read;
+  SDL_Texture* picture = e.sdl;
+  const int w = target->width(), h = target->height();
+  target->SetPendingPixels([this, picture, w, h](std::vector<uint8_t>& pixels) { ReadTarget(picture, w, h, pixels); });
+  return true;
+}
+
+void SdlRenderer::ReadTarget(SDL_Texture* picture, int width, int height, std::vector<uint8_t>& pixels) {
+  // Whatever is being drawn goes on as it was: the target, its viewport and its clip.
+  SDL_Texture* current = SDL_GetRenderTarget(m_Renderer);
+  SDL_Rect viewport, clip;
+  SDL_RenderGetViewport(m_Renderer, &viewport);
+  const bool clipped = SDL_RenderIsClipEnabled(m_Renderer);
+  SDL_RenderGetClipRect(m_Renderer, &clip);
+  pixels.resize(static_cast<size_t>(width) * height * 4);
+  if (SDL_SetRenderTarget(m_Renderer, picture) != 0 ||
+      SDL_RenderReadPixels(m_Renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), width * 4) != 0)
+    std::fill(pixels.begin(), pixels.end(), uint8_t(0));
+  SDL_SetRenderTarget(m_Renderer, current);
+  SDL_RenderSetViewport(m_Renderer, &viewport);
+  SDL_RenderSetClipRect(m_Renderer, clipped ? &clip : nullptr);
 }
 
 void SdlRenderer::DrawFrame(const DrawList& list, Color32 clear) {
@@ -349,6 +386,11 @@ void SdlRenderer::DrawFrame(const DrawList& list, Color32 clear) {
   }
   SDL_RenderPresent(m_Renderer);
   ReleaseGone();
+}
+
+void SdlRenderer::Finish() {
+  SDL_RenderFlush(m_Renderer);
+  if (m_GlFinish) m_GlFinish();
 }
 
 std::shared_ptr<Texture2D> SdlRenderer::ReadPixels() {

@@ -63,6 +63,9 @@ class SdlRenderer final : public Renderer {
   void RequestCapture() override { m_CaptureNext = true; }
 
   SDL_Renderer* sdl() const { return m_Renderer; }
+  // Waits until everything asked so far is drawn (OpenGL draws behind the caller's back, on a GPU or
+  // llvmpipe's threads; the software renderer has drawn it already). For measuring a frame.
+  void Finish();
   // Uploads (or refreshes) the copy of a texture; null for an empty texture. Exposed for benchmarks.
   SDL_Texture* TextureFor(const std::shared_ptr<Texture2D>& texture);
 
@@ -73,6 +76,8 @@ class SdlRenderer final : public Renderer {
   bool MakeGl(int width, int height, std::string* why);
   bool MakeFrameTarget(int width, int height);
   void DestroyTextures();
+  // Reads a target's picture (`width` x `height`) into `pixels`, leaving what is being drawn as it was.
+  void ReadTarget(SDL_Texture* picture, int width, int height, std::vector<uint8_t>& pixels);
   void ReleaseGone();
   // Draws the list's commands, each clipped to its own rectangle cut to `bounds` when given.
   void DrawCommands(const DrawList& list, const SDL_Rect* bounds);
@@ -87,12 +92,15 @@ class SdlRenderer final : public Renderer {
   bool m_OwnsWindow = false;       // headless on OpenGL: the hidden window is ours, and so is SDL's video
   SDL_Texture* m_Frame = nullptr;  // headless on OpenGL: what frames are drawn into
   int m_FrameSize[2] = {0, 0};
-  void (*m_GlFlush)() = nullptr;  // headless on OpenGL: glFlush of the renderer's context
+  void (*m_GlFlush)() = nullptr;   // headless on OpenGL: glFlush of the renderer's context
+  void (*m_GlFinish)() = nullptr;  // and glFinish
   SDL_Surface* m_Surface = nullptr;
   SDL_Renderer* m_Renderer = nullptr;
   std::unordered_map<const Texture2D*, Entry> m_Textures;
-  // Render targets: `revision` is the texture's revision right after its picture was read back, so a
-  // change by anyone else (a script's SetPixel) is seen and copied in before drawing over it.
+  // Render targets: `revision` is the texture's revision right after its picture was drawn, so a
+  // change by anyone else (a script's SetPixel) is seen and copied in before drawing over it. The
+  // picture is read back into the texture only when its pixels are asked for (a pending fetch); while
+  // the revision holds, sprites showing the texture draw the target itself.
   std::unordered_map<const Texture2D*, Entry> m_Targets;
   std::shared_ptr<Texture2D> m_Captured;  // a window's frame read before it was shown
   bool m_CaptureNext = false;
