@@ -20,6 +20,7 @@
 #include "app/Commands.h"
 #include "app/EditorRunOptions.h"
 #include "app/RunDisplay.h"
+#include "app/ScriptErrorScreen.h"
 #include "app/SignalQuit.h"
 #include "core/AppConstants.h"
 #include "engine/audio/AudioDevice.h"
@@ -330,7 +331,8 @@ class ScriptWatch {
   explicit ScriptWatch(fs::path folder) : m_Folder(std::move(folder)) { ReadScripts(m_Folder, m_Watched); }
   void Frame(Main* main) {
     const auto now = std::chrono::steady_clock::now();
-    if (!main || main->stage() != Main::Stage::Running || now < m_NextLook) return;
+    if (!main || now < m_NextLook) return;
+    if (main->stage() != Main::Stage::Running && main->stage() != Main::Stage::ScriptsFailed) return;
     m_NextLook = now + std::chrono::milliseconds(300);
     std::unordered_map<std::string, engine::Bytes> table;
     try {
@@ -346,6 +348,10 @@ class ScriptWatch {
     CheckResource::LuaFileData() = std::move(table);
     if (main->ReloadScripts())
       engine::LogInfo("[watch] the scripts started again");
+    else if (main->scriptFault() && main->scriptFault()->scriptsRunning)
+      engine::LogError(
+          "[watch] the changed scripts do not compile: the last good ones keep running; the next "
+          "change is tried again");
     else
       engine::LogError("[watch] the new scripts did not start; the next change is tried again");
   }
@@ -367,17 +373,26 @@ class ScriptWatch {
 
 // The shell's state watched at the end of every frame: the loading screen on the terminal, a start
 // whose scripts failed, the scripts' start (for screenshots timed from it), and --watch.
-void AddRunHooks(engine::App& app, LoadingDisplay& display, RunDisplay& runDisplay, ScriptWatch* watch) {
+void AddRunHooks(engine::App& app, LoadingDisplay& display, RunDisplay& runDisplay, ScriptWatch* watch,
+                 ScriptErrorScreen* errors) {
   app.AddHook(engine::FramePhase::FrameEnd, [&app, &display] { display.Frame(app.scene()); });
   // On a device a start whose scripts fail keeps the loading screen up; here the run ends, through
-  // the quit path, and says so in its exit status.
-  app.AddHook(engine::FramePhase::FrameEnd, [&app, &display] {
+  // the quit path, and says so in its exit status. A development run shows the error screen instead
+  // and goes on (its exit status says the scripts failed).
+  auto said = std::make_shared<bool>(false);  // the hooks are called through copies
+  app.AddHook(engine::FramePhase::FrameEnd, [&app, &display, errors, said] {
     Main* main = display.main();
-    if (main && main->stage() == Main::Stage::ScriptsFailed && !app.quitRequested()) {
+    if (!main || main->stage() != Main::Stage::ScriptsFailed || app.quitRequested()) return;
+    if (!errors) {
       engine::LogError("[run] the scripts did not start (main failed to load): quitting");
       app.Quit(1);
+    } else if (!*said) {
+      *said = true;
+      engine::LogError("[run] the scripts did not start (main failed to load): the error screen shows why");
     }
   });
+  if (errors)
+    app.AddHook(engine::FramePhase::AfterTasks, [errors, &display] { errors->Frame(display.main()); });
   if (watch) app.AddHook(engine::FramePhase::FrameEnd, [watch, &display] { watch->Frame(display.main()); });
   app.AddHook(engine::FramePhase::FrameEnd, [&app, &display, &runDisplay, started = false]() mutable {
     Main* main = display.main();
@@ -439,7 +454,9 @@ int Run(RunOptions o) {
   SignalQuit signals(app);
   std::optional<ScriptWatch> watch;
   if (o.watch) watch.emplace(o.scripts);
-  AddRunHooks(app, display, runDisplay, watch ? &*watch : nullptr);
+  std::optional<ScriptErrorScreen> errors;
+  if (!o.scripts.empty()) errors.emplace(app, o.watch);
+  AddRunHooks(app, display, runDisplay, watch ? &*watch : nullptr, errors ? &*errors : nullptr);
 
   StartEditorRun(app, o.editors);
   {
@@ -463,6 +480,8 @@ int Run(RunOptions o) {
     else
       engine::LogError("[profile] " + why);
   }
+  Main* main = display.main();
+  if (app.exitCode() == 0 && main && main->stage() == Main::Stage::ScriptsFailed) return 1;
   return app.exitCode();
 }
 

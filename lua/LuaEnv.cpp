@@ -1,5 +1,7 @@
 #include "lua/LuaEnv.h"
 
+#include <algorithm>
+
 #include "engine/core/FrameProfiler.h"
 #include "engine/core/Log.h"
 #include "lua/bindings/EngineBindings.h"
@@ -43,10 +45,13 @@ int FetchChunk(lua_State* L, const LuaEnv::Loader& loader, const char* name, siz
       lua_pushlstring(L, msg.data(), msg.size());
       return 0;
     }
-    std::string chunkName = "@" + key;
+    // Messages and tracebacks name the script's file as the source folder holds it: the module's dots
+    // are the folders ("ui.login" is ui/login.lua), not the table's key (ui.login.lua).
+    std::string file = LuaEnv::ScriptFile(module);
+    std::string chunkName = "@" + file;
     auto view = bytes->view();
     if (luaL_loadbufferx(L, view.data(), view.size(), chunkName.c_str(), "t") != LUA_OK) {
-      std::string msg = "error loading module '" + module + "' from script '" + key + "':\n\t" +
+      std::string msg = "error loading module '" + module + "' from script '" + file + "':\n\t" +
                         (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
       lua_pop(L, 1);
       lua_pushlstring(L, msg.data(), msg.size());
@@ -149,6 +154,25 @@ LuaEnv::~LuaEnv() {
   lua_State* L = m_Core->L;
   lua_close(L);  // runs the boxes' finalisers, which need the registry
   m_Core->L = nullptr;
+}
+
+std::string LuaEnv::ScriptFile(const std::string& moduleName) {
+  std::string file = moduleName;
+  std::replace(file.begin(), file.end(), '.', '/');
+  return file + ".lua";
+}
+
+bool LuaEnv::CheckSyntax(std::string_view code, const std::string& file, std::string* error) {
+  lua_State* L = luaL_newstate();
+  if (!L) {
+    if (error) *error = file + ": cannot compile (out of memory)";
+    return false;
+  }
+  const std::string name = "@" + file;
+  const bool ok = luaL_loadbufferx(L, code.data(), code.size(), name.c_str(), "t") == LUA_OK;
+  if (!ok && error) *error = lua_tostring(L, -1) ? lua_tostring(L, -1) : file + ": cannot compile";
+  lua_close(L);
+  return ok;
 }
 
 void LuaEnv::SetLoader(Loader loader) {

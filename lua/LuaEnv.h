@@ -42,8 +42,14 @@ class LuaEnv {
 
   // `require` asks built-in modules first, then this loader. Chunks it returns run exactly as stored
   // (Lua source text; precompiled chunks are refused, since the scripts come from the network), named after
-  // the module ("main.lua" in messages).
+  // the module's file (ScriptFile: "ui/login.lua:3:" in messages and tracebacks).
   void SetLoader(Loader loader);
+  // The file a module comes from, below the scripts' folder: its dots are folders ("ui.login" ->
+  // "ui/login.lua"), as the script table's keys were made from the files.
+  static std::string ScriptFile(const std::string& moduleName);
+  // Compiles `code` as the script `file` without running it: true, or false with the syntax error
+  // ("ui/login.lua:3: ...") in `error`.
+  static bool CheckSyntax(std::string_view code, const std::string& file, std::string* error);
   // A module that `require(name)` opens with `open` (which leaves the module's value on the stack).
   void AddModule(const std::string& name, lua_CFunction open);
 

@@ -277,6 +277,7 @@ engine::Task Main::StartRoutine() {
     } catch (const std::exception& e) {
       // Ends the start routine here, as any failure of a step does.
       engine::LogError(e.what());
+      SetFault(ScriptFault::Where::Start, e.what());
       co_return;
     }
   }
@@ -288,9 +289,11 @@ void Main::Update() {
   if (m_Duplicate) return;
   try {
     FrameStep();
+    if (m_Fault && m_Fault->where == ScriptFault::Where::Update) m_Fault.reset();
   } catch (const std::exception& e) {
     // The rest of this frame's work is skipped; the next frame calls the scripts again.
     engine::LogError(e.what());
+    SetFault(ScriptFault::Where::Update, e.what(), true);
   }
 }
 

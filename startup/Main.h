@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -127,11 +128,25 @@ class Main : public engine::Component {
   // Creates the environment, registers the loader and "rapidjson", runs "require 'main'" as chunk
   // "chunk" and binds the entry points. False (logged) when `main` fails.
   bool StartScripts();
-  // The script author's reload: calls the scripts' `quit`, forgets every entry point, builds a new
-  // environment from the script table and calls `start` again; the scene stays as it is. False
-  // (logged) when the scripts are not running or the new `main` fails; the game then runs without
-  // scripts until the next reload.
+  // The script author's reload. Every script of the table is compiled first: when one does not, the
+  // running scripts are left as they are (nothing is called) and false is returned. Otherwise it calls
+  // the scripts' `quit`, forgets every entry point, builds a new environment from the script table and
+  // calls `start` again; the scene stays as it is. False (logged) when the scripts are not running or
+  // the new `main` or `start` fails; the game then runs without scripts until the next reload. Scripts
+  // whose first start failed (ScriptsFailed) are started this way too, and then run as usual.
   bool ReloadScripts();
+
+  // The newest script error that stopped or keeps breaking the scripts, for a development run's error
+  // screen: where it happened, its text (the message, then the traceback) and whether scripts still
+  // run. Set when `main` fails to load, `start` raises, a reload is refused or fails, or a frame's
+  // update raises; cleared when scripts start again, and when a frame's update runs clean after one
+  // that raised.
+  struct ScriptFault {
+    enum class Where { Load, Start, Reload, Update } where = Where::Load;
+    std::string text;
+    bool scriptsRunning = false;  // the last good scripts go on (a reload whose scripts do not compile)
+  };
+  const std::optional<ScriptFault>& scriptFault() const { return m_Fault; }
 
   // The start routine's progress, for tests and the terminal display.
   enum class Stage { Created, WaitingForConsent, CheckingResources, Stopped, ScriptsFailed, Running };
@@ -143,6 +158,8 @@ class Main : public engine::Component {
   void OnAgree();
   static void SetPanelShown(engine::SceneObject* panel, bool shown);
 
+  void SetFault(ScriptFault::Where where, std::string text, bool scriptsRunning = false);
+  std::optional<ScriptFault> m_Fault;
   Stage m_Stage = Stage::Created;
   bool m_Duplicate = false;         // a second start-up object: destroyed at creation
   bool m_BackPressPending = false;  // backButtonPressTime holds an unpaired press

@@ -1,6 +1,11 @@
 // The script host side of Main: the environment, the loader over LuaFileData, "require 'main'", the
 // 18 entry points, and Main as scripts see it.
+#include <algorithm>
 #include <exception>
+#include <string>
+#include <vector>
+
+#include "core/ContentStore.h"
 
 #include "engine/core/Log.h"
 #include "lua/LuaEnv.h"
@@ -12,13 +17,37 @@ namespace shoal {
 
 bool Main::StartScripts() {
   // On failure no entry point is bound, Main.Instance stays empty and the loading screen remains.
-  if (!StartScriptModule(luaMainEnv, "main")) return false;
+  std::string error;
+  if (!StartScriptModule(luaMainEnv, "main", &error)) {
+    SetFault(ScriptFault::Where::Load, error);
+    return false;
+  }
+  m_Fault.reset();
   BindEntryPoints();
   return true;
 }
 
+void Main::SetFault(ScriptFault::Where where, std::string text, bool scriptsRunning) {
+  m_Fault = ScriptFault{where, std::move(text), scriptsRunning};
+}
+
 bool Main::ReloadScripts() {
-  if (m_Stage != Stage::Running) return false;
+  if (m_Stage != Stage::Running && m_Stage != Stage::ScriptsFailed) return false;
+  // New scripts that do not compile change nothing: the running ones go on.
+  std::vector<std::string> keys;
+  for (const auto& [key, bytes] : ContentStore::Current().LuaFileData) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  for (const std::string& key : keys) {
+    const engine::Bytes& bytes = ContentStore::Current().LuaFileData[key];
+    if (!bytes || key.size() < 4 || key.compare(key.size() - 4, 4, ".lua") != 0) continue;
+    std::string error;
+    if (!lua::LuaEnv::CheckSyntax(bytes->view(), lua::LuaEnv::ScriptFile(key.substr(0, key.size() - 4)),
+                                  &error)) {
+      engine::LogError("[reload] " + error);
+      SetFault(ScriptFault::Where::Reload, error, luaMainEnv != nullptr);
+      return false;
+    }
+  }
   if (quitCB) {
     try {
       quitCB();
@@ -46,11 +75,15 @@ bool Main::ReloadScripts() {
   nativeCallBack = {};
   luaMainEnv.reset();
   if (!StartScripts()) return false;
+  // Scripts that failed at the first start run from here on, as if that start had worked.
+  statics().Instance = this;
+  m_Stage = Stage::Running;
   if (startCB) {
     try {
       startCB();
     } catch (const std::exception& e) {
       engine::LogError(std::string("start: ") + e.what());
+      SetFault(ScriptFault::Where::Start, e.what());
       return false;
     }
   }

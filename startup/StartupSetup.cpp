@@ -24,13 +24,14 @@ void PrepareStartup(engine::SceneObject& startupObject) {
   startupObject.dontDestroyOnLoad = true;
 }
 
-bool StartScriptModule(std::unique_ptr<lua::LuaEnv>& env, const char* module) {
+bool StartScriptModule(std::unique_ptr<lua::LuaEnv>& env, const char* module, std::string* error) {
   try {
     env = MakeShellScriptEnv();
     env->DoString("require '" + std::string(module) + "'", "chunk");
     return true;
   } catch (const std::exception& e) {
     engine::LogError(e.what());
+    if (error) *error = e.what();
     return false;
   }
 }

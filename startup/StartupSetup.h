@@ -20,6 +20,6 @@ void PrepareStartup(engine::SceneObject& startupObject);
 
 // Puts a new script environment (MakeShellScriptEnv) into `env` and runs "require 'MODULE'" in it as
 // the chunk "chunk". False, with the error logged, when the module fails (the environment stays).
-bool StartScriptModule(std::unique_ptr<lua::LuaEnv>& env, const char* module);
+bool StartScriptModule(std::unique_ptr<lua::LuaEnv>& env, const char* module, std::string* error = nullptr);
 
 }  // namespace shoal

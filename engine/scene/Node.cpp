@@ -96,8 +96,22 @@ void Node::SetParent(Node* parent, bool worldPositionStays) {
     m_LocalScale = Vector3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
                            ps.z != 0 ? ws.z / ps.z : ws.z);
   }
+  // A rect node is laid out again in its new parent from its anchors (keeping its anchored position,
+  // or, when its world position stays, the one that keeps it there), and so is every rect node below
+  // it, whose parents' sizes may have changed with it.
+  if (auto* r = dynamic_cast<RectNode*>(this)) {
+    if (!worldPositionStays) r->Relayout();
+    RelayoutBelow(this);
+  }
   bool nowActive = gameObject()->activeInHierarchy();
   if (wasActive != nowActive) gameObject()->PropagateActive(nowActive);
+}
+
+void Node::RelayoutBelow(Node* node) {
+  for (Node* child : node->m_Children) {
+    if (auto* r = dynamic_cast<RectNode*>(child)) r->Relayout();
+    RelayoutBelow(child);
+  }
 }
 
 Node* Node::root() {
@@ -139,16 +153,24 @@ void Node::SetPosition(const Vector3& world) {
   SetLocalPosition(m_Parent ? Vector3(m_Parent->worldToLocalMatrix() * Vector4(world, 1)) : world);
 }
 
-Quaternion Node::rotation() const { return m_Parent ? m_Parent->rotation() * m_LocalRotation : m_LocalRotation; }
+Quaternion Node::rotation() const {
+  return m_Parent ? m_Parent->rotation() * m_LocalRotation : m_LocalRotation;
+}
 
 void Node::SetRotation(const Quaternion& world) {
   SetLocalRotation(m_Parent ? glm::inverse(m_Parent->rotation()) * world : world);
 }
 
-Vector3 Node::lossyScale() const { return m_Parent ? m_Parent->lossyScale() * m_LocalScale : m_LocalScale; }
+Vector3 Node::lossyScale() const {
+  return m_Parent ? m_Parent->lossyScale() * m_LocalScale : m_LocalScale;
+}
 
-Vector3 Node::TransformPoint(const Vector3& p) const { return Vector3(localToWorldMatrix() * Vector4(p, 1)); }
-Vector3 Node::InverseTransformPoint(const Vector3& p) const { return Vector3(worldToLocalMatrix() * Vector4(p, 1)); }
+Vector3 Node::TransformPoint(const Vector3& p) const {
+  return Vector3(localToWorldMatrix() * Vector4(p, 1));
+}
+Vector3 Node::InverseTransformPoint(const Vector3& p) const {
+  return Vector3(worldToLocalMatrix() * Vector4(p, 1));
+}
 
 void Node::Translate(const Vector3& delta, bool worldSpace) {
   if (worldSpace)
@@ -199,7 +221,9 @@ void RectNode::SetLocalPosition(const Vector3& p) {
   m_Anchored = Vector3(p.x - ref.x, p.y - ref.y, p.z);
 }
 
-void RectNode::Relayout() { SetAnchoredPosition3D(m_Anchored); }
+void RectNode::Relayout() {
+  SetAnchoredPosition3D(m_Anchored);
+}
 
 Rect RectNode::rect() const {
   Vector2 size = sizeDelta;

@@ -79,6 +79,7 @@ class Node : public Component {
   friend class SceneObject;
   friend class Scene;
   void DetachFromParent();
+  static void RelayoutBelow(Node* node);
   Node* m_Parent = nullptr;
   std::vector<Node*> m_Children;
 };

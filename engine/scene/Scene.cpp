@@ -77,6 +77,14 @@ void Scene::Destroy(Object* object) {
   m_PendingDestroy.emplace_back(object);
 }
 
+bool Scene::IsBeingDestroyed(const SceneObject* object) const {
+  if (m_PendingDestroy.empty() || !object) return false;
+  for (const Node* n = object->node(); n; n = n->parent())
+    for (const Ref<Object>& doomed : m_PendingDestroy)
+      if (doomed.get() == n->gameObject()) return true;
+  return false;
+}
+
 void Scene::DestroyImmediate(Object* object) {
   if (!object || object->IsDestroyed()) return;
   if (auto* so = dynamic_cast<SceneObject*>(object)) {

@@ -29,6 +29,8 @@ class Scene {
   void Destroy(Object* object);
   // Destroys now; prefer Destroy inside frame calls.
   void DestroyImmediate(Object* object);
+  // Whether the object, or one above it, is to be destroyed at the end of this frame.
+  bool IsBeingDestroyed(const SceneObject* object) const;
 
   // A name finds the first object with that name that is active in the hierarchy; a path
   // ("Canvas/Load/bg/bar") starts at a root object, also when that root is inactive.

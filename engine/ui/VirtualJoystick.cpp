@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/App.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -41,9 +42,13 @@ VirtualJoystick* VirtualJoystick::Find(std::string_view name) {
   if (!app) return nullptr;
   auto* list = app->Find<JoystickList>();
   if (!list) return nullptr;
+  // One destroyed in this frame (scripts reloading tear their controls down and build them again
+  // before the end of the frame) is not the one asked for.
   for (auto& r : list->sticks)
     if (VirtualJoystick* j = r.get())
-      if (j->isActiveAndEnabled() && j->gameObject()->name() == name) return j;
+      if (j->isActiveAndEnabled() && j->gameObject()->name() == name &&
+          !app->scene().IsBeingDestroyed(j->gameObject()))
+        return j;
   return nullptr;
 }
 

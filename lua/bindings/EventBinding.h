@@ -25,9 +25,12 @@ struct EventRef {
 };
 
 // A script listener: a failing one is logged and the others still run, as for any widget callback.
+// One whose environment has been closed (scripts reloaded with --watch) is skipped: the scripts that
+// added it are gone, and the new ones add their own.
 template <class... A>
 std::function<void(A...)> Listener(LuaFunction<void(A...)> fn) {
   return [fn](A... args) {
+    if (LuaCore* core = fn.ref().core(); core && !core->L) return;
     try {
       fn(args...);
     } catch (const std::exception& e) {

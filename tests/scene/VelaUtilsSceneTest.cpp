@@ -11,6 +11,7 @@
 #include "engine/render/Gizmos.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "scene/Scene_lua.h"
 #include "scene/VelaUtils.h"
@@ -125,6 +126,56 @@ TEST_F(VelaSceneTest, ShowTextTakesThePooledLabelAndPulsesIt) {
   app->RunSeconds(0.3);
   EXPECT_NEAR(last->localScale().x, 1.0f, 1e-4);
   EXPECT_THROW(VelaUtils::ShowText(fish, layer, 1, std::nanf("")), std::invalid_argument);
+}
+
+// Rect nodes made away from the canvas and then put under it are laid out there from their anchors
+// (the hud's label layer, the pooled label and its stretched text): the gold label stands over the
+// fish on the screen, and again when the pool hands the same label out a second time.
+TEST_F(VelaSceneTest, ShowTextPutsTheLabelOverTheFishOnTheCanvas) {
+  PutBundle("effectprefabs/jinbitext.ab",
+            {{"JinbiText.prefab",
+              R"({"objects": [{"name": "JinbiText", "rect": true, "size": [120, 40], "anchorMin": [0, 0],
+                  "anchorMax": [0, 0], "children": [{"name": "text", "rect": true, "anchorMin": [0, 0],
+                  "anchorMax": [1, 1], "size": [0, 0], "components": [{"type": "Text"}]}]}]})"}});
+  app->Get<engine::Screen>().SetResolution(720, 1280);
+  engine::SceneObject* canvas = app->scene().CreateObject("Canvas", nullptr, true);
+  canvas->AddComponent<engine::Canvas>();
+  // The hud is made at the root and stretched over the canvas after; its label layer is pinned to its
+  // lower-left corner at the canvas's size.
+  auto rect = [&](const char* name, engine::Node* parent, engine::Vector2 anchorMin,
+                  engine::Vector2 anchorMax, engine::Vector2 pivot, engine::Vector2 size) {
+    auto* r = app->scene().CreateObject(name, parent, true)->rectNode();
+    r->anchorMin = anchorMin;
+    r->anchorMax = anchorMax;
+    r->pivot = pivot;
+    r->sizeDelta = size;
+    r->SetAnchoredPosition({0, 0});
+    return r;
+  };
+  engine::RectNode* hud = rect("Hud", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
+  engine::RectNode* layer = rect("Labels", hud, {0, 0}, {0, 0}, {0, 0}, {720, 1280});
+  hud->SetParent(canvas->node(), false);
+  EXPECT_EQ(layer->worldRect().size(), engine::Vector2(720, 1280));
+  EXPECT_EQ(layer->worldRect().min(), engine::Vector2(0, 0));
+
+  struct Case {
+    Vector3 fish;
+    engine::Vector2 screen;
+  } cases[] = {{{0, -1, 0}, {360, 640}}, {{2, 1, 0}, {360 + 2 * 128, 640 + 2 * 128}}};
+  for (const Case& c : cases) {
+    engine::Node* fish = Make("fish", c.fish);
+    ASSERT_NO_THROW(VelaUtils::ShowText(fish, layer, 1, 5));
+    engine::SceneObject* label = PoolCache::Instance()->timeObjs.back().obj.get();
+    ASSERT_TRUE(label);
+    const engine::Vector2 at = label->rectNode()->worldRect().center();
+    EXPECT_NEAR(at.x, c.screen.x, 0.5f);
+    EXPECT_NEAR(at.y, c.screen.y, 0.5f);
+    const engine::Rect text = label->node()->Find("text")->gameObject()->rectNode()->worldRect();
+    EXPECT_NEAR(text.center().x, c.screen.x, 0.5f) << "the stretched text stays on its label";
+    EXPECT_NEAR(text.center().y, c.screen.y, 0.5f);
+    EXPECT_NEAR(text.width, 120, 0.5f);
+    app->RunSeconds(1.6);  // the label goes back to the pool, and the next case takes it again
+  }
 }
 
 TEST_F(VelaSceneTest, DoMoveWithEaseElevenIsDoMoveInQuartAndCompletes) {
