@@ -635,7 +635,9 @@ function battle.update(dt)
   if battle.blocked or battle.hold then return end
   if auto then
     local target = nearest()
-    if target and fireTimer <= 0 then
+    -- Playing by itself, the cannon fires only what the gold covers (the bet of a shot in flight is
+    -- already spent on the server).
+    if target and fireTimer <= 0 and seated and stats.serverGold >= (bets[level] or 1) then
       local x, _, z = VelaUtils.GetPosition(target.id)
       fire(aim(x, z), target)
       fireTimer = 0.25
