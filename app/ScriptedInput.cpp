@@ -107,9 +107,9 @@ ScriptedInput::ScriptedInput(const ScriptedInputOptions& o) {
     m_Timed.push_back({t, Timed::Type, text, {}});
   }
   std::stable_sort(m_Timed.begin(), m_Timed.end(), [](const Timed& a, const Timed& b) { return a.at < b.at; });
-  for (const std::string& spec : o.drags) {
+  for (const std::string& given : o.drags) {
     Drag d;
-    std::string rest = spec;
+    std::string rest = given;
     size_t plus;
     while ((plus = rest.find('+')) != std::string::npos && plus < rest.find(',')) {
       std::string word = Lower(rest.substr(0, plus));
@@ -121,7 +121,7 @@ ScriptedInput::ScriptedInput(const ScriptedInputOptions& o) {
       else if (Modifier(word, m))
         d.modifiers.push_back(m);
       else
-        throw std::invalid_argument("--drag " + spec + ": \"" + word +
+        throw std::invalid_argument("--drag " + given + ": \"" + word +
                                     "\" is neither a modifier (shift, ctrl, alt) nor a button (right, middle)");
       rest = rest.substr(plus + 1);
     }

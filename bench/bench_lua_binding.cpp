@@ -3,7 +3,7 @@
 //   - a bound static call with three float arguments vs a hand-written lua_CFunction;
 //   - rapidjson.decode of a 1 MB document vs RapidJSON's own DOM parse of it.
 // Prints the ratios of the best CPU times of five repetitions, run interleaved in random order, at
-// the end (targets: 1.3, 1.3 and 3).
+// the end, with the ratio of the medians beside (targets: 1.1, 1.3 and 3).
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
@@ -138,10 +138,10 @@ void BM_Decode1MB_DomSameFlags(benchmark::State& state, Fixture& f) {
 
 void PrintRatio(const shoal::bench::RatioReporter& r, const char* label, const char* a, const char* b,
                 double target) {
-  std::optional<double> found = r.Ratio(a, b);
-  if (!found) return;
+  std::optional<double> found = r.Ratio(a, b), median = r.MedianRatio(a, b);
+  if (!found || !median) return;
   double ratio = *found;
-  std::printf("%-44s %6.2f  (target <= %.1f: %s)\n", label, ratio, target,
+  std::printf("%-44s %6.2f  median %5.2f  (target <= %.1f: %s)\n", label, ratio, *median, target,
               ratio <= target ? "met" : "MISSED");
 }
 
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
   shoal::bench::RatioReporter reporter(shoal::bench::RatioReporter::Clock::Cpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nbound / raw ratios\n");
-  PrintRatio(reporter, "entry-point call", "BM_EntryPoint_Bound", "BM_EntryPoint_Raw", 1.3);
+  PrintRatio(reporter, "entry-point call", "BM_EntryPoint_Bound", "BM_EntryPoint_Raw", 1.1);
   PrintRatio(reporter, "static call, three floats", "BM_StaticCall3f_Bound", "BM_StaticCall3f_Raw", 1.3);
   PrintRatio(reporter, "rapidjson.decode 1 MB vs DOM parse", "BM_Decode1MB_Script", "BM_Decode1MB_DomDefault",
              3.0);

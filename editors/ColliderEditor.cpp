@@ -108,8 +108,9 @@ void ColliderEditor::Update() {
     return true;
   };
   // Ctrl+C: the last reading to the clipboard.
-  // A chord typed quickly arrives within one frame, its modifier already released: pressed counts too.
-  auto held = [&input](engine::KeyCode k) { return input.GetKey(k) || input.GetKeyDown(k); };
+  // A chord typed quickly reaches a frame or two in pieces: a modifier pressed or released in this frame
+  // was held during it.
+  auto held = [&input](engine::KeyCode k) { return input.GetKey(k) || input.GetKeyDown(k) || input.GetKeyUp(k); };
   const bool ctrl = held(engine::KeyCode::LeftControl) || held(engine::KeyCode::RightControl);
   if (ctrl && input.GetKeyDown(engine::KeyCode::C)) {
     if (m_LastReading.empty()) {

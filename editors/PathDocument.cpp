@@ -708,6 +708,49 @@ std::string PathDocument::Write(const PathModel& model) const {
     }
   }
 
+  // Paths deleted in the editor leave the exporter; references into them become null.
+  std::set<int> kept;
+  for (const EditPath& p : model.paths)
+    if (p.source >= 0) kept.insert(p.source);
+  std::vector<std::string> deleted;
+  for (const EditPath& p : m_Loaded.paths) {
+    if (kept.count(p.source)) continue;
+    deleted.push_back(t.objects[p.source].path);
+    JValue* children = exporter.Member("children");
+    const JValue* object = map.at(t.objects[p.source].node);
+    for (size_t i = 0; children && i < children->items.size(); ++i) {
+      if (children->items[i].get() != object) continue;
+      children->items.erase(children->items.begin() + static_cast<std::ptrdiff_t>(i));
+      children->reshaped = true;
+      break;
+    }
+  }
+  auto into = [](const std::string& ref, const std::string& from) {
+    return ref == from ||
+           (ref.size() > from.size() && ref.compare(0, from.size(), from) == 0 && ref[from.size()] == '/');
+  };
+  if (!deleted.empty()) {
+    std::function<void(JValue&)> unlink = [&](JValue& v) {
+      for (auto& item : v.items) {
+        if (item->kind == JValue::Object && !item->finalRef && item->Member("ref") &&
+            item->Member("ref")->kind == JValue::String) {
+          const std::string ref = item->Member("ref")->scalar;
+          bool gone = false;
+          for (const std::string& d : deleted) gone = gone || into(ref, d);
+          if (gone) {
+            auto null = Scalar(JValue::Null, "null");
+            null->begin = item->begin;
+            null->end = item->end;
+            item = std::move(null);
+            continue;
+          }
+        }
+        unlink(*item);
+      }
+    };
+    unlink(*root);
+  }
+
   // Every reference into a renamed path follows it (a viewer's "info", the waypoints' list).
   if (!renames.empty()) {
     std::function<void(JValue&)> rename = [&](JValue& v) {
@@ -716,8 +759,7 @@ std::string PathDocument::Write(const PathModel& model) const {
           if (v.keys[i] != "ref" || v.items[i]->kind != JValue::String) continue;
           const std::string& ref = v.items[i]->scalar;
           for (const auto& [from, to] : renames) {
-            if (ref == from || (ref.size() > from.size() && ref.compare(0, from.size(), from) == 0 &&
-                                ref[from.size()] == '/')) {
+            if (into(ref, from)) {
               std::string now = to + ref.substr(from.size());
               auto s = Str(now);
               s->begin = v.items[i]->begin;

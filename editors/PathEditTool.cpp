@@ -258,6 +258,8 @@ void PathEditTool::BuildPanel() {
   w.Add(Widgets::Field("Id", pad + 40, y, 120, 28));
   w.Add(Widgets::Button("Rename", pad + 166, y, inner - 166, 28, "Rename"));
   y += 36;
+  w.Add(Widgets::Button("DeletePath", pad, y, inner, 28, "Delete path"));
+  y += 36;
   w.Add(Widgets::Toggle("Boss", pad, y, half, 28));
   w.Add(Widgets::Toggle("ShowLine", pad + half + 8, y, half, 28));
   y += 40;
@@ -324,6 +326,7 @@ void PathEditTool::BuildPanel() {
     if (t.m_TimeField) t.SetSelectedTime(t.m_TimeField->text());
   });
   on("DeletePoint", [](PathEditTool& t) { t.DeleteSelectedPoint(); });
+  on("DeletePath", [](PathEditTool& t) { t.DeleteSelectedPath(); });
   on("Preview", [](PathEditTool& t) { t.TogglePreview(); });
   on("Undo", [](PathEditTool& t) { t.Undo(); });
   on("Redo", [](PathEditTool& t) { t.Redo(); });
@@ -468,6 +471,19 @@ void PathEditTool::NewPath() {
   m_Model.paths.push_back(p);
   Select(int(m_Model.paths.size()) - 1, -1);
   Changed(fmt::format("New path {}: click in the view to add its waypoints.", p.name));
+}
+
+void PathEditTool::DeleteSelectedPath() {
+  EditPath* p = CurrentPath();
+  if (!p) {
+    m_Status = "Select a path to delete it.";
+    return;
+  }
+  PushUndo();
+  std::string name = p->name;
+  m_Model.paths.erase(m_Model.paths.begin() + m_Path);
+  Select(m_Model.paths.empty() ? -1 : std::min(m_Path, int(m_Model.paths.size()) - 1), -1);
+  Changed(fmt::format("Path {} deleted (Ctrl+Z brings it back).", name));
 }
 
 bool PathEditTool::RenameSelected(const std::string& text) {
@@ -823,8 +839,9 @@ void PathEditTool::HandleKeys() {
   engine::App& app = *engine::App::Current();
   engine::Input& in = engine::Input::Current();
   using K = engine::KeyCode;
-  // A chord typed quickly arrives within one frame, its modifier already released: pressed counts too.
-  auto held = [&in](K k) { return in.GetKey(k) || in.GetKeyDown(k); };
+  // A chord typed quickly reaches a frame or two in pieces: a modifier pressed or released in this frame
+  // was held during it.
+  auto held = [&in](K k) { return in.GetKey(k) || in.GetKeyDown(k) || in.GetKeyUp(k); };
   const bool ctrl = held(K::LeftControl) || held(K::RightControl);
   const bool shift = held(K::LeftShift) || held(K::RightShift);
   if (ctrl) {
@@ -861,8 +878,8 @@ void PathEditTool::HandlePointer() {
   engine::Input& in = engine::Input::Current();
   using K = engine::KeyCode;
   const Vector2 at = in.mousePosition();
-  const bool shift = in.GetKey(K::LeftShift) || in.GetKey(K::RightShift) || in.GetKeyDown(K::LeftShift) ||
-                     in.GetKeyDown(K::RightShift);
+  auto held = [&in](K k) { return in.GetKey(k) || in.GetKeyDown(k) || in.GetKeyUp(k); };
+  const bool shift = held(K::LeftShift) || held(K::RightShift);
 
   // Zoom about the pointer, pan with the right or middle button.
   if (float turn = in.mouseScrollDelta().y; turn != 0 && InView(at)) {

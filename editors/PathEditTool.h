@@ -90,6 +90,8 @@ class PathEditTool : public engine::Component {
   bool Undo();
   bool Redo();
   void NewPath();
+  // Removes the selected path and its waypoints (references to it in the document become null).
+  void DeleteSelectedPath();
   // Refused (false, with the reason in the status) when the text is no 32-bit decimal or another
   // path has that ID.
   bool RenameSelected(const std::string& text);

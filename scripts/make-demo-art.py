@@ -7,6 +7,7 @@ Writes PNG images (RGBA, 8 bits a channel) and WAV clips (16-bit mono PCM, 22050
 in the folder layout the demo's content description packs into bundles:
 
   fish/<kind>/<kind>.png     nine fish kinds, side view, facing right
+  fish/octopus/octopus.txt   the octopus's skeleton (swim and die animations) over its picture
   battle/bullet.png          the cannon's shell
   battle/cannon.png          the cannon barrel on its base, pointing up
   battle/background.png      a seabed strip that tiles vertically (scrolled by the battle scene)
@@ -364,6 +365,35 @@ def octopus(w, h):
     return c
 
 
+def octopus_skeleton(w, h):
+    """The octopus's skeleton (docs/skeleton-format.md): its picture on one bone, a "swim" loop that
+    pulses and sways it, and a "die" animation that spins it, shrinks it and fades it out."""
+    import json
+    doc = {
+        "skeleton": {"name": "octopus", "atlas": "octopus.png"},
+        "regions": {"body": [0, 0, w, h]},
+        "bones": [{"name": "root"}, {"name": "body", "parent": "root"}],
+        "slots": [{"name": "body", "bone": "body", "attachment": "body",
+                   "attachments": {"body": {"width": w, "height": h}}}],
+        "animations": {
+            "swim": {"bones": {"body": {
+                "scale": [{"time": 0, "x": 1, "y": 1, "curve": [0.4, 0, 0.6, 1]},
+                          {"time": 0.5, "x": 0.94, "y": 1.08, "curve": [0.4, 0, 0.6, 1]},
+                          {"time": 1, "x": 1, "y": 1}],
+                "rotate": [{"time": 0, "angle": -5, "curve": [0.4, 0, 0.6, 1]},
+                           {"time": 0.5, "angle": 5, "curve": [0.4, 0, 0.6, 1]},
+                           {"time": 1, "angle": -5}]}}},
+            "die": {"bones": {"body": {
+                "rotate": [{"time": 0, "angle": 0}, {"time": 0.6, "angle": 540}],
+                "scale": [{"time": 0, "x": 1, "y": 1}, {"time": 0.15, "x": 1.3, "y": 1.3},
+                          {"time": 0.6, "x": 0.05, "y": 0.05}]}},
+                "slots": {"body": {"color": [{"time": 0, "color": "#FFFFFFFF"}, {"time": 0.3, "color": "#FFB0B0FF"},
+                                             {"time": 0.6, "color": "#FFFFFF00"}]}}},
+        },
+    }
+    return (json.dumps(doc, sort_keys=True, indent=1) + "\n").encode()
+
+
 def swordfish(w, h):
     c = fish("swordfish", w, h, (0.2, 0.3, 0.6), (0.8, 0.85, 0.95), (0.15, 0.2, 0.45))
     c.shape(triangle((w * 0.88, h * 0.44), (w * 0.88, h * 0.56), (w * 1.0, h * 0.5)), (0.7, 0.7, 0.75))
@@ -541,12 +571,15 @@ def main():
         ("ui/hud/panel.png", lambda: panel(560, 640)),
     ] + [("battle/cannon_%s.png" % skin, lambda skin=skin: cannon(72, 128, skin)) for skin in SKIN_ORDER] \
       + [("ui/shop/item%d.png" % n, lambda n=n: shop_item(n, 160, 200)) for n in range(6)]
-    total = len(jobs) + 10
+    total = len(jobs) + 11
     done = 0
     for name, make in jobs:
         make().png(os.path.join(out, name))
         done += 1
         print("make-demo-art: [%d/%d] %s" % (done, total, name), flush=True)
+    write(os.path.join(out, "fish/octopus/octopus.txt"), octopus_skeleton(112, 112))
+    done += 1
+    print("make-demo-art: [%d/%d] %s" % (done, total, "fish/octopus/octopus.txt"), flush=True)
     sounds = [
         ("audio/shot/shot.wav", shot), ("audio/hit/hit.wav", hit),
         ("audio/catch/catch.wav", lambda: chime([880, 1108.73, 1318.51], 0.06, 0.5)),

@@ -140,6 +140,22 @@ TEST_F(EditPathsCommand, RenameRefusedOnATakenIdAndFollowedByReferences) {
   EXPECT_EQ(saved.find("Paths/1/"), std::string::npos) << saved;
 }
 
+TEST_F(EditPathsCommand, DeletingAPathRemovesItsObjectAndNullsItsReferences) {
+  ProcessResult r = Edit({"--press", "EditorPanel/Panel/DeletePath@0.1", "--key", "ctrl+s@0.3"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::string saved = ReadFile(scene);
+  EXPECT_EQ(saved.find("Paths/1"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"info\": null"), std::string::npos) << saved;
+  PathModel m = Saved();
+  ASSERT_EQ(m.paths.size(), 1u);
+  EXPECT_EQ(m.paths[0].name, "2");
+  // Undone, the document is as it was.
+  WriteFile(scene, kScene);
+  r = Edit({"--press", "EditorPanel/Panel/DeletePath@0.1", "--key", "ctrl+z@0.2", "--key", "ctrl+s@0.3"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadFile(scene), kScene);
+}
+
 TEST_F(EditPathsCommand, ExportAfterAnEditEqualsExportPathsOfTheSavedFile) {
   fs::path a = tmp / "a", b = tmp / "b";
   for (const fs::path& d : {a, b}) {

@@ -50,6 +50,10 @@ TEST_F(NetGameServerCommand, ServesTheScriptThenEchoesAndStopsOnSigterm) {
 
   server.Signal(SIGTERM);
   EXPECT_FALSE(server.LineWith("stopping (1 connections served)").empty()) << server.output;
+  // The server's own figures: one session; one message in, the two scripted and one echo out.
+  EXPECT_FALSE(
+      server.LineWith("stopped: 1 sessions (at most 1 at once), 1 messages received and 3 sent in ").empty())
+      << server.output;
   EXPECT_EQ(server.Wait(), 0);
 }
 

@@ -147,6 +147,15 @@ TEST(FishGame, RoomsSeatFourAndTellTheOthersWhatEachDoes) {
   EXPECT_EQ(seated["seat"].GetInt(), 1);
   EXPECT_EQ(seated["players"].Size(), 4u);
   EXPECT_NE(game.Record("p1").find("players 4,"), std::string::npos);
+
+  // Many rooms: 400 more players fill the free seats of room 2 (q100..q102), then 100 rooms more, and
+  // what one does reaches its three room-mates only.
+  for (int c = 100; c < 500; ++c) Login(game, c, "q" + std::to_string(c));
+  EXPECT_EQ(game.rooms(), 102u);
+  FishGame::Outcome shot = game.Answer(321, R"({"Opcode":2,"bullet":1})");
+  ASSERT_EQ(shot.pushes.size(), 3u);
+  const int first = 103 + (321 - 103) / 4 * 4;
+  for (const auto& [client, text] : shot.pushes) EXPECT_TRUE(client >= first && client < first + 4) << client;
 }
 
 }  // namespace

@@ -177,11 +177,11 @@ struct ContentServer::Impl {
 
 ContentServer::ContentServer(std::filesystem::path dir) : m_Impl(std::make_unique<Impl>()) {
   m_Impl->dir = std::move(dir);
-  // Each connection holds a worker while it is open, and a shell keeps its connection for its next
-  // download: enough workers for many shells at once (`shoal swarm`), and idle connections closed
-  // after a second so a waiting one is served soon.
+  // Each connection holds a worker while it is open: enough workers for many shells at once (`shoal
+  // swarm`), and every answer closes its connection, so an idle client holds none (and never sends
+  // on a connection the server is closing).
   m_Impl->server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-  m_Impl->server.set_keep_alive_timeout(1);
+  m_Impl->server.set_keep_alive_max_count(1);
   m_Impl->server.Get(
       ".*", [this](const httplib::Request& req, httplib::Response& res) { m_Impl->Handle(req, res); });
 }

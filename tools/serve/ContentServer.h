@@ -24,7 +24,7 @@ struct ContentFault {
 class ContentServer {
  public:
   static constexpr const char* kRoot = "/pelora/brindle_channel";
-  // Connections served at once (more wait for a worker); an idle one is closed after a second.
+  // Connections served at once (more wait for a worker); each answer closes its connection.
   static constexpr size_t kWorkers = 64;
 
   // Serves `dir`. Nothing runs before Start.

@@ -378,7 +378,8 @@ void Swarm::WatchShell(Shell& s) {
   engine::App::Scope scope(app);
   const SwarmOptions& o = m_Options;
   if (app.quitRequested()) {
-    EndShell(s, false, "");  // the quit was delivered in this step
+    // The quit was delivered in this step, unless a script failed first.
+    EndShell(s, !s.failWhy.empty(), s.failWhy);
     return;
   }
   if (!s.main) s.main = FindMain(app.scene());

@@ -34,6 +34,7 @@ local pool, goldText, caughtText, betText, levelGroup, cannon, cannonNode, canno
 local fishes, fishById, fishBySerial, bulletById, bulletByNumber = {}, {}, {}, {}, {}
 local lastReal, spawnTimer, fireTimer, serial, shotNumber, elapsed, schoolTimer = nil, 0, 0, 0, 0, 0, 3
 local sharkReady, bossDue, boss = false, BOSS_AT, nil
+local skeletons = {} -- kind -> { json, atlas }: the kinds drawn by the skeletal runtime
 local stopped = false -- the session is over: nothing spawns, fires or hits any more
 local built = {} -- the objects build made, destroyed by battle.quit
 local level, confirmedLevel, bets, seat, skin, seated = 1, 1, DEFAULT_BETS, 0, "", false
@@ -85,12 +86,29 @@ local function spawn(kind, id, offset, lag)
   if obj == nil then return nil end
   local key = VelaUtils.GetGameObjectID(obj)
   local body = bodySprite(obj)
-  body.sprite = sprites[kind.kind]
+  -- A kind with a skeleton (the octopus) swims as its skeleton; the others as their sprite.
+  local skel = skeletons[kind.kind]
+  local skelObj = obj.node:Find("Skeleton")
+  if skel and skelObj == nil then
+    local child = SceneObject.New("Skeleton", obj.node)
+    child.node.localEulerAngles = Vector3(90, 0, 0)
+    skelObj = child.node
+  end
+  if skelObj then skelObj.gameObject:SetActive(skel ~= nil) end
+  if skel then
+    local g = skelObj.gameObject:GetComponent("SceneSkeleton") or skelObj.gameObject:AddComponent("SceneSkeleton")
+    g:SetSkeleton(skel.json, skel.atlas)
+    LCC.PlayTarvoAnimation(skelObj, "swim", true, 1, nil)
+    body.sprite = nil
+  else
+    body.sprite = sprites[kind.kind]
+  end
   body.color = Color(1, 1, 1, 1)
   obj.node.localScale = Vector3(kind.size, kind.size, kind.size)
   serial = serial + 1
   local fish = { obj = obj, id = key, kind = kind.kind, data = kind, points = points, leg = 1, t = -(lag or 0),
-                 offset = offset or 0, serial = serial, body = body }
+                 offset = offset or 0, serial = serial, body = body, skeleton = skel ~= nil,
+                 skeletonNode = skel and skelObj or nil }
   fishes[#fishes + 1] = fish
   fishById[key] = fish
   fishBySerial[serial] = fish
@@ -334,6 +352,11 @@ function battle.build(options)
     if not k.onDemand then sprites[k.kind] = LCC.LoadSpriteNoIns("fish/" .. k.kind, k.kind) end
   end
   sprites.bullet = LCC.LoadSpriteNoIns("battle", "bullet")
+  -- The octopus's bundle carries its skeleton (swim and die) over its picture.
+  local ok, json = pcall(LCC.LoadJsonNoIns, "fish/octopus", "octopus")
+  if ok and json and json ~= "" and sprites.octopus then
+    skeletons.octopus = { json = json, atlas = sprites.octopus.texture }
+  end
   -- The boss's bundle is on demand: fetched now, in the battle's background.
   for _, k in ipairs(fishdata) do
     if k.onDemand then
@@ -612,7 +635,9 @@ function battle.update(dt)
   if battle.blocked or battle.hold then return end
   if auto then
     local target = nearest()
-    if target and fireTimer <= 0 then
+    -- Playing by itself, the cannon fires only what the gold covers (the bet of a shot in flight is
+    -- already spent on the server).
+    if target and fireTimer <= 0 and seated and stats.serverGold >= (bets[level] or 1) then
       local x, _, z = VelaUtils.GetPosition(target.id)
       fire(aim(x, z), target)
       fireTimer = 0.25

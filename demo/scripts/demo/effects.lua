@@ -1,6 +1,6 @@
 -- The battle's payoff effects, all on the shell's services: a net that opens where a shell hit
 -- (a pooled sprite, scaled and faded by LCC.GlissaTo), a fish's death (a spin and shrink tween; the
--- boss plays its skeleton's "die" when it has one), coins that fly from the fish to the gold counter
+-- octopus plays its skeleton's "die"), coins that fly from the fish to the gold counter
 -- along a curve (pooled user-interface images), the "+N" label (VelaUtils.ShowText), a camera shake,
 -- the boss banner, and a short message line (the toast).
 local effects = {}
@@ -54,7 +54,7 @@ function effects.net(x, y, z, scale)
   LCC.PlaySoundEff("net")
 end
 
--- A fish's death: the boss's skeleton plays "die" when the fish has one; every other fish spins a
+-- A fish's death: a fish drawn by its skeleton (the octopus) plays "die"; every other fish spins a
 -- half turn and shrinks to nothing in 0.5 s. `done` runs when it is over (the fish goes back to
 -- the pool there).
 function effects.die(fish, done)
