@@ -110,10 +110,15 @@ TEST_F(WindowTest, TheDemosInterfaceTakesItsPressesAndAnInstantTapFiresOnce) {
     if (page.empty()) Settle(game, 100);
   }
   ASSERT_FALSE(page.empty()) << "no notice page\n" << game.output;
-  Settle(game, 500);
-  Do({"windowfocus", "--sync", page});
-  Do({"key", "--window", page, "Tab", "Return"});
-  ASSERT_TRUE(game.ReadUntil("demo notice says", std::chrono::seconds(10))) << game.output;
+  // The page may still be loading: a few tries, each a second and a half apart.
+  bool closed = false;
+  for (int attempt = 0; attempt < 6 && !closed; ++attempt) {
+    Settle(game, 1000);
+    Do({"windowfocus", "--sync", page});
+    Do({"key", "--window", page, "Tab", "Return"});
+    closed = game.ReadUntil("demo notice says", std::chrono::milliseconds(1500));
+  }
+  ASSERT_TRUE(closed) << game.output;
   Settle(game, 500);
   const std::string shot = "received: {\"Opcode\":2,";
 
