@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -92,12 +93,14 @@ class BotPlayers {
   fs::path m_Out, m_Root;
 };
 
-// Waits (at most `seconds`) until every player named has logged in to the game server.
-void WaitForBots(FishGame& game, const std::vector<std::string>& names, double seconds) {
+// Waits (at most `seconds`, and not past `cancelled`) until `name` has logged in to the game server;
+// whether it has.
+bool WaitForLogin(FishGame& game, const std::string& name, double seconds,
+                  const std::atomic<bool>& cancelled) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (const std::string& name : names)
-    while (game.Of(name).logins == 0 && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (game.Of(name).logins == 0 && !cancelled && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return game.Of(name).logins > 0;
 }
 
 // What every shell run of the demo is given on top of its own options.
@@ -262,6 +265,7 @@ int RunDemo(const DemoOptions& o) {
   BotPlayers bots;
   std::unique_ptr<Served> botContent;
   std::thread botStarter;
+  std::atomic<bool> playerDone{false};
   if (o.bots > 0) {
     botContent = std::make_unique<Served>(releases.content, true);
     if (!botContent->server().Start("127.0.0.1", 0, &error)) {
@@ -271,7 +275,7 @@ int RunDemo(const DemoOptions& o) {
     const fs::path botSettings = work.path() / "bot-settings.json";
     WriteDemoSettings(botSettings, botContent->server().port());
     botStarter = std::thread([&, botSettings] {
-      WaitForBots(keeper, {player}, 120);
+      if (!WaitForLogin(keeper, player, 120, playerDone)) return;  // the player never sat down
       try {
         bots.Start(o.bots, player, releases.package, work.path() / "bots", botSettings, out, scripted);
       } catch (const std::exception& e) {
@@ -280,6 +284,7 @@ int RunDemo(const DemoOptions& o) {
     });
   }
   int shellExit = RunShell(releases.package, data, settings, extra);
+  playerDone = true;
   if (botStarter.joinable()) botStarter.join();
   bots.Stop();
   if (botContent) botContent->server().Stop();
