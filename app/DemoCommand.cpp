@@ -1,17 +1,13 @@
 // `shoal demo`: packs the demo content (or takes the set the build made), serves it on a loopback
 // port beside the demo's game server, and runs the shell (`shoal run`) against them with a fresh data
 // directory. In a window the player answers the consent panel; the scripted session presses it.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -22,7 +18,9 @@
 #include "engine/io/Json.h"
 
 #include "app/Commands.h"
+#include "core/AppConstants.h"
 #include "tools/demo/DemoServers.h"
+#include "tools/swarm/Swarm.h"
 
 namespace shoal::tools {
 
@@ -47,66 +45,62 @@ struct DemoOptions {
   int bots = 0;            // bot players in the room with the player
 };
 
-// The bot players of a run: each a headless shell (`shoal run --bot`) of its own, with its own data
-// folder, preferences and session, playing the demo's scripts against the same servers; stopped
-// through their quit path (SIGTERM) when the player's run ends.
+// The bot players of a run: a swarm of headless shells in this process (tools/swarm), each a whole
+// App with its own data folder, preferences and session, playing the demo's scripts as a bot
+// (LCC.IsBot) against the same servers (on the real clock with a window, else on the manual one); they quit
+// through their quit path when the player's run ends, and each one's log is copied to --out as bot-K.log.
 class BotPlayers {
  public:
   ~BotPlayers() { Stop(); }
-  void Start(int count, const std::string& player, const fs::path& package, const fs::path& work,
-             const fs::path& settings, const fs::path& out) {
-    const std::string exe = (ExeDir() / "shoal").string();
-    for (int k = 1; k <= count; ++k) {
-      const std::string name = player + "-bot-" + std::to_string(k);
-      const fs::path log = out / ("bot-" + std::to_string(k) + ".log");
-      std::vector<std::string> args = {exe,          "run",
-                                       "--package",  package.string(),
-                                       "--data-dir", (work / ("bot-" + std::to_string(k))).string(),
-                                       "--settings", settings.string(),
-                                       "--headless", "--bot",
-                                       "--bot-name", name,
-                                       "--press",    "Canvas/Xieyi/OK@0.5",
-                                       "--log-file", log.string()};
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      pid_t pid = fork();
-      if (pid == 0) {
-        // The bot's terminal output is its log file's; the demo's terminal shows the player's.
-        int fd = ::open("/dev/null", O_WRONLY);
-        if (fd >= 0) {
-          ::dup2(fd, 1);
-          ::dup2(fd, 2);
-        }
-        ::execv(argv[0], argv.data());
-        _exit(127);
-      }
-      if (pid < 0) throw std::runtime_error(std::string("cannot start a bot: ") + std::strerror(errno));
-      m_Pids.push_back(pid);
-      names.push_back(name);
-      std::cout << "[demo] bot " << name << " plays (log " << log.string() << ")" << std::endl;
-    }
+  // `fixedClock`: the bots step on the manual clock as fast as they can, as the scripted session does.
+  void Start(int count, const std::string& player, const fs::path& package, const fs::path& root,
+             const fs::path& settings, const fs::path& out, bool fixedClock) {
+    SwarmOptions so;
+    so.fixedClock = fixedClock;
+    so.shells = count;
+    so.threads = count;
+    so.hz = 30;
+    so.package = package;
+    so.root = root;
+    so.settings = AppSettings::ReadFile(settings, AppSettings::Built());
+    so.namePrefix = player + "-bot-";
+    so.probeEvery = 0;
+    so.cold = true;  // all at once: each downloads its own content
+    so.logs = true;
+    m_Out = out;
+    m_Root = root;
+    for (int k = 0; k < count; ++k) names.push_back(SwarmPlayerName(so.namePrefix, k));
+    m_Swarm = std::make_unique<Swarm>(so);
+    m_Swarm->Start();
+    for (size_t k = 0; k < names.size(); ++k)
+      std::cout << "[demo] bot " << names[k] << " plays (log "
+                << (out / ("bot-" + std::to_string(k + 1) + ".log")).string() << ")" << std::endl;
   }
   void Stop() {
-    for (pid_t pid : m_Pids) ::kill(pid, SIGTERM);
-    for (pid_t pid : m_Pids) {
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-    }
-    m_Pids.clear();
+    if (!m_Swarm) return;
+    m_Swarm->Stop();
+    if (!m_Swarm->Wait(60)) std::cerr << "shoal demo: the bots did not quit within 60 s" << std::endl;
+    m_Swarm.reset();
+    std::error_code ec;
+    for (size_t k = 0; k < names.size(); ++k)
+      fs::copy_file(m_Root / names[k] / "shell.log", m_Out / ("bot-" + std::to_string(k + 1) + ".log"),
+                    fs::copy_options::overwrite_existing, ec);
   }
   std::vector<std::string> names;
 
  private:
-  std::vector<pid_t> m_Pids;
+  std::unique_ptr<Swarm> m_Swarm;
+  fs::path m_Out, m_Root;
 };
 
-// Waits (at most `seconds`) until every player named has logged in to the game server.
-void WaitForBots(FishGame& game, const std::vector<std::string>& names, double seconds) {
+// Waits (at most `seconds`, and not past `cancelled`) until `name` has logged in to the game server;
+// whether it has.
+bool WaitForLogin(FishGame& game, const std::string& name, double seconds,
+                  const std::atomic<bool>& cancelled) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (const std::string& name : names)
-    while (game.Of(name).logins == 0 && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (game.Of(name).logins == 0 && !cancelled && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return game.Of(name).logins > 0;
 }
 
 // What every shell run of the demo is given on top of its own options.
@@ -150,8 +144,10 @@ std::vector<std::string> FirstRunArgs(const DemoOptions& o, const fs::path& out,
     for (double t : shots) times += (times.empty() ? "" : ",") + std::to_string(t);
     setenv("SHOAL_DEMO_SESSION", std::to_string(o.session).c_str(), 1);
     setenv("SHOAL_DEMO_SHOTS", times.c_str(), 1);  // the scripts log what those frames show
-    extra.insert(extra.end(), {"--headless", "--fixed-clock", "--seconds", std::to_string(cap), "--press",
-                               "Canvas/Xieyi/OK@0.5"});
+    // With bots in the room the session keeps the real clock, as theirs do, so they play alongside.
+    extra.insert(extra.end(),
+                 {"--headless", "--seconds", std::to_string(cap), "--press", "Canvas/Xieyi/OK@0.5"});
+    if (o.bots == 0) extra.push_back("--fixed-clock");
     for (size_t k = 0; k < shots.size(); ++k)
       extra.insert(
           extra.end(),
@@ -211,7 +207,8 @@ int RunDemo(const DemoOptions& o) {
   // The player of this run: other programs on the machine may reach the demo's port too.
   const std::string player = "demo-" + std::to_string(getpid());
   setenv("SHOAL_DEMO_PLAYER", player.c_str(), 1);
-  std::unique_ptr<GameServer> game = StartDemoGameServer(keeper);
+  // With bots in the room the server logs its connections, not every message.
+  std::unique_ptr<GameServer> game = StartDemoGameServer(keeper, false, o.bots == 0);
   std::cout << "[demo] game server at " << game->address() << std::endl;
   DemoReleases releases;
   if (int failed = FindOrPackDemoContent({o.source, o.content, o.package}, work.path(), *game, releases))
@@ -268,6 +265,7 @@ int RunDemo(const DemoOptions& o) {
   BotPlayers bots;
   std::unique_ptr<Served> botContent;
   std::thread botStarter;
+  std::atomic<bool> playerDone{false};
   if (o.bots > 0) {
     botContent = std::make_unique<Served>(releases.content, true);
     if (!botContent->server().Start("127.0.0.1", 0, &error)) {
@@ -277,11 +275,16 @@ int RunDemo(const DemoOptions& o) {
     const fs::path botSettings = work.path() / "bot-settings.json";
     WriteDemoSettings(botSettings, botContent->server().port());
     botStarter = std::thread([&, botSettings] {
-      WaitForBots(keeper, {player}, 120);
-      bots.Start(o.bots, player, releases.package, work.path(), botSettings, out);
+      if (!WaitForLogin(keeper, player, 120, playerDone)) return;  // the player never sat down
+      try {
+        bots.Start(o.bots, player, releases.package, work.path() / "bots", botSettings, out, scripted);
+      } catch (const std::exception& e) {
+        std::cerr << "shoal demo: the bots cannot start: " << e.what() << std::endl;
+      }
     });
   }
   int shellExit = RunShell(releases.package, data, settings, extra);
+  playerDone = true;
   if (botStarter.joinable()) botStarter.join();
   bots.Stop();
   if (botContent) botContent->server().Stop();
@@ -359,9 +362,9 @@ void AddDemoCommand(CLI::App& cli, int& exitCode) {
                 "`shoal run --profile`");
   cmd->add_option(
          "--bots", o->bots,
-         "Bot players in the room with the player (0 to 3): headless shells of their own playing the\n"
-         "demo's scripts (shoal run --bot), each with its own data folder and session; their logs go\n"
-         "to --out as bot-N.log")
+         "Bot players in the room with the player (0 to 3): headless shells in this process playing the\n"
+         "demo's scripts as bots, each with its own app, data folder and session; their logs go to --out\n"
+         "as bot-N.log")
       ->check(CLI::Range(0, 3))
       ->capture_default_str();
   cmd->add_flag("--first-release-only", o->firstOnly,

@@ -14,6 +14,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackObjects.h"
 #include "scene/Scene_lua.h"
 #include "scene/VelaUtils.h"
 

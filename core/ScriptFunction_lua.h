@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/FunctionWrapper.h"
-#include "lua/Stack.h"
+#include "lua/LuaRef.h"
 
 namespace shoal {
 

@@ -18,13 +18,15 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
 #include "lua/LuaCore.h"
-#include "lua/Stack.h"
+#include "lua/LuaRef.h"
+#include "lua/StackCore.h"
 
 namespace shoal::lua {
 

@@ -15,7 +15,9 @@
 #include "lua/Binding.h"
 #include "lua/LuaCore.h"
 #include "lua/LuaError.h"
-#include "lua/Stack.h"
+#include "lua/LuaRef.h"
+#include "lua/StackCore.h"
+#include "lua/StackObjects.h"
 
 namespace shoal::lua {
 

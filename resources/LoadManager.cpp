@@ -152,7 +152,10 @@ std::optional<LoadSource> LoadManager::Locate(const std::string& path) {
 }
 
 LoadSource LoadManager::LocateOrLast(const std::string& path) {
-  return Locate(path).value_or(kLastLocalSource);
+  // The last one is not asked: it is the answer either way.
+  for (size_t i = 0; i + 1 < std::size(kLocalSources); ++i)
+    if (FileExists(path, kLocalSources[i])) return kLocalSources[i];
+  return kLastLocalSource;
 }
 
 bool LoadManager::FileExists(const std::string& path, LoadSource source) {

@@ -12,6 +12,8 @@
 #include "engine/bundle/AssetBundle.h"
 #include "engine/ui/Graphic.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackContainers.h"
+#include "lua/StackObjects.h"
 #include "resources/AssetLoader.h"
 #include "resources/ResourceManager.h"
 #include "resources/Resources_lua.h"

@@ -3,6 +3,7 @@
 #include "scene/MeshEffects_lua.h"
 
 #include "lua/LuaEnv.h"
+#include "lua/StackObjects.h"
 #include "scene/MeshEffects.h"
 
 namespace shoal {

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "lua/LuaEnv.h"
+#include "lua/StackContainers.h"
+#include "lua/StackObjects.h"
 #include "lua/bindings/EventBinding.h"
 #include "scene/PagedViews.h"
 #include "scene/SceneBehaviours.h"

@@ -2,7 +2,7 @@
 // What scripts see of the scene subsystem: VelaUtils and the scene components.
 #include <functional>
 
-#include "lua/Stack.h"
+#include "lua/LuaRef.h"
 
 namespace shoal {
 namespace lua {

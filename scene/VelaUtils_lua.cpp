@@ -8,6 +8,8 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/SceneObject.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackContainers.h"
+#include "lua/StackObjects.h"
 #include "scene/Scene_lua.h"
 #include "scene/VelaUtils.h"
 

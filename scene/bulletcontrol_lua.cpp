@@ -1,6 +1,7 @@
 // bulletcontrol as scripts see it: SetParmas, SetDelegate and the flight state.
 #include "engine/scene/SceneObject.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackObjects.h"
 #include "scene/Scene_lua.h"
 #include "scene/bulletcontrol.h"
 

@@ -1,4 +1,5 @@
 #include "lua/LuaEnv.h"
+#include "lua/StackObjects.h"
 #include "scriptapi/EntityAI.h"
 #include "scriptapi/LCC_Agents_lua.h"
 

@@ -2,6 +2,7 @@
 
 #include "engine/scene/Node.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackObjects.h"
 #include "scriptapi/LCC.h"
 
 namespace shoal {

@@ -3,6 +3,7 @@
 #include "core/ScriptFunction_lua.h"
 #include "engine/scene/Node.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackObjects.h"
 #include "scriptapi/LCC.h"
 
 namespace shoal {

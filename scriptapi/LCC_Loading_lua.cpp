@@ -3,6 +3,8 @@
 #include "engine/assets/PrefabAsset.h"
 #include "engine/assets/Sprite.h"
 #include "engine/scene/SceneObject.h"
+#include "lua/StackContainers.h"
+#include "lua/StackObjects.h"
 #include "resources/LoadTypes.h"
 #include "resources/Resources_lua.h"
 #include "scriptapi/LCC.h"

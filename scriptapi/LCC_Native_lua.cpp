@@ -1,4 +1,5 @@
 #include "lua/LuaEnv.h"
+#include "lua/StackContainers.h"
 #include "scriptapi/LCC.h"
 #include "scriptapi/LCC_lua.h"
 

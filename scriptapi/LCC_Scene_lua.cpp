@@ -4,6 +4,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/tween/Tween.h"
 #include "lua/LuaError.h"
+#include "lua/StackObjects.h"
 #include "scriptapi/LCC.h"
 #include "scriptapi/LCC_lua.h"
 

@@ -1,5 +1,6 @@
 #include "core/ScriptFunction_lua.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackObjects.h"
 #include "scriptapi/AnimationCurveUtil.h"
 #include "scriptapi/LCC_Anim_lua.h"
 #include "scriptapi/PlayAnimation.h"

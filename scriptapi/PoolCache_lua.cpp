@@ -5,6 +5,8 @@
 
 #include "engine/scene/SceneObject.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackContainers.h"
+#include "lua/StackObjects.h"
 #include "scriptapi/PoolCache.h"
 #include "scriptapi/Services_lua.h"
 

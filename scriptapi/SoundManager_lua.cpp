@@ -4,6 +4,8 @@
 
 #include "engine/audio/AudioSource.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackContainers.h"
+#include "lua/StackObjects.h"
 #include "scriptapi/Services_lua.h"
 #include "scriptapi/SoundManager.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/ScriptFunction_lua.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackObjects.h"
 #include "scriptapi/WebView.h"
 
 namespace shoal {

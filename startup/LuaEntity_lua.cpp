@@ -2,6 +2,7 @@
 // (any other value is a script error at registration, not at the event).
 #include "core/ScriptFunction_lua.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackObjects.h"
 #include "startup/LuaEntity.h"
 #include "startup/LuaUIEventListener.h"
 #include "startup/ScriptBindings_lua.h"

@@ -9,6 +9,7 @@
 
 #include "engine/core/Log.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackObjects.h"
 #include "startup/Main.h"
 #include "startup/ScriptBindings_lua.h"
 #include "startup/StartupSetup.h"

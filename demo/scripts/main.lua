@@ -218,6 +218,8 @@ local function botPlay(t)
     bot.nextLevel = t + 4 + math.random() * 4
     battle.setLevel(math.random(1, 4))
   end
+  -- Short of gold for its bet: down a level, to the first.
+  if battle.level() > 1 and serverGold < battle.bet() then battle.setLevel(battle.level() - 1) end
   if not bot.bought and t >= 6 and serverGold >= 300 then
     bot.bought = true
     shop.buy("bronze")

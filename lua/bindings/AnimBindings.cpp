@@ -7,6 +7,8 @@
 #include "engine/anim/SkeletonComponents.h"
 #include "engine/assets/Texture2D.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackContainers.h"
+#include "lua/StackObjects.h"
 #include "lua/bindings/EngineBindings.h"
 
 namespace shoal::lua {

@@ -12,6 +12,7 @@
 #include "engine/render/RenderTextures.h"
 #include "engine/render/SpriteRenderer.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackObjects.h"
 #include "lua/bindings/EngineBindings.h"
 
 namespace shoal::lua {

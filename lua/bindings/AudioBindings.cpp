@@ -2,6 +2,8 @@
 #include "engine/assets/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackContainers.h"
+#include "lua/StackObjects.h"
 #include "lua/bindings/EngineBindings.h"
 
 namespace shoal::lua {

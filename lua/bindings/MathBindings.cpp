@@ -10,6 +10,7 @@
 #include "engine/core/Color.h"
 #include "engine/scene/Node.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackContainers.h"
 #include "lua/bindings/EngineBindings.h"
 
 namespace shoal::lua {

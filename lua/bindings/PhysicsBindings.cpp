@@ -5,6 +5,8 @@
 
 #include "engine/physics/Physics.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackContainers.h"
+#include "lua/StackObjects.h"
 #include "lua/bindings/EngineBindings.h"
 
 namespace shoal::lua {

@@ -6,6 +6,7 @@
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/Preferences.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackContainers.h"
 #include "lua/bindings/EngineBindings.h"
 
 namespace shoal::lua {

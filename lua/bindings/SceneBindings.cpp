@@ -9,6 +9,8 @@
 #include "engine/scene/SceneFormatRegistry.h"
 #include "engine/scene/SceneObject.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackContainers.h"
+#include "lua/StackObjects.h"
 #include "lua/bindings/EngineBindings.h"
 
 namespace shoal::lua {

@@ -9,6 +9,8 @@
 #include "engine/render/Camera.h"
 #include "engine/tween/Tween.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackContainers.h"
+#include "lua/StackObjects.h"
 #include "lua/bindings/EngineBindings.h"
 
 namespace shoal::lua {

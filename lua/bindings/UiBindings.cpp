@@ -13,6 +13,8 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/VirtualJoystick.h"
 #include "lua/LuaEnv.h"
+#include "lua/StackContainers.h"
+#include "lua/StackObjects.h"
 #include "lua/bindings/EngineBindings.h"
 #include "lua/bindings/EventBinding.h"
 

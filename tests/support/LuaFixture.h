@@ -9,6 +9,7 @@
 #include "lua/Binding.h"
 #include "lua/LuaEnv.h"
 #include "lua/LuaError.h"
+#include "lua/Stack.h"
 #include "tests/support/AppFixture.h"
 
 namespace shoal::test {

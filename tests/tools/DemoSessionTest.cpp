@@ -259,7 +259,7 @@ TEST(DemoSession, APlayerAndABotSeeEachOthersShots) {
   const std::string& log = r.out;
   std::smatch player;
   ASSERT_TRUE(std::regex_search(log, player, std::regex(R"(\[gameserver\] record of (demo-\d+): )"))) << log;
-  const std::string bot = player[1].str() + "-bot-1";
+  const std::string bot = player[1].str() + "-bot-00000";
   EXPECT_NE(log.find("demo room: " + bot + " sits at seat "), std::string::npos) << log;
   EXPECT_NE(log.find("demo room: first shot seen from " + bot), std::string::npos) << log;
   std::smatch summary;

@@ -49,8 +49,9 @@ TempFolder::~TempFolder() {
 
 // The game server of the demo, on a free loopback port: the content the demo serves is made to name
 // it, so two demos (or a demo and a hand-started `shoal gameserver`) on one machine never meet.
-std::unique_ptr<GameServer> StartDemoGameServer(FishGame& game, bool quiet) {
+std::unique_ptr<GameServer> StartDemoGameServer(FishGame& game, bool quiet, bool messages) {
   GameServerOptions go;
+  go.logMessages = messages;
   go.port = 0;
   go.script = {R"({"Opcode":100,"msg":"欢迎来到 shoal"})"};
   // The answers reach the server made below.

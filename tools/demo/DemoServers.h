@@ -40,8 +40,9 @@ class TempFolder {
 
 // The game server of the demo, on a free loopback port, keeping the game through `game` (what one
 // player does reaches the others of the room); its log lines go to stdout as "[gameserver] ..." unless
-// `quiet`. Throws std::runtime_error.
-std::unique_ptr<GameServer> StartDemoGameServer(FishGame& game, bool quiet = false);
+// `quiet` (and then only its connections, not every message, when `messages` is false). Throws
+// std::runtime_error.
+std::unique_ptr<GameServer> StartDemoGameServer(FishGame& game, bool quiet = false, bool messages = true);
 
 // What the demo serves: the first release's content set and package, and the second release's
 // content set (empty when there is none: --content, --source, or a build that made none).

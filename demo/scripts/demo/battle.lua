@@ -635,7 +635,9 @@ function battle.update(dt)
   if battle.blocked or battle.hold then return end
   if auto then
     local target = nearest()
-    if target and fireTimer <= 0 then
+    -- Playing by itself, the cannon fires only what the gold covers (the bet of a shot in flight is
+    -- already spent on the server).
+    if target and fireTimer <= 0 and seated and stats.serverGold >= (bets[level] or 1) then
       local x, _, z = VelaUtils.GetPosition(target.id)
       fire(aim(x, z), target)
       fireTimer = 0.25
@@ -657,6 +659,7 @@ function battle.update(dt)
     local x, _, z = VelaUtils.Press(cannonNode)
     if x ~= 0 or z ~= 0 then
       local angle = aim(x, z)
+      if Input.GetMouseButtonDown(0) then print(string.format("demo aim %.2f at a press on the field", angle)) end
       if Input.GetMouseButton(0) and fireTimer <= 0 then
         fire(angle, nil)
         fireTimer = 0.18
