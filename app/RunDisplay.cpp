@@ -168,7 +168,8 @@ void RunDisplay::WriteShots() {
       std::string failure = why;
       if (png && engine::WriteFileAtomic(file, png, &failure)) {
         ++m_Written;
-        log.Write(engine::LogLevel::Info, fmt::format("[screenshot] {} at {:.3f} s", file.string(), job.time));
+        log.Write(engine::LogLevel::Info,
+                  fmt::format("[screenshot] {} at {:.3f} s", file.string(), job.time));
       } else {
         ++m_Failed;
         log.Write(engine::LogLevel::Error, "[screenshot] " + file.string() + " not written: " + failure);

@@ -7,6 +7,8 @@
 #include "shoal/BuildSettings.h"
 
 int main(int argc, char** argv) {
+  // Log lines reach a pipe (tee, a test, another program) as they are written, as on a terminal.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   CLI::App cli{
       "shoal: the native client shell of a Lua-scripted fish-shooting game.\n"
       "Runs the shell, builds and serves content sets, and runs a reference game server."};

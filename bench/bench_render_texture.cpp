@@ -128,9 +128,10 @@ int main(int argc, char** argv) {
   auto best = reporter.Ratio("BM_RenderTextureFrame", "BM_RenderTextureFrameWithout");
   auto median = reporter.MedianRatio("BM_RenderTextureFrame", "BM_RenderTextureFrameWithout");
   if (best && median)
-    std::printf("\nframe with a 256x256 render-texture camera / without, on %s: best %.2fx, median %.2fx "
-                "(target <= 2x)\n",
-                Shadows().graphics->renderer().name(), *best, *median);
+    std::printf(
+        "\nframe with a 256x256 render-texture camera / without, on %s: best %.2fx, median %.2fx "
+        "(target <= 2x)\n",
+        Shadows().graphics->renderer().name(), *best, *median);
   benchmark::Shutdown();
   return 0;
 }

@@ -77,7 +77,11 @@ BENCHMARK(BM_ShoalFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 void BM_EmptyGameFirstFrame(benchmark::State& state) {
   Measure(state, "BM_EmptyGameFirstFrame", {EMPTY_GAME_EXE});
 }
-BENCHMARK(BM_EmptyGameFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(10);
+BENCHMARK(BM_EmptyGameFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(10);
 
 }  // namespace
 
@@ -98,14 +102,16 @@ int main(int argc, char** argv) {
   auto best = reporter.Ratio("BM_ShoalFirstFrame", "BM_EmptyGameFirstFrame");
   auto median = reporter.MedianRatio("BM_ShoalFirstFrame", "BM_EmptyGameFirstFrame");
   if (best && median)
-    std::printf("\nwindowed start to first frame, shoal / empty game: best %.3fx, median %.3fx (target <= 1.0x)\n",
-                *best, *median);
+    std::printf(
+        "\nwindowed start to first frame, shoal / empty game: best %.3fx, median %.3fx (target <= 1.0x)\n",
+        *best, *median);
   auto& a = g_Rss["BM_ShoalFirstFrame"];
   auto& b = g_Rss["BM_EmptyGameFirstFrame"];
   if (!a.empty() && !b.empty())
-    std::printf("peak resident memory, shoal / empty game: %.1f MiB / %.1f MiB = %.3fx (medians; target <= 1.0x)\n",
-                shoal::bench::RatioReporter::Median(a), shoal::bench::RatioReporter::Median(b),
-                shoal::bench::RatioReporter::Median(a) / shoal::bench::RatioReporter::Median(b));
+    std::printf(
+        "peak resident memory, shoal / empty game: %.1f MiB / %.1f MiB = %.3fx (medians; target <= 1.0x)\n",
+        shoal::bench::RatioReporter::Median(a), shoal::bench::RatioReporter::Median(b),
+        shoal::bench::RatioReporter::Median(a) / shoal::bench::RatioReporter::Median(b));
   std::error_code ec;
   fs::remove_all(DataDir(), ec);
   benchmark::Shutdown();

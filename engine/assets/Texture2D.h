@@ -43,7 +43,9 @@ class Texture2D final : public Asset {
   // pixels are brought in by `fetch` (given them, at the texture's size) the first time anything
   // reads or writes them, not before; reading them is then no change. A new picture of the same
   // kind replaces a fetch not yet made; Resize, LoadImage and a release drop it. The revision stays.
-  void SetPendingPixels(std::function<void(std::vector<uint8_t>& pixels)> fetch) { m_Fetch = std::move(fetch); }
+  void SetPendingPixels(std::function<void(std::vector<uint8_t>& pixels)> fetch) {
+    m_Fetch = std::move(fetch);
+  }
   bool pixelsPending() const { return bool(m_Fetch); }
   // Null (reason in `error`) only when the encoder fails.
   Bytes EncodeToPNG(std::string* error = nullptr) const;

@@ -48,7 +48,9 @@ constexpr size_t kFlushAt = 64 * 1024;
 
 }  // namespace
 
-FrameProfiler::~FrameProfiler() { Close(); }
+FrameProfiler::~FrameProfiler() {
+  Close();
+}
 
 bool FrameProfiler::Open(const std::filesystem::path& file, std::string* error) {
   Close();
@@ -66,7 +68,8 @@ bool FrameProfiler::Open(const std::filesystem::path& file, std::string* error) 
   // The events follow one to a line; the process and its first thread are named for the viewer.
   m_Buffer =
       "{\"displayTimeUnit\": \"ms\", \"traceEvents\": [\n"
-      "{\"name\": \"process_name\", \"ph\": \"M\", \"pid\": 1, \"tid\": 1, \"args\": {\"name\": \"shoal\"}},\n"
+      "{\"name\": \"process_name\", \"ph\": \"M\", \"pid\": 1, \"tid\": 1, \"args\": {\"name\": "
+      "\"shoal\"}},\n"
       "{\"name\": \"thread_name\", \"ph\": \"M\", \"pid\": 1, \"tid\": 1, \"args\": {\"name\": \"main\"}}";
   return true;
 }
@@ -90,7 +93,8 @@ FrameProfiler::Stamp FrameProfiler::Now() const {
   return s;
 }
 
-void FrameProfiler::Complete(const char* name, const char* category, const Stamp& start, const std::string& args) {
+void FrameProfiler::Complete(const char* name, const char* category, const Stamp& start,
+                             const std::string& args) {
   const Stamp end = Now();
   std::string line = fmt::format(
       ",\n{{\"name\": \"{}\", \"cat\": \"{}\", \"ph\": \"X\", \"pid\": 1, \"tid\": {}, \"ts\": {:.3f}, "
@@ -119,7 +123,9 @@ double FrameProfiler::ProcessCpuMicros() {
   return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
-std::string FrameProfiler::Quote(std::string_view text) { return "\"" + Escaped(text) + "\""; }
+std::string FrameProfiler::Quote(std::string_view text) {
+  return "\"" + Escaped(text) + "\"";
+}
 
 FrameProfiler* FrameProfiler::Active() {
   App* app = App::Current();

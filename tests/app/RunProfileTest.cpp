@@ -32,10 +32,18 @@ class RunProfileTest : public ::testing::Test {
     return shoal::test::RunProcess(args, tmp.path());
   }
   std::vector<std::string> DemoArgs(int frames) {
-    return {"run",       "--scripts",    std::string(SHOAL_SOURCE_DIR) + "/demo/scripts",
-            "--package", std::string(SHOAL_SOURCE_DIR) + "/demo/scene",
-            "--data-dir", (tmp / "data").string(), "--fixed-clock", "--frames", std::to_string(frames),
-            "--press",   "Canvas/Xieyi/OK@0.25"};
+    return {"run",
+            "--scripts",
+            std::string(SHOAL_SOURCE_DIR) + "/demo/scripts",
+            "--package",
+            std::string(SHOAL_SOURCE_DIR) + "/demo/scene",
+            "--data-dir",
+            (tmp / "data").string(),
+            "--fixed-clock",
+            "--frames",
+            std::to_string(frames),
+            "--press",
+            "Canvas/Xieyi/OK@0.25"};
   }
   TempDir tmp;
 };
@@ -46,7 +54,8 @@ std::vector<Event> ReadTrace(const std::string& text) {
   rapidjson::Document doc;
   doc.Parse(text.data(), text.size());
   EXPECT_FALSE(doc.HasParseError()) << "the trace is not JSON";
-  if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("traceEvents") || !doc["traceEvents"].IsArray()) {
+  if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("traceEvents") ||
+      !doc["traceEvents"].IsArray()) {
     ADD_FAILURE() << "no traceEvents array";
     return out;
   }
@@ -75,7 +84,8 @@ TEST_F(RunProfileTest, EveryFramesPhasesAreTracedAndNestInTheirFrame) {
   args.insert(args.end(), {"--profile", (tmp / "trace.json").string()});
   auto r = Run(args);
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.out.find("[profile] tracing every frame into " + (tmp / "trace.json").string()), std::string::npos);
+  EXPECT_NE(r.out.find("[profile] tracing every frame into " + (tmp / "trace.json").string()),
+            std::string::npos);
   EXPECT_NE(r.out.find("events of 400 frames in"), std::string::npos) << r.out;
   std::vector<Event> events = ReadTrace(ReadFile(tmp / "trace.json"));
   ASSERT_FALSE(events.empty());
@@ -93,7 +103,8 @@ TEST_F(RunProfileTest, EveryFramesPhasesAreTracedAndNestInTheirFrame) {
     while (!stack.empty() && (stack.back()->tid != e.tid || stack.back()->end() <= e.ts + 0.002))
       stack.pop_back();
     if (!stack.empty()) {
-      EXPECT_LE(e.end(), stack.back()->end() + 0.002) << e.name << " overlaps the end of " << stack.back()->name;
+      EXPECT_LE(e.end(), stack.back()->end() + 0.002)
+          << e.name << " overlaps the end of " << stack.back()->name;
       ++inside[stack.back()->name][e.name];
     } else {
       EXPECT_TRUE(e.name == "frame" || e.name == "start-up scene") << e.name << " is outside any frame";
@@ -107,8 +118,8 @@ TEST_F(RunProfileTest, EveryFramesPhasesAreTracedAndNestInTheirFrame) {
   ASSERT_EQ(frames.size(), 400u);
   for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], int(i) + 1);
   auto& frame = inside["frame"];
-  for (const char* phase : {"frame start", "input", "Start and Update", "tasks", "tweens", "LateUpdate", "OnGUI",
-                            "drawing", "tasks (end of frame)", "destruction", "frame end"})
+  for (const char* phase : {"frame start", "input", "Start and Update", "tasks", "tweens", "LateUpdate",
+                            "OnGUI", "drawing", "tasks (end of frame)", "destruction", "frame end"})
     EXPECT_EQ(frame[phase], 400) << phase;
   // 400 frames of 1/60 s hold 6.67 s of 0.02 s physics steps.
   EXPECT_NEAR(frame["fixed step"], 333, 1);
@@ -133,7 +144,8 @@ TEST_F(RunProfileTest, AProfileThatCannotBeWrittenIsRefusedBeforeAnythingRuns) {
     args.insert(args.end(), {"--profile", bad.string()});
     auto r = Run(args);
     EXPECT_EQ(r.code, 2) << bad;
-    EXPECT_NE(r.err.find("--profile " + bad.string() + ": not a file in an existing folder"), std::string::npos)
+    EXPECT_NE(r.err.find("--profile " + bad.string() + ": not a file in an existing folder"),
+              std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(tmp / "data"));
   }

@@ -16,9 +16,9 @@
 #include "scriptapi/ServiceComponents.h"
 #include "scriptapi/WebView.h"
 #include "startup/ScriptBindings_lua.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LuaFixture.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/ProcessMaps.h"
 #include "tests/support/TempDir.h"
 

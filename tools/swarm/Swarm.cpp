@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 
@@ -191,6 +193,11 @@ void Swarm::Start() {
   fs::create_directories(o.root, ec);
   if (ec) throw std::invalid_argument("the data folder " + o.root.string() + ": " + ec.message());
 
+  // Without TZ the C library reads the zone's name anew at every mktime (the archives' dates), freeing
+  // and copying it behind a lock of its own that the race checker cannot see; named, the same zone
+  // the system uses is read once. Set before any worker runs.
+  setenv("TZ", ":/etc/localtime", 0);
+  tzset();
   m_Start = std::chrono::steady_clock::now();
   m_BaseRssMb = ResidentMb();
   m_Crypto = std::make_shared<net::CryptoContext>();
@@ -345,7 +352,10 @@ void Swarm::CreateShell(Shell& s) {
     file = std::make_shared<engine::FileLogSink>((s.data / "shell.log").string());
     if (!file->ok()) throw std::runtime_error(file->error());
   }
-  s.sink = std::make_shared<ShellLogSink>(file);
+  {
+    std::lock_guard<std::mutex> lock(s.lock);  // the reporter counts its errors
+    s.sink = std::make_shared<ShellLogSink>(file);
+  }
 
   engine::AppOptions ao;
   ao.manualClock = o.fixedClock;

@@ -659,6 +659,7 @@ function battle.update(dt)
     local x, _, z = VelaUtils.Press(cannonNode)
     if x ~= 0 or z ~= 0 then
       local angle = aim(x, z)
+      if Input.GetMouseButtonDown(0) then print(string.format("demo aim %.2f at a press on the field", angle)) end
       if Input.GetMouseButton(0) and fireTimer <= 0 then
         fire(angle, nil)
         fireTimer = 0.18

@@ -168,7 +168,8 @@ SdlRenderer::~SdlRenderer() {
 void SdlRenderer::DestroyTextures() {
   // Pictures not read back yet are read now, while their targets are there.
   for (auto& [key, e] : m_Targets)
-    if (std::shared_ptr<Texture2D> t = e.texture.lock(); t && t->pixelsPending()) (void)std::as_const(*t).pixels();
+    if (std::shared_ptr<Texture2D> t = e.texture.lock(); t && t->pixelsPending())
+      (void)std::as_const(*t).pixels();
   for (auto* map : {&m_Textures, &m_Targets}) {
     for (auto& [key, e] : *map)
       if (e.sdl) SDL_DestroyTexture(e.sdl);
@@ -347,7 +348,8 @@ bool SdlRenderer::DrawToTexture(const DrawList& list, const std::shared_ptr<Text
   e.revision = target->revision();
   SDL_Texture* picture = e.sdl;
   const int w = target->width(), h = target->height();
-  target->SetPendingPixels([this, picture, w, h](std::vector<uint8_t>& pixels) { ReadTarget(picture, w, h, pixels); });
+  target->SetPendingPixels(
+      [this, picture, w, h](std::vector<uint8_t>& pixels) { ReadTarget(picture, w, h, pixels); });
   return true;
 }
 

@@ -64,7 +64,8 @@ std::unique_ptr<WebViewBackend> LoadWebKitView(App& app, std::string* error) {
       void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (!handle) {
         const char* why = dlerror();
-        if (error) *error = "the WebKitGTK module cannot be loaded (" + std::string(why ? why : path.string()) + ")";
+        if (error)
+          *error = "the WebKitGTK module cannot be loaded (" + std::string(why ? why : path.string()) + ")";
         return nullptr;
       }
       m.create = reinterpret_cast<WebKitCreateFunction>(dlsym(handle, kWebKitCreateSymbol));

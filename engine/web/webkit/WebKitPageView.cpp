@@ -54,7 +54,8 @@ gboolean OnDelete(GtkWidget* widget, GdkEvent*, gpointer) {
 
 }  // namespace
 
-std::unique_ptr<WebKitPageView> WebKitPageView::Create(std::unique_ptr<WebKitHost> host, int width, int height) {
+std::unique_ptr<WebKitPageView> WebKitPageView::Create(std::unique_ptr<WebKitHost> host, int width,
+                                                       int height) {
   if (!GtkReady()) return nullptr;
   return std::unique_ptr<WebKitPageView>(new WebKitPageView(std::move(host), width, height));
 }
