@@ -27,8 +27,9 @@ std::string Bundle(const Files& entries) {
 }
 
 const char* kMain = R"(
-local frames = 0
+local started, told = nil, false
 function start()
+  started = Time.time
   SceneObject.New("Sound"):AddComponent("SoundManager")
   local pool = PoolCache.Instance
   pool:PrepareGameObject("bullet/b1")
@@ -42,8 +43,11 @@ function start()
   notice:SetUrl(NOTICE_URL)
 end
 function update()
-  frames = frames + 1
-  if frames == 60 then print("services back " .. #PoolCache.Instance.Cache["bullet/b1"]) end
+  -- Told once the timed return (0.5 s) is well past, however few frames a loaded machine gives.
+  if not told and Time.time - started >= 0.8 then
+    told = true
+    print("services back " .. #PoolCache.Instance.Cache["bullet/b1"])
+  end
 end
 )";
 
@@ -70,7 +74,7 @@ TEST(RunScriptsServicesTest, PoolsBulletsAndMixesMusicAndAnEffectIntoTheDiskDriv
   fs::path out = tmp / "mix.raw";
   ProcessResult r =
       RunProcess({SHOAL_EXE, "run", "--package", (tmp / "pkg").string(), "--data-dir",
-                  (tmp / "data").string(), "--scripts", (tmp / "scripts").string(), "--seconds", "1.5",
+                  (tmp / "data").string(), "--scripts", (tmp / "scripts").string(), "--seconds", "2.5",
                   "--press", "Canvas/Xieyi/OK@0.1", "--quiet-loading", "--audio-file", out.string()},
                  tmp.path());
   ASSERT_EQ(r.code, 0) << r.out << r.err;

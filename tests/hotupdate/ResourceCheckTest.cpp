@@ -642,7 +642,14 @@ TEST_F(HostileContentServerTest, EndlessManifestIsCutAtItsCapInBoundedMemory) {
   ASSERT_TRUE(RunWhile(
       [&] { return !log->Contains("version.json refused: the answer is larger than 33554432 bytes"); }));
   const long grown = PeakRssKiB() - before;
-  EXPECT_LT(grown, 96 * 1024) << grown << " KiB";
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer holds freed blocks in its quarantine (256 MiB) and maps shadow memory beside
+  // them, so only a looser bound means anything there.
+  constexpr long kCapKiB = 512 * 1024;
+#else
+  constexpr long kCapKiB = 96 * 1024;
+#endif
+  EXPECT_LT(grown, kCapKiB) << grown << " KiB";
   EXPECT_FALSE(handle.IsDone());  // retried after the countdown, as any failed manifest
 }
 

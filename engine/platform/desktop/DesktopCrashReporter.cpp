@@ -226,7 +226,11 @@ void DesktopCrashReporter::EnableExceptionHandler() {
   // backtrace() loads libgcc on first use, which allocates: do it now, outside any handler.
   void* warm[4];
   backtrace(warm, 4);
-  if (!g_Crash.altStackSet) {
+  // A thread that has an alternate stack already (a sanitizer's, an embedder's) keeps it: the
+  // handlers run on it as well, and its maker frees it when the thread ends. Ours would be unmapped
+  // as theirs when a worker thread of a swarm ends with it still set.
+  stack_t current{};
+  if (!g_Crash.altStackSet && sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
     stack_t ss{};
     ss.ss_sp = g_Crash.altStack;
     ss.ss_size = sizeof(g_Crash.altStack);
