@@ -1,8 +1,9 @@
 // Round trips of a 200-byte message through the whole session (encrypt, frame, send, reference
 // server decrypt and echo, receive, decrypt, queue, delivery to a script function) against a plain
 // TCP echo of the same frame on loopback, in the same run; and the session's DES-CBC path against
-// OpenSSL's own EVP loop. Targets: session round trips >= 0.5 of the plain echo's rate when the
-// queue is drained as fast as it fills; the cipher path within 1.2 times OpenSSL's raw time.
+// OpenSSL's own EVP loop. Targets: a session round trip at most 1.5 times the plain echo's (the
+// ratio printed is plain time over session time, so >= 0.67), the main thread woken by the receive
+// thread's push rather than polling; the cipher path within 1.2 times OpenSSL's raw time.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -134,16 +135,12 @@ struct SessionRig {
     socketSended = env.GetFunction<void(int64_t)>("socketSended");
     return net->HasKey();
   }
-  // One round trip; the main thread never sleeps on the queue in a game either, so it polls.
+  // One round trip: the main thread sleeps until the receive thread's push wakes it (no polling),
+  // then the hand-over delivers the batch into the script functions.
   bool RoundTrip() {
     net->SendWithNotify(++key, message);
-    std::optional<std::string> text;
-    auto until = std::chrono::steady_clock::now() + 5s;
-    while (!(text = net->socketRecvQueue.TryPop()) && std::chrono::steady_clock::now() < until) {
-    }
-    if (!text) return false;
-    socketReceive(*text);
-    while (auto k = net->socketSendedKeyQueue.TryPop()) socketSended(*k);
+    if (!net->socketRecvQueue.WaitNotEmpty(5s)) return false;
+    net->DeliverEvents({}, {}, socketReceive, socketSended);
     return true;
   }
   ~SessionRig() {
@@ -165,7 +162,7 @@ void BM_SessionRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionRoundTrip)->UseRealTime();
 
-// Both in the same iterations, so machine load hits them alike; ratio is the target (>= 0.5).
+// Both in the same iterations, so machine load hits them alike; ratio is plain time over session time.
 void BM_SessionVsPlainEcho(benchmark::State& state) {
   SessionRig rig;
   if (!rig.Start()) return state.SkipWithError("no key exchange");

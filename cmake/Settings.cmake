@@ -5,6 +5,7 @@ set(SHOAL_LOCAL_SERVER_HOST "127.0.0.1" CACHE STRING "Host of the local-network 
 set(SHOAL_HOT_UPDATE_HOST "http://127.0.0.1:8094" CACHE STRING "Scheme and host of the content server")
 set(SHOAL_HOT_UPDATE_LOCAL_HOST "http://127.0.0.1" CACHE STRING "Scheme and host of the local-network content server (port 8094)")
 set(SHOAL_CRASH_APP_ID "0000000000" CACHE STRING "Crash-reporter application identifier (10 hexadecimal characters)")
-set(SHOAL_MANIFEST_PUBLIC_KEY "" CACHE STRING "Ed25519 public key (hex) checking version.json.sig; empty: no signature check")
+set(SHOAL_MANIFEST_PUBLIC_KEY "" CACHE STRING "Ed25519 public key (hex) checking version.json.sig; empty: the package's content.pub")
+set(SHOAL_ALLOW_UNSIGNED_CONTENT "false" CACHE STRING "Development switch: true accepts an unsigned version.json when no content key is known")
 set(SHOAL_IP_LOOKUP_URL "http://127.0.0.1:8095/ip" CACHE STRING "Public-IP lookup page")
 set(SHOAL_INTRANET_ADDRESS "127.0.0.1" CACHE STRING "Known intranet address")

@@ -34,6 +34,7 @@ constexpr SettingKey kKeys[] = {
     {"hotUpdateLocalHost", &AppSettings::hotUpdateLocalHost},
     {"crashAppId", &AppSettings::crashAppId},
     {"manifestPublicKey", &AppSettings::manifestPublicKey},
+    {"allowUnsignedContent", &AppSettings::allowUnsignedContent},
     {"ipLookupUrl", &AppSettings::ipLookupUrl},
     {"intranetAddress", &AppSettings::intranetAddress},
     {"layerNames", &AppSettings::layerNames},
@@ -95,6 +96,7 @@ AppSettings AppSettings::Built() {
   s.hotUpdateLocalHost = SHOAL_BUILD_HOT_UPDATE_LOCAL_HOST;
   s.crashAppId = SHOAL_BUILD_CRASH_APP_ID;
   s.manifestPublicKey = SHOAL_BUILD_MANIFEST_PUBLIC_KEY;
+  s.allowUnsignedContent = SHOAL_BUILD_ALLOW_UNSIGNED_CONTENT;
   s.ipLookupUrl = SHOAL_BUILD_IP_LOOKUP_URL;
   s.intranetAddress = SHOAL_BUILD_INTRANET_ADDRESS;
   return s;
@@ -128,6 +130,8 @@ void AppSettings::Validate() const {
     Fail("crashAppId must be 10 hexadecimal characters, got \"" + crashAppId + "\"");
   if (!manifestPublicKey.empty() && (manifestPublicKey.size() != 64 || !IsHex(manifestPublicKey)))
     Fail("manifestPublicKey must be empty or 64 hexadecimal characters (an Ed25519 public key)");
+  if (allowUnsignedContent != "true" && allowUnsignedContent != "false")
+    Fail("allowUnsignedContent must be \"true\" or \"false\", got \"" + allowUnsignedContent + "\"");
   try {
     engine::ParseIgnoredLayerCollisions(ignoredLayerCollisions, engine::ParseLayerNames(layerNames));
   } catch (const std::invalid_argument& e) {

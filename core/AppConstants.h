@@ -20,9 +20,12 @@ struct AppSettings {
   std::string hotUpdateHost;       // content server: scheme, host and optional port
   std::string hotUpdateLocalHost;  // local-network content server: scheme and host (":8094" is fixed)
   std::string crashAppId;          // crash-reporter application identifier: 10 hexadecimal characters
-  std::string manifestPublicKey;   // Ed25519 public key (hex) of version.json.sig; empty: no check
-  std::string ipLookupUrl;         // public-IP lookup page
-  std::string intranetAddress;     // known intranet address
+  std::string manifestPublicKey;   // Ed25519 public key (hex) of version.json.sig; empty: the package's
+  // Development switch, "true" or "false": accept an unsigned version.json when neither the build nor
+  // the package carries a content key (local servers); never for a release build.
+  std::string allowUnsignedContent;
+  std::string ipLookupUrl;      // public-IP lookup page
+  std::string intranetAddress;  // known intranet address
   // Physics layers (settings file only; empty by default): "8:Ground, 9:Fish" names user layers;
   // "Ground:Fish, 8:8" lists pairs of layers that never collide (every other pair does).
   std::string layerNames;

@@ -16,6 +16,8 @@ class App;
 
 namespace shoal {
 
+class ResourceManager;
+
 // What the lower floors of the shell ask of the running start-up component (Main, near the top),
 // handed down by it so that nothing below includes it. Every answer is read at the moment of the
 // call, so it follows Main.Instance as it is set and cleared.
@@ -76,6 +78,10 @@ class AppFacade {
   }
 
   bool HasManager(const std::string& typeName) const { return m_Managers.count(typeName) != 0; }
+
+  // GetManager<ResourceManager>("ResourceManager") of the current app. The resource manager lives a
+  // floor above this registry: the resource layer defines this accessor (resources/ResourceManager.cpp).
+  static ResourceManager* resourceManager();
 
   // The link to the start-up component; null until one is made. The link outlives every app.
   static StartupLink* startup();

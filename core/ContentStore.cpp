@@ -1,5 +1,6 @@
 #include "core/ContentStore.h"
 
+#include "core/Digest.h"
 #include "core/NumberFormat.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/core/App.h"
@@ -16,7 +17,24 @@ ContentStore& ContentStore::Current() {
   return engine::CurrentState<ContentStore>("ContentStore::Current");
 }
 
-void ContentStore::AddlocalCache(const std::string& remoteName, const engine::Bytes& downloadBytes) {
+uint64_t ContentStore::OnDemandSize(const std::string& remoteName) const {
+  auto it = onDemandFiles.find(engine::AsciiLower(remoteName));
+  return it == onDemandFiles.end() ? 0 : it->second.size;
+}
+
+bool ContentStore::AddlocalCache(const std::string& remoteName, const engine::Bytes& downloadBytes,
+                                 std::string* fault) {
+  auto listed = onDemandFiles.find(engine::AsciiLower(remoteName));
+  if (listed != onDemandFiles.end()) {
+    std::string digest = MD5Hex(downloadBytes);
+    if (digest != listed->second.md5) {
+      std::string why = "the download of " + remoteName + " does not match its digest (" + digest +
+                        ", the manifest lists " + listed->second.md5 + ")";
+      engine::LogError("ln_update AddlocalCache refused: " + why);
+      if (fault) *fault = why;
+      return false;
+    }
+  }
   std::string error;
   engine::Bytes kept = downloadBytes;
   if (auto path = engine::ResolveInside(engine::Paths::Current().persistentDataPath(), remoteName, &error)) {
@@ -30,6 +48,7 @@ void ContentStore::AddlocalCache(const std::string& remoteName, const engine::By
     engine::LogError("ln_update AddlocalCache refused the name " + remoteName + ": " + error);
   }
   LocalFileData[engine::AsciiLower(remoteName)] = kept;
+  return true;
 }
 
 void ContentStore::GetNeedDownloadSize(const std::string& remoteName) {

@@ -5,6 +5,7 @@
 // CheckResource (CheckResource.LocalFileData, LuaFileData, ...), which forward here.
 //
 // One store per App; Current() reaches the app current on the calling thread.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -36,6 +37,13 @@ struct ContentStore {
   std::unordered_map<std::string, engine::Bytes> LuaFileData;  // "module.name.lua" -> script bytes
   std::unordered_map<std::string, float> serverfilesize;       // lower-case name -> bytes
   std::unordered_map<std::string, float> serverCacheProgress;  // lower-case name -> 0..1
+  // Every on-demand file of the manifest, whether on the device or not: its listed size and digest,
+  // which a download of it must match before it is stored.
+  struct OnDemandFile {
+    uint64_t size = 0;
+    std::string md5;
+  };
+  std::unordered_map<std::string, OnDemandFile> onDemandFiles;  // lower-case name
   float needserverfilesize = 0;
   float alreadyserverfilesize = 0;
   std::vector<std::string> localCache;
@@ -51,8 +59,12 @@ struct ContentStore {
 
   // ---- on-demand files ----
   // Writes a downloaded on-demand file into the data directory and keeps it in LocalFileData (the
-  // written file mapped when the write succeeds, else the download itself).
-  void AddlocalCache(const std::string& remoteName, const engine::Bytes& downloadBytes);
+  // written file mapped when the write succeeds, else the download itself). Bytes that do not match
+  // the manifest's digest of the file are refused: nothing is written or kept, false with the reason.
+  bool AddlocalCache(const std::string& remoteName, const engine::Bytes& downloadBytes,
+                     std::string* error = nullptr);
+  // The listed size of an on-demand file (0 when the manifest does not list it).
+  uint64_t OnDemandSize(const std::string& remoteName) const;
   // Counts the file into the current batch of on-demand downloads, once.
   void GetNeedDownloadSize(const std::string& remoteName);
   // Progress of one file of the batch: the loading screen's text and bar follow the whole batch.

@@ -1,6 +1,7 @@
 #include "core/FunctionWrapper.h"
 
 #include "engine/core/App.h"
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/scene/Component.h"
 
@@ -77,12 +78,18 @@ void FunctionWrapper::Call(const std::any& arg) {
 }
 
 void FunctionWrapper::CallImmediate(const std::any& arg) {
-  // Copies: the callback may clear this wrapper while it runs.
-  if (CallbackPtr f = m_Func) {
-    (*f)(arg);
-    return;
+  // Copies: the callback may clear this wrapper while it runs. A completion that raises (or a script
+  // value that is not a function) is logged with its traceback; the load and the game go on, as
+  // after a script error in any other call the shell makes.
+  try {
+    if (CallbackPtr f = m_Func) {
+      (*f)(arg);
+      return;
+    }
+    if (std::shared_ptr<ScriptFunction> lf = m_LuaFunc) lf->Call(arg);
+  } catch (const std::exception& e) {
+    engine::LogError(std::string("load completion failed: ") + e.what());
   }
-  if (std::shared_ptr<ScriptFunction> lf = m_LuaFunc) lf->Call(arg);
 }
 
 void FunctionWrapper::Clear() {

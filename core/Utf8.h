@@ -6,6 +6,7 @@ namespace shoal {
 
 using engine::DecodeUtf8;
 using engine::FindInvalidUtf8;
+using engine::ToValidUtf8;
 using engine::U32ToUtf8;
 using engine::Utf8Char;
 using engine::Utf8ToU32;

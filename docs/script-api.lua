@@ -45,6 +45,13 @@ function AnimationCurve:AddKey(key) end
 AnimationCurveUtil = {}
 -- end: AnimationCurveUtil
 
+-- begin: AppFacade
+--- The registry of the shell's managers.
+---@class AppFacade
+---@field resourceManager ResourceManager (read-only)
+AppFacade = {}
+-- end: AppFacade
+
 -- begin: Application
 --- The running application.
 ---@class Application

@@ -25,6 +25,7 @@
 #include "hotupdate/ManifestSignature.h"
 #include "hotupdate/ScriptArchive.h"
 #include "hotupdate/VersionManifest.h"
+#include "resources/BundleManager.h"
 #include "resources/ResourceManager.h"
 
 namespace shoal {
@@ -79,6 +80,10 @@ engine::Bytes MapIfFile(const std::optional<fs::path>& path) {
   if (!fs::is_regular_file(*path, ec)) return nullptr;
   return engine::MapFile(*path);
 }
+
+// Work on many manifest entries is spread over frames: at most this many entries' file checks a frame,
+// so a manifest of 100 000 names keeps the loading screen drawing.
+constexpr size_t kEntriesPerFrame = 512;
 
 // The digest of large buffers is taken on a worker thread, so no frame holds the hash of a big
 // file; small ones are hashed at once.
@@ -261,44 +266,104 @@ engine::Task CheckResource::ReadPackagedVersion() {
 std::optional<VersionManifest> CheckResource::AcceptManifest(const std::string& json, std::string* fault) {
   std::optional<VersionManifest> manifest = VersionManifest::Parse(json, fault);
   if (!manifest) return std::nullopt;
+  size_t next = 0;
+  while (!CheckManifestPaths(*manifest, next, SIZE_MAX, fault))
+    if (next == SIZE_MAX) return std::nullopt;
+  return manifest;
+}
+
+bool CheckResource::CheckManifestPaths(const VersionManifest& manifest, size_t& next, size_t budget,
+                                       std::string* fault) {
   // Every name must stay inside the data directory, symbolic links included.
-  for (const auto* list : {&manifest->file, &manifest->fileserver}) {
-    for (const ManifestEntry& e : *list) {
-      std::string why;
-      if (!DataPath(e.name, &why)) {
-        *fault = "name \"" + e.name + "\" is refused: " + why;
-        return std::nullopt;
-      }
+  const size_t total = manifest.file.size() + manifest.fileserver.size();
+  for (size_t done = 0; next < total && done < budget; ++next, ++done) {
+    const ManifestEntry& e =
+        next < manifest.file.size() ? manifest.file[next] : manifest.fileserver[next - manifest.file.size()];
+    std::string why;
+    if (!DataPath(e.name, &why)) {
+      *fault = "name \"" + e.name + "\" is refused: " + why;
+      next = SIZE_MAX;
+      return false;
     }
   }
-  return manifest;
+  return next >= total;
+}
+
+std::string CheckResource::ContentKey(std::string* fault) {
+  const std::string built = AppConstants::settings().manifestPublicKey;
+  if (!built.empty()) return built;
+  if (!AndroidAssets::FileExists(kContentKeyFile)) return {};
+  engine::Bytes text = AndroidAssets::ReadAllBytes(kContentKeyFile);
+  std::string key(text ? text->view() : std::string_view());
+  while (!key.empty() && std::isspace(static_cast<unsigned char>(key.back()))) key.pop_back();
+  bool hex = key.size() == 64;
+  for (char c : key) hex = hex && std::isxdigit(static_cast<unsigned char>(c));
+  if (!hex) {
+    if (fault) *fault = std::string("the package's ") + kContentKeyFile + " is not 64 hexadecimal digits";
+    return "-";  // no key verifies against this: every manifest is refused
+  }
+  return key;
 }
 
 engine::Task CheckResource::FetchManifest(const std::string& path2,
                                           std::optional<VersionManifest>& manifest) {
   Statics& s = statics();
   engine::HttpClient& http = engine::CurrentState<engine::HttpClient>("CheckResource::FetchManifest");
-  const std::string publicKey = AppConstants::settings().manifestPublicKey;
+  std::string keyFault;
+  const std::string publicKey = ContentKey(&keyFault);
+  const bool allowUnsigned = AppConstants::settings().allowUnsignedContent == "true";
   while (true) {
     engine::LogInfo("ln_update try once ABPath:" + s.ABPath);
-    auto request = http.Get(s.ABPath + "/version.json");
+    engine::HttpOptions manifestLimits;
+    manifestLimits.maxBytes = kManifestMaxBytes;  // version.json lists no size of its own
+    auto request = http.Get(s.ABPath + "/version.json", manifestLimits);
     co_await engine::WaitUntil([&] { return request->isDone(); });
     std::string fault = request->error();
     if (fault.empty()) {
       remoteVersionJSON = request->text();
-      if (!publicKey.empty()) {
-        auto sig = http.Get(s.ABPath + "/version.json.sig");
+      if (!keyFault.empty()) {
+        fault = keyFault;
+      } else if (!publicKey.empty()) {
+        engine::HttpOptions sigLimits;
+        sigLimits.maxBytes = kSignatureMaxBytes;
+        auto sig = http.Get(s.ABPath + "/version.json.sig", sigLimits);
         co_await engine::WaitUntil([&] { return sig->isDone(); });
         std::string why;
         if (!sig->error().empty())
           fault = "version.json.sig: " + sig->error();
         else if (!VerifyManifestSignature(publicKey, remoteVersionJSON, sig->text(), &why))
           fault = why;
+      } else if (!allowUnsigned) {
+        fault =
+            "unsigned content refused: neither the build nor the package carries a content key "
+            "(allowUnsignedContent serves development servers only)";
       }
-      if (fault.empty()) {
-        engine::LogInfo("ln_update remoteVersionJSON:" + remoteVersionJSON);
-        manifest = AcceptManifest(remoteVersionJSON, &fault);
-        if (manifest) co_return;
+    }
+    if (fault.empty()) {
+      engine::LogInfo("ln_update remoteVersionJSON:" + remoteVersionJSON);
+      manifest = VersionManifest::Parse(remoteVersionJSON, &fault);
+      // A signed release older than the last one accepted is a replay; a deliberate roll-back is
+      // signed anew, with a newer sequence number.
+      const int64_t last = LastContentSeq();
+      if (manifest && !publicKey.empty() && manifest->seq < last) {
+        fault = "replayed release refused: \"seq\" " + std::to_string(manifest->seq) +
+                " is older than the installed release's " + std::to_string(last);
+        manifest.reset();
+      }
+      // The names' checks on disk, a share of them a frame.
+      for (size_t next = 0; manifest && !CheckManifestPaths(*manifest, next, kEntriesPerFrame, &fault);) {
+        if (next == SIZE_MAX)
+          manifest.reset();
+        else
+          co_await engine::NextFrame();
+      }
+      if (manifest) {
+        if (!publicKey.empty() && manifest->seq > last) {
+          engine::Preferences& prefs = engine::Preferences::Current();
+          prefs.SetString(kContentSeqPreference, std::to_string(manifest->seq));
+          prefs.Save();
+        }
+        co_return;
       }
     }
     engine::LogError("ln_update version.json refused: " + fault);
@@ -309,6 +374,13 @@ engine::Task CheckResource::FetchManifest(const std::string& path2,
       co_await engine::WaitForSeconds(1);
     }
   }
+}
+
+int64_t CheckResource::LastContentSeq() {
+  std::string text = engine::Preferences::Current().GetString(kContentSeqPreference);
+  int64_t value = 0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+  return res.ec == std::errc() && value > 0 ? value : 0;
 }
 
 void CheckResource::ReadManifest(const VersionManifest& manifest) {
@@ -330,8 +402,14 @@ bool CheckResource::NeedsNewPackage(const VersionManifest& manifest) {
 
 engine::Task CheckResource::ClassifyOnDemand(const VersionManifest& manifest) {
   Statics& s = statics();
+  size_t inFrame = 0;
   for (const ManifestEntry& e : manifest.fileserver) {
+    if (++inFrame > kEntriesPerFrame) {
+      inFrame = 1;
+      co_await engine::NextFrame();
+    }
     const std::string key = engine::AsciiLower(e.name);
+    s.onDemandFiles[key] = {static_cast<uint64_t>(e.size), e.md5};
     std::string error;
     auto path = DataPath(e.name, &error);
     engine::Bytes bytes;
@@ -468,8 +546,11 @@ engine::Task CheckResource::DownloadFile(const ManifestEntry& e, DiskWrites& wri
   engine::App& app = engine::CurrentApp("CheckResource::DownloadFile");
   engine::HttpClient& http = app.Get<engine::HttpClient>();
   const std::string remoteName = e.name;
+  // The body is bounded by the listed size (a size of 0 allows one byte, which the digest refuses).
+  engine::HttpOptions limits;
+  limits.maxBytes = std::max<uint64_t>(1, static_cast<uint64_t>(e.size));
   while (true) {
-    auto request = http.Get(s.ABPath + "/" + engine::UrlEncodePath(remoteName));
+    auto request = http.Get(s.ABPath + "/" + engine::UrlEncodePath(remoteName), limits);
     engine::LogInfo("异步下载文件:" + s.ABPath + "/" + remoteName);
     // Completion is noticed in the frame it happens; the text follows every 0.1 s.
     double lastText = -1;
@@ -540,17 +621,25 @@ void CheckResource::FinishCheck() {
     prefs.Save();
   }
   engine::LogInfo("ln_update =====开始初始化======");
-  if (ResourceManager* manager = AppFacade::Instance().GetManager<ResourceManager>("ResourceManager"))
+  if (ResourceManager* manager = AppFacade::resourceManager()) {
     manager->Initialize("datas");
-  else
+    // The hot update's confirmation that the bundle manifest is loaded.
+    if (BundleManager::statics().manifest) engine::LogInfo("ln_update Initialize OK!!!");
+  } else
     engine::LogError("ln_update no resource manager to initialise");
 }
 
 engine::Task CheckResource::InstallApk(std::string url) {
   engine::App& app = engine::CurrentApp("CheckResource::InstallApk");
   engine::HttpClient& http = app.Get<engine::HttpClient>();
-  // Each failed attempt starts the next on "apk2" at once; a loop rather than nested tasks, so
-  // endless failures do not pile up.
+  engine::HttpOptions limits;
+  limits.maxBytes = kPackageMaxBytes;
+  limits.totalTimeout = kPackageDeadline;
+  // Each failed attempt starts the next on "apk2" after a pause that doubles up to a minute; a loop
+  // rather than nested tasks, so endless failures do not pile up. A fault is logged when it differs
+  // from the one before, so a server that keeps failing alike leaves one line.
+  double pause = kPackageRetryPause;
+  std::string lastLogged;
   while (true) {
     SetDebugText("正在下载APK");
     engine::LogInfo("url:" + url);
@@ -559,7 +648,7 @@ engine::Task CheckResource::InstallApk(std::string url) {
     engine::HttpRequestPtr request;
     // Only web addresses: a manifest must not make the shell copy a local file as the package.
     if (engine::IsWebUrl(url)) {
-      request = http.Get(url);
+      request = http.Get(url, limits);
       while (!request->isDone()) {
         float progress = request->progress();
         engine::LogInfo(FloatText(progress));
@@ -572,10 +661,12 @@ engine::Task CheckResource::InstallApk(std::string url) {
       fault = "not an http or https address: " + url;
     }
     if (!fault.empty()) {
-      engine::LogInfo("error:" + fault);
+      if (fault != lastLogged) engine::LogInfo("error:" + fault);
+      lastLogged = fault;
       SetDebugText(fault);
       url = apk2;
-      if (!request) co_await engine::NextFrame();  // nothing was fetched: still one attempt per frame
+      co_await engine::WaitForSeconds(static_cast<float>(pause));
+      pause = std::min(pause * 2, kPackageRetryPauseMax);
       continue;
     }
     SetDebugText("下载完毕，准备安装APK");

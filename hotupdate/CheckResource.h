@@ -42,8 +42,9 @@ class CheckResource : public engine::Component {
   static std::string MD5(const engine::Bytes& data) { return MD5Hex(data); }
 
   // ---- on-demand operations ----
-  static void AddlocalCache(const std::string& remoteName, const engine::Bytes& downloadBytes) {
-    statics().AddlocalCache(remoteName, downloadBytes);
+  static bool AddlocalCache(const std::string& remoteName, const engine::Bytes& downloadBytes,
+                            std::string* error = nullptr) {
+    return statics().AddlocalCache(remoteName, downloadBytes, error);
   }
   static void GetNeedDownloadSize(const std::string& remoteName) {
     statics().GetNeedDownloadSize(remoteName);
@@ -59,6 +60,27 @@ class CheckResource : public engine::Component {
   static bool IsPreviewMode();
   std::string GetQDCodeBySource();
   std::unordered_map<std::string, engine::Bytes>& GetLuaFileData() { return LuaFileData(); }
+
+  // Download limits of the check (docs/reliability.md): version.json and its signature list no size
+  // of their own, so they get caps of their own; the package is bounded by a cap and a deadline;
+  // failed package downloads pause before the next attempt, doubling from 1 s up to 60 s.
+  static constexpr uint64_t kManifestMaxBytes = 32ull << 20;
+  static constexpr uint64_t kSignatureMaxBytes = 1024;
+  static constexpr uint64_t kPackageMaxBytes = 1ull << 30;
+  static constexpr double kPackageDeadline = 3600;
+  static constexpr double kPackageRetryPause = 1;
+  static constexpr double kPackageRetryPauseMax = 60;
+
+  // Content authentication (docs/reliability.md): version.json must carry a valid Ed25519 signature
+  // (version.json.sig) by the build's manifestPublicKey, or else by the key that `shoal pack` wrote
+  // into the package as content.pub; a signed release older ("seq") than the last one accepted,
+  // kept in the preferences, is refused. Without any key, only the development switch
+  // allowUnsignedContent lets an unsigned manifest in.
+  static constexpr const char* kContentKeyFile = "content.pub";
+  static constexpr const char* kContentSeqPreference = "ContentSeq";
+  // The key to check with; empty when there is none; with `fault` set when the package's is damaged.
+  static std::string ContentKey(std::string* fault);
+  static int64_t LastContentSeq();
 
   // Percent of the bar for verifying, downloading, unpacking and the final step.
   static constexpr float ProgressRatio[4] = {50, 30, 10, 10};
@@ -88,6 +110,11 @@ class CheckResource : public engine::Component {
   // The manifest text parsed and checked: valid, and every name inside the data directory (symbolic
   // links included). Nothing, with the reason in `fault`, otherwise.
   static std::optional<VersionManifest> AcceptManifest(const std::string& json, std::string* fault);
+  // The on-disk part of that check, resumable: checks up to `budget` names from entry `next` on
+  // ("file" then "fileserver"). True once all passed; false with `next` = SIZE_MAX and the reason in
+  // `fault` when one is refused; false otherwise (more to check).
+  static bool CheckManifestPaths(const VersionManifest& manifest, size_t& next, size_t budget,
+                                 std::string* fault);
   // Takes apk1, apk2, scode and engine of the manifest and logs them.
   void ReadManifest(const VersionManifest& manifest);
   // A newer "engine" than the installed package, unless the local game server is in use.

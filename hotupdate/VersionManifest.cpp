@@ -1,5 +1,6 @@
 #include "hotupdate/VersionManifest.h"
 #include "engine/core/Strings.h"
+#include "engine/io/File.h"
 #include "engine/io/Json.h"
 
 #include <rapidjson/document.h>
@@ -104,8 +105,32 @@ std::optional<std::string> CheckManifestName(std::string_view name) {
     if (part.empty()) return "name \"" + std::string(name) + "\" has an empty part";
     if (part == "..") return "name \"" + std::string(name) + "\" contains \"..\"";
     if (part == ".") return "name \"" + std::string(name) + "\" contains \".\"";
+    // The name of an interrupted atomic write: a start would remove the file as left-over.
+    if (engine::IsInterruptedWriteName(part))
+      return "name \"" + std::string(name) + "\" has the form of the shell's temporary files";
     start = end + 1;
   }
+  if (auto reserved = ReservedDataName(name))
+    return "name \"" + std::string(name) + "\" is the shell's own " + *reserved;
+  return std::nullopt;
+}
+
+std::optional<std::string> ReservedDataName(std::string_view name) {
+  // Letter case ignored: a data directory on a case-folding file system sees them as the same.
+  const std::string lower = engine::AsciiLower(name);
+  const std::string first = lower.substr(0, lower.find('/'));
+  struct Reserved {
+    std::string_view name;
+    const char* what;
+    bool folder;
+  };
+  static constexpr Reserved kReserved[] = {
+      {"prefs.db", "preferences database", false},    {"prefs.db-journal", "preferences journal", false},
+      {"prefs.db-wal", "preferences journal", false}, {"prefs.db-shm", "preferences journal", false},
+      {"crashes", "crash report folder", true},       {"rpg.apk", "downloaded application package", false},
+  };
+  for (const Reserved& r : kReserved)
+    if (r.folder ? first == r.name : lower == r.name) return std::string(r.what);
   return std::nullopt;
 }
 
@@ -133,6 +158,13 @@ std::optional<VersionManifest> VersionManifest::Parse(std::string_view json, std
       return std::nullopt;
     }
     m.engine = engineText;
+  }
+  if (auto it = doc.FindMember("seq"); it != doc.MemberEnd()) {
+    if (!it->value.IsInt64() || it->value.GetInt64() < 0) {
+      Fail(error, "\"seq\" must be a whole number, 0 or more");
+      return std::nullopt;
+    }
+    m.seq = it->value.GetInt64();
   }
   if (m.server.size() < 2) {
     Fail(error,

@@ -23,6 +23,9 @@ struct VersionManifest {
   std::vector<std::string> server;
   std::vector<ManifestEntry> file;
   std::vector<ManifestEntry> fileserver;
+  // "seq": the release's sequence number, written by `shoal pack` and covered by the signature; a
+  // signed manifest with a lower one than the last accepted is a replay (0 when absent).
+  int64_t seq = 0;
 
   // Parses and checks `json`. On a fault returns nothing and puts a one-line reason naming the key
   // (and the entry) into `error`.
@@ -33,8 +36,14 @@ struct VersionManifest {
 };
 
 // A name that stays a plain relative path: not empty, not absolute, no ".." part, no backslash, no
-// drive, no NUL, no empty part. Returns the reason when refused, nothing when fine.
+// drive, no NUL, no empty part, and none of the shell's own files in the data directory (below).
+// Returns the reason when refused, nothing when fine.
 std::optional<std::string> CheckManifestName(std::string_view name);
+
+// What the shell itself keeps under `name` in the persistent data directory (the preferences
+// database and its journals, the crash reports, the downloaded package), or nothing for a name a
+// manifest may use. Temporary names of atomic writes are refused by CheckManifestName.
+std::optional<std::string> ReservedDataName(std::string_view name);
 
 // True when `version` is decimal integers separated by ".".
 bool IsDottedNumber(std::string_view version);

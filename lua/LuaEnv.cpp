@@ -106,6 +106,29 @@ LuaEnv::LuaEnv(Options options) : m_Core(std::make_shared<LuaCore>()) {
   lua_setfield(L, -2, "path");
   lua_pushliteral(L, "");
   lua_setfield(L, -2, "cpath");
+  // No native libraries: package.loadlib would run any shared object's code.
+  lua_pushnil(L);
+  lua_setfield(L, -2, "loadlib");
+  lua_pop(L, 1);
+
+  // Scripts reach files, processes and the shell's own data only through the shell's API: the io
+  // library, the operating-system calls that run commands or change files, and the loaders of files
+  // from disk are gone. os keeps its clock, time, date and environment reads.
+  lua_pushnil(L);
+  lua_setglobal(L, "io");
+  for (const char* global : {"dofile", "loadfile"}) {
+    lua_pushnil(L);
+    lua_setglobal(L, global);
+  }
+  luaL_getsubtable(L, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
+  lua_pushnil(L);
+  lua_setfield(L, -2, "io");
+  lua_pop(L, 1);
+  lua_getglobal(L, "os");
+  for (const char* call : {"execute", "remove", "rename", "tmpname", "exit", "setlocale"}) {
+    lua_pushnil(L);
+    lua_setfield(L, -2, call);
+  }
   lua_pop(L, 1);
 
   // Object handles, one per object, dropped by the collector once no script holds them.

@@ -21,6 +21,7 @@
 #include "engine/core/App.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "net/LogLimiter.h"
 #include "net/SessionReceiver.h"
 
 namespace shoal {
@@ -48,6 +49,7 @@ struct NetworkService::Connection {
   std::deque<Pending> pending;
   bool sendStop = false;
   bool sendBroken = false;
+  std::atomic<bool> stopping{false};  // a receive thread waiting for room in the queue gives up
 
   ~Connection() {
     if (fd >= 0) ::close(fd);
@@ -67,6 +69,8 @@ NetworkService::~NetworkService() {
       c = std::move(m_Socket);
     }
     if (c->fd >= 0) ::shutdown(c->fd, SHUT_RDWR);
+    c->stopping = true;
+    socketRecvQueue.Interrupt();
     uint64_t one = 1;
     if (c->wakeFd >= 0) (void)!::write(c->wakeFd, &one, sizeof one);
     {
@@ -343,6 +347,8 @@ std::unique_ptr<NetworkService::Connection> NetworkService::DetachSocket() {
   }
   uint64_t one = 1;
   if (c->wakeFd >= 0) (void)!::write(c->wakeFd, &one, sizeof one);
+  c->stopping = true;
+  socketRecvQueue.Interrupt();
   // Shutting down makes the receive thread's blocking read and a blocked send return.
   if (c->connected.exchange(false) && ::shutdown(c->fd, SHUT_RDWR) != 0)
     LogError(Stamp() + " DisconnectAndDestroy Shutdown. socket exception:" + ErrnoText(errno));
@@ -487,6 +493,18 @@ void NetworkService::SendLoop(Connection* c) {
 // ---- receiving ----
 
 void NetworkService::ReceiveLoop(Connection* c) {
+  // What the server can make us log at will is rate limited; the time is the thread's own (real).
+  auto now = [] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+  net::LogLimiter keyLog(faultLogBurst, faultLogWindow), frameLog(faultLogBurst, faultLogWindow);
+  auto limited = [&](net::LogLimiter& limiter, const char* kind, const std::string& line) {
+    std::optional<std::string> summary;
+    bool write = limiter.Allow(now(), summary);
+    if (summary) LogError(Stamp() + " ln_socket Receive. " + kind + ": " + *summary);
+    if (write) LogError(line);
+  };
+  bool fullLogged = false;
   net::SessionReceiver::Events events;
   events.key = [this, c](const net::ByteVec& key) {
     if (!SetKeyIfCurrent(c, key)) return;
@@ -494,7 +512,7 @@ void NetworkService::ReceiveLoop(Connection* c) {
     LogInfo(Stamp() + " ln_socket  tcp connected:" + address());
     SetState("connected");
   };
-  events.message = [this](std::string text) {
+  events.message = [this, c, &fullLogged](std::string text) {
     std::shared_ptr<const std::function<void(const std::string&)>> observer;
     {
       std::lock_guard<std::mutex> lock(m_FieldLock);
@@ -502,23 +520,36 @@ void NetworkService::ReceiveLoop(Connection* c) {
     }
     m_MessagesReceived.fetch_add(1);
     if (observer) (*observer)(text);
-    socketRecvQueue.Push(std::move(text));
+    socketRecvQueue.Push(
+        std::move(text), [c] { return c->stopping.load(); },
+        [&] {
+          if (fullLogged) return;
+          fullLogged = true;  // once per connection: the scripts are not taking messages
+          auto l = socketRecvQueue.limits();
+          LogError(Stamp() + " ln_socket Receive. queue full (" + std::to_string(l.maxMessages) +
+                   " messages or " + std::to_string(l.maxBytes) +
+                   " bytes): reading paused until the scripts take messages");
+        });
   };
-  events.keyError = [this](const std::string& error) { LogError(error); };
-  events.frameError = [this](size_t length, const std::string& error) {
-    LogError(std::to_string(length) + " == " + error);
+  events.keyError = [&](const std::string& error) { limited(keyLog, "refused keys", error); };
+  events.frameError = [&](size_t length, const std::string& error) {
+    limited(frameLog, "dropped frames", std::to_string(length) + " == " + error);
   };
   events.oversize = [this](size_t declared) {
     LogError(Stamp() + " ln_socket Receive. frame length " + std::to_string(declared) +
              " exceeds the receive buffer (at most 65533); closing the connection");
   };
   net::SessionReceiver receiver(m_Crypto, priKey.get(), std::move(events));
-  while (m_Running) {
+  while (m_Running && !c->stopping) {
     ssize_t n = ::recv(c->fd, receiver.WritePtr(), receiver.WriteSpace(), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // peer closed, read failure, or our own shutdown
     if (!receiver.Commit(static_cast<size_t>(n))) break;
   }
+  for (auto* limiter : {&keyLog, &frameLog})
+    if (auto summary = limiter->Flush())
+      LogError(Stamp() + " ln_socket Receive. " +
+               (limiter == &keyLog ? "refused keys: " : "dropped frames: ") + *summary);
   c->connected = false;
   ::shutdown(c->fd, SHUT_RDWR);
 }
@@ -531,7 +562,38 @@ void NetworkService::SetReceiveObserver(std::function<void(const std::string&)> 
 
 // ---- frame work (main thread) ----
 
+void NetworkService::CheckHandshake() {
+  bool awaitingKey;
+  {
+    std::lock_guard<std::recursive_mutex> lock(lockObject);
+    awaitingKey = m_Socket && m_Socket->connected && !HasKey();
+  }
+  if (!awaitingKey || handshakeTimeout <= 0) {
+    m_HandshakeSince = -1;
+    return;
+  }
+  double now =
+      handshakeClock
+          ? handshakeClock()
+          : std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  if (m_HandshakeSince < 0) m_HandshakeSince = now;
+  if (now - m_HandshakeSince < handshakeTimeout) return;
+  m_HandshakeSince = -1;
+  // A server that never sends a usable key: the connection is dropped like a lost one, so the armed
+  // check reports "disconnected" (the scripts did not ask for the close).
+  LogError(Stamp() + " ln_socket handshake timed out: no session key within " +
+           std::to_string(static_cast<long>(handshakeTimeout)) + " s; closing the connection");
+  std::unique_ptr<Connection> old;
+  {
+    std::lock_guard<std::recursive_mutex> lock(lockObject);
+    old = DetachSocket();
+  }
+  Reap(std::move(old));
+  m_StartOver = true;
+}
+
 void NetworkService::PeriodicCheck() {
+  CheckHandshake();
   if (!m_StartOver || m_App->time().frameCount % 60 != 0) return;
   int32_t delay = m_StartDealyCheck.load();
   if (delay > 0) {
@@ -558,8 +620,22 @@ void NetworkService::DeliverEvents(const std::function<void(const std::string&)>
     if (socketState) socketState(s);
     if (s == "connected" && relogin) relogin();
   }
-  if (socketReceive)
-    while (auto text = socketRecvQueue.TryPop()) socketReceive(*text);
+  if (socketReceive && !socketRecvQueue.Empty()) {
+    // One step takes what is queued now (messages that arrive meanwhile wait for the next frame, so
+    // a flood cannot hold the frame); a receiver that throws puts the rest back in front.
+    std::deque<std::string> batch;
+    socketRecvQueue.TakeAll(batch);
+    try {
+      while (!batch.empty()) {
+        std::string text = std::move(batch.front());
+        batch.pop_front();
+        socketReceive(text);
+      }
+    } catch (...) {
+      socketRecvQueue.PutBack(batch);
+      throw;
+    }
+  }
   if (socketSended)
     while (auto k = socketSendedKeyQueue.TryPop()) socketSended(*k);
 }

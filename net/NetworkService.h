@@ -18,6 +18,7 @@
 #include "engine/core/Object.h"
 #include "engine/scene/Component.h"
 #include "net/Crypto.h"
+#include "net/MessageQueue.h"
 #include "net/SyncQueue.h"
 #include "net/Wire.h"
 
@@ -62,7 +63,8 @@ class NetworkService : public engine::Component {
   std::string TakeState();
   void SetState(const std::string& value);
   std::string PeekState() const;
-  net::SyncQueue<std::string> socketRecvQueue;
+  // Bounded (net/MessageQueue.h): while it is full the receive thread stops reading.
+  net::MessageQueue socketRecvQueue;
   // Called on the receive thread with each message as it is queued, before any frame hands it over
   // (a load tool times its round trips with it). Set before connecting; it must be thread-safe.
   void SetReceiveObserver(std::function<void(const std::string&)> observer);
@@ -71,6 +73,15 @@ class NetworkService : public engine::Component {
   uint64_t messagesSent() const { return m_MessagesSent.load(); }
   uint64_t messagesReceived() const { return m_MessagesReceived.load(); }
   net::SyncQueue<int64_t> socketSendedKeyQueue;
+
+  // Seconds a connected socket may go without the server's session key before the connection is
+  // dropped and "disconnected" reported; 0: no limit. Measured in real time, since the key's arrival
+  // is a fact of the network, not of the frames; a test hands in a clock of its own.
+  double handshakeTimeout = 10.0;
+  std::function<double()> handshakeClock;
+  // Lines of one kind of receive fault (bad frames, refused keys) logged per window, the rest counted.
+  size_t faultLogBurst = 10;
+  double faultLogWindow = 10.0;
 
   // The per-frame delivery in its fixed order: the state (then relogin for "connected"), every
   // received message, every sent key. An empty function is an unbound entry point.
@@ -81,6 +92,8 @@ class NetworkService : public engine::Component {
     std::function<void(int64_t)> socketSended;
   };
   // A script error thrown by a receiver ends the delivery; what is still queued waits for the next.
+  // The queued messages are taken in one step; a receiver that throws puts the rest of that batch
+  // back first in line for the next frame.
   void DeliverEvents(const Receivers& to) {
     DeliverEvents(to.socketState, to.relogin, to.socketReceive, to.socketSended);
   }
@@ -151,6 +164,9 @@ class NetworkService : public engine::Component {
   mutable std::mutex m_TimeLock;
   int64_t tmpInitTime = 0, tmpLastTime = 0, tmpTime = 0;
   std::unique_ptr<net::DesCbc> m_SendDes;  // used under the session lock
+  // Main thread: when the connected socket began waiting for its key (-1: not waiting).
+  double m_HandshakeSince = -1;
+  void CheckHandshake();
   std::shared_ptr<const std::function<void(const std::string&)>> m_ReceiveObserver;  // under m_FieldLock
   std::atomic<uint64_t> m_MessagesSent{0}, m_MessagesReceived{0};
 };

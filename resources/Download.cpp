@@ -100,8 +100,11 @@ class PackagedDownload final : public Download {
 
 }  // namespace
 
-std::unique_ptr<Download> Download::Http(const std::string& url) {
-  return std::make_unique<HttpDownload>(engine::CurrentState<engine::HttpClient>("Download::Http").Get(url));
+std::unique_ptr<Download> Download::Http(const std::string& url, uint64_t maxBytes) {
+  engine::HttpOptions options;
+  options.maxBytes = maxBytes;
+  return std::make_unique<HttpDownload>(
+      engine::CurrentState<engine::HttpClient>("Download::Http").Get(url, options));
 }
 
 std::unique_ptr<Download> Download::Packaged(std::string relative) {

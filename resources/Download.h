@@ -3,6 +3,7 @@
 // URLs), or a read of a packaged file through the package's reader (folder or archive; no URL reaches
 // inside an archive). Both finish on a frame
 // after the one they start in, so callers see the same timing whatever the source.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -37,8 +38,9 @@ class Download {
   // Stops the transfer; nothing when done.
   virtual void Abort() = 0;
 
-  // A GET of `url` through the app's HTTP client.
-  static std::unique_ptr<Download> Http(const std::string& url);
+  // A GET of `url` through the app's HTTP client; a body over `maxBytes` fails (0: the client's
+  // default cap).
+  static std::unique_ptr<Download> Http(const std::string& url, uint64_t maxBytes = 0);
   // The file `relative` ("datas/ui/main.ab") of the app's package, read at the first poll of a later
   // frame than the current one.
   static std::unique_ptr<Download> Packaged(std::string relative);

@@ -87,8 +87,12 @@ ResourceManager* ResourceManager::mono() {
   return s ? s->instance.get() : nullptr;
 }
 
+ResourceManager* AppFacade::resourceManager() {
+  return Instance().GetManager<ResourceManager>("ResourceManager");
+}
+
 ResourceManager* LuaHelper::GetResManager() {
-  return AppFacade::Instance().GetManager<ResourceManager>("ResourceManager");
+  return AppFacade::resourceManager();
 }
 
 void ResourceManager::Awake() {

@@ -296,6 +296,10 @@ void BindResourcesForScripts(lua::LuaEnv& env) {
   env.StaticTable("LuaHelper")
       .Doc("Lookups of the shell's managers.")
       .Function("GetResManager", &LuaHelper::GetResManager, "", "The registered resource manager");
+  env.StaticTable("AppFacade")
+      .Doc("The registry of the shell's managers.")
+      .Property("resourceManager", &AppFacade::resourceManager,
+                "The registered resource manager (nil when none)");
 }
 
 }  // namespace shoal

@@ -40,6 +40,10 @@ void WWWTask::Load() {
   // URL, and a file path takes no version query. The read happens on a later frame, as a URL's would.
   if (source == LoadSource::Package)
     www = Download::Packaged(std::string(LoadManager::DATA) + "/" + LoadManager::StandardizePath(path()));
+  else if (source == LoadSource::Server)
+    // An on-demand file is bounded by its listed size (others by the client's default cap).
+    www = Download::Http(url + "?v=" + ContentStore::Current().rcode,
+                         ContentStore::Current().OnDemandSize(path()));
   else
     www = Download::Http(url + "?v=" + ContentStore::Current().rcode);
 }
@@ -92,6 +96,11 @@ void WWWTask::OnFinish() {
       resource = www->assetBundle(&why);
     }
     if (resource.empty() && !why.empty()) m_Error = why;
+    // An on-demand file is checked against the manifest's digest before anything uses it.
+    std::string refused;
+    if (m_Error.empty() && source == LoadSource::Server && resource.bytes() &&
+        !ContentStore::Current().AddlocalCache(path(), resource.bytes(), &refused))
+      m_Error = refused;
   }
   if (!m_Error.empty()) {
     resource = nullptr;
@@ -99,10 +108,14 @@ void WWWTask::OnFinish() {
     if (priority != LoadPriority::Idle) {
       // The scripts' "DownLoadTimeOut" entry point, when the start-up component has one bound.
       StartupLink* startup = AppFacade::startup();
-      if (std::function<void()> timeOut = startup ? startup->DownLoadTimeOut() : nullptr) timeOut();
+      if (std::function<void()> timeOut = startup ? startup->DownLoadTimeOut() : nullptr) {
+        try {
+          timeOut();
+        } catch (const std::exception& e) {
+          engine::LogError(std::string("DownLoadTimeOut: ") + e.what());
+        }
+      }
     }
-  } else if (source == LoadSource::Server && resource.bytes()) {
-    ContentStore::Current().AddlocalCache(path(), resource.bytes());
   }
   DestroyWWW();
 }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/Utf8.h"
 #include "net/Crypto.h"
 #include "net/Wire.h"
 
@@ -36,11 +37,11 @@ std::string DESEncryption::GenerateKey() {
 
 std::string DESEncryption::Encrypt(const std::string& dataToEncrypt, const std::string& DESKey) {
   CheckKey(DESKey);
-  if (net::wire::FindInvalidUtf8(dataToEncrypt) != std::string::npos)
-    throw std::invalid_argument("DESEncrypt: the text is not valid UTF-8");
+  // The UTF-8 of whatever text is given: bytes that are not UTF-8 become replacement characters.
+  const std::string text = ToValidUtf8(dataToEncrypt);
   net::DesCbc des(net::CryptoContext::ForCurrentApp());
   net::ByteVec out;
-  des.Encrypt(U8(DESKey), DESKey.size(), U8(dataToEncrypt), dataToEncrypt.size(), out);
+  des.Encrypt(U8(DESKey), DESKey.size(), U8(text), text.size(), out);
   return net::ToHexLower(out.data(), out.size());
 }
 
@@ -59,10 +60,8 @@ std::string DESEncryption::Decrypt(const std::string& dataToDecrypt, const std::
   } catch (const net::CryptoError& e) {
     throw std::runtime_error(std::string("DESDecrypt: ") + e.what());
   }
-  std::string text(plain.begin(), plain.end());
-  if (net::wire::FindInvalidUtf8(text) != std::string::npos)
-    throw std::runtime_error("DESDecrypt: the plaintext is not valid UTF-8");
-  return text;
+  // Decoded as UTF-8 with replacement characters where the plaintext is not UTF-8.
+  return ToValidUtf8(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
 }
 
 }  // namespace shoal

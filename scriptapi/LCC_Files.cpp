@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/assets/Texture2D.h"
+#include "engine/core/Log.h"
 #include "engine/io/File.h"
 #include "engine/platform/Paths.h"
 #include "scriptapi/LCC.h"
@@ -42,7 +43,9 @@ std::shared_ptr<engine::Texture2D> LCC::LoadTextureFromFile(const std::string& f
   if (!bytes) throw std::runtime_error(fmt::format("cannot read {}", filePath));
   auto texture = std::make_shared<engine::Texture2D>(1, 1, fs::path(filePath).stem().string());
   std::string error;
-  if (!texture->LoadImage(bytes, &error)) throw std::runtime_error(fmt::format("{}: {}", filePath, error));
+  // Bytes that do not decode leave the 1 by 1 texture as it was made; the failure is logged.
+  if (!texture->LoadImage(bytes, &error))
+    engine::LogError(fmt::format("LoadTextureFromFile: {} does not decode as an image: {}", filePath, error));
   return texture;
 }
 

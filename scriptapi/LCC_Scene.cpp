@@ -122,8 +122,13 @@ engine::Vector3 LCC::GetScreenToWroldPoint(const engine::Vector3& pos) {
   if (!canvasObject) throw std::runtime_error("the scene has no object named \"Canvas\"");
   auto* canvas = canvasObject->GetComponent<engine::Canvas>();
   if (!canvas) throw std::runtime_error("\"Canvas\" has no Canvas");
-  // The canvas covers the screen (no camera of its own): a point's screen position is its x and y.
+  // Projected to the screen with the canvas's world camera, depth dropped; a canvas without one
+  // covers the screen, so a point's screen position is its x and y.
   engine::Vector3 screen(pos.x, pos.y, 0);
+  if (engine::Camera* worldCamera = canvas->worldCamera.get()) {
+    engine::Vector3 projected = worldCamera->WorldToScreenPoint(pos);
+    screen = engine::Vector3(projected.x, projected.y, 0);
+  }
   engine::Node* plane = canvasObject->node();
   engine::Vector3 normal = plane->rotation() * engine::Vector3(0, 0, 1);
   engine::Vector3 point = screen;

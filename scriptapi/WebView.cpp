@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "core/AppConstants.h"
 #include "core/FunctionWrapper.h"
 #include "engine/core/App.h"
 #include "engine/scene/SceneObject.h"
@@ -25,6 +26,8 @@ engine::WebPanel& WebView::Web() {
   engine::WebPanel* w = GetComponent<engine::WebPanel>();
   if (!w) w = gameObject()->AddComponent<engine::WebPanel>();
   web = engine::Ref<engine::WebPanel>(w);
+  // The app's own content may talk to the scripts, as may every page the scripts open (SetUrl).
+  w->AllowOrigin(AppConstants::GetHotUpdateUrl());
   return *w;
 }
 

@@ -10,17 +10,19 @@ struct Time {
   static constexpr double kFixedDeltaTime = 0.02;
   static constexpr double kMaximumDeltaTime = 1.0 / 3.0;
 
-  double time = 0;                 // game time at the start of this frame (in a fixed step: fixed time)
-  double deltaTime = 0;            // frame time (in a fixed step: fixedDeltaTime)
+  double time = 0;       // game time at the start of this frame (in a fixed step: fixed time)
+  double deltaTime = 0;  // frame time (in a fixed step: fixedDeltaTime)
   double unscaledDeltaTime = 0;
-  double smoothDeltaTime = 0;      // exponentially smoothed frame time
-  double realtimeSinceStartup = 0; // real seconds since the app started
-  double fixedTime = 0;            // time of the latest fixed step
+  double smoothDeltaTime = 0;       // exponentially smoothed frame time
+  double realtimeSinceStartup = 0;  // real seconds since the app started
+  double fixedTime = 0;             // time of the latest fixed step
   double fixedDeltaTime = kFixedDeltaTime;
   double timeScale = 1.0;
-  int64_t frameCount = 0;          // frames begun so far (1 during the first frame)
-  int64_t fixedStepCount = 0;      // fixed steps run so far
+  int64_t frameCount = 0;      // frames begun so far (1 during the first frame)
+  int64_t fixedStepCount = 0;  // fixed steps run so far
   bool inFixedStep = false;
+  // Fixed steps one frame may run at most (a time scale far above 1 asks for more).
+  int maxFixedStepsPerFrame = 64;
   int targetFrameRate = 60;
 };
 

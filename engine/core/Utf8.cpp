@@ -45,6 +45,24 @@ size_t FindInvalidUtf8(std::string_view text) {
   return std::string_view::npos;
 }
 
+std::string ToValidUtf8(std::string_view text) {
+  size_t bad = FindInvalidUtf8(text);
+  if (bad == std::string_view::npos) return std::string(text);
+  std::string out(text.substr(0, bad));
+  size_t i = bad;
+  while (i < text.size()) {
+    auto ch = DecodeUtf8(text, i);
+    if (ch) {
+      out.append(text.substr(i, ch->length));
+      i += ch->length;
+    } else {
+      out.append("\xEF\xBF\xBD");
+      i += 1;
+    }
+  }
+  return out;
+}
+
 std::u32string Utf8ToU32(std::string_view text) {
   std::u32string out;
   size_t i = 0;

@@ -24,5 +24,8 @@ size_t FindInvalidUtf8(std::string_view text);
 // Code points of the text; each byte that does not start a well-formed character becomes U+FFFD.
 std::u32string Utf8ToU32(std::string_view text);
 std::string U32ToUtf8(std::u32string_view text);
+// The text itself when it is well-formed; otherwise each byte that does not start a well-formed
+// character replaced by U+FFFD (EF BF BD), as a decoder that never fails reads it.
+std::string ToValidUtf8(std::string_view text);
 
 }  // namespace engine

@@ -1,5 +1,10 @@
 #include "engine/http/HttpClient.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include <curl/curl.h>
@@ -42,7 +47,7 @@ std::string LocalPathOf(std::string_view url) {
   if (StartsWith(url, "/")) {
     // A bare path may carry a query too (the loaders append "?v="): it is dropped unless the file
     // name itself holds the "?".
-    std::error_code ec;
+    std::error_code ec;  // never throws: a name too long or unreadable is simply not that file
     size_t q = url.find_first_of("?#");
     if (q == std::string_view::npos || std::filesystem::exists(std::string(url), ec)) return std::string(url);
     return std::string(url.substr(0, q));
@@ -79,10 +84,9 @@ std::string LastSegment(std::string_view url) {
 }  // namespace
 
 HttpRequest::HttpRequest(Private, HttpClient* client, std::string url, HttpOptions options)
-    : m_Client(client),
-      m_Url(std::move(url)),
-      m_Options(std::move(options)),
-      m_LastActivity(SteadyClock::now()) {}
+    : m_Client(client), m_Url(std::move(url)), m_Options(std::move(options)) {
+  m_Started = m_LastActivity = m_WindowStart = client ? client->Now() : 0;
+}
 
 HttpRequest::~HttpRequest() {
   if (m_Easy) {
@@ -124,22 +128,28 @@ void HttpRequest::Abort() {
 size_t HttpRequest::OnData(char* data, size_t size, size_t count, void* self) {
   auto* r = static_cast<HttpRequest*>(self);
   size_t n = size * count;
+  const uint64_t cap = r->m_Options.byteCap();
   if (r->m_Length < 0) {
     curl_off_t length = -1;
     if (curl_easy_getinfo(Easy(r->m_Easy), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length >= 0) {
       r->m_Length = length;
-      // The length is the server's word: reserve, but not without bound.
-      r->m_Buffer.reserve(static_cast<size_t>(std::min<curl_off_t>(length, 256 << 20)));
+      if (static_cast<uint64_t>(length) > cap) {
+        r->m_TooLarge = true;  // announced larger than allowed: not one byte more is taken
+        return 0;
+      }
+      // The length is the server's word, already held to the cap.
+      r->m_Buffer.reserve(static_cast<size_t>(length));
     }
   }
-  if (r->m_Options.maxBytes && r->m_Received + n > r->m_Options.maxBytes) {
+  if (r->m_Received + n > cap) {
     r->m_TooLarge = true;
     return 0;  // curl ends the transfer
   }
   r->m_Buffer.insert(r->m_Buffer.end(), data, data + n);
   r->m_Received += n;
-  r->m_LastActivity = SteadyClock::now();
+  r->m_WindowBytes += n;
+  if (r->m_Client) r->m_LastActivity = r->m_Client->Now();
   return n;
 }
 
@@ -152,7 +162,7 @@ size_t HttpRequest::OnHeader(char* data, size_t size, size_t count, void* self) 
     r->m_StatusLine = std::string(line);
     r->m_Length = -1;
   }
-  r->m_LastActivity = SteadyClock::now();
+  if (r->m_Client) r->m_LastActivity = r->m_Client->Now();
   return n;
 }
 
@@ -235,8 +245,6 @@ HttpRequestPtr HttpClient::Get(const std::string& url, HttpOptions options) {
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "shoal/1.0");
   // Transfers advance once per frame: a larger buffer lets one frame take in more of a big body.
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
-  if (r->m_Options.totalTimeout > 0)
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(r->m_Options.totalTimeout * 1000));
   curl_slist* headers = nullptr;
   for (auto& h : r->m_Options.headers) headers = curl_slist_append(headers, h.c_str());
   if (headers) {
@@ -245,6 +253,55 @@ HttpRequestPtr HttpClient::Get(const std::string& url, HttpOptions options) {
   }
   if (curl_multi_add_handle(Multi(m_Multi), easy) != CURLM_OK) r->Finish("cannot start a download");
   return r;
+}
+
+namespace {
+
+// Why the local file `path` cannot be read, without throwing (a name over the system's limit, a
+// permission error, a folder).
+std::string FileFault(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? "no such file" : std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  return "not a readable file";
+}
+
+}  // namespace
+
+double HttpClient::Now() const {
+  if (m_RuleClock) return m_RuleClock();
+  return std::chrono::duration<double>(SteadyClock::now().time_since_epoch()).count();
+}
+
+void HttpClient::UpdateRequest(HttpRequest& r, double now) {
+  if (r.m_IsFile) {
+    if (r.m_Url.empty()) return r.Finish("empty URL");
+    std::string path = LocalPathOf(r.m_Url);
+    r.m_Body = MapFile(path);
+    if (!r.m_Body) return r.Finish(fmt::format("cannot open file '{}': {}", path, FileFault(path)));
+    if (r.m_Body->size() > r.m_Options.byteCap()) {
+      r.m_Body = nullptr;
+      return r.Finish(fmt::format("the file is larger than {} bytes", r.m_Options.byteCap()));
+    }
+    r.m_Received = r.m_Body->size();
+    r.m_Length = static_cast<int64_t>(r.m_Body->size());
+    return r.Finish({});
+  }
+  const HttpOptions& o = r.m_Options;
+  if (now - r.m_LastActivity > o.stallTimeout)
+    return r.Finish(fmt::format("download stalled: nothing received for {:g} s", o.stallTimeout));
+  if (now - r.m_Started > o.deadline())
+    return r.Finish(fmt::format("download timed out: not done within {:g} s ({} bytes received)",
+                                o.deadline(), r.m_Received));
+  if (o.minRate > 0 && o.rateWindow > 0 && now - r.m_WindowStart >= o.rateWindow) {
+    double rate = static_cast<double>(r.m_WindowBytes) / (now - r.m_WindowStart);
+    if (rate < o.minRate)
+      return r.Finish(
+          fmt::format("download too slow: {} bytes in the last {:g} s (at least {:g} bytes/s needed)",
+                      r.m_WindowBytes, now - r.m_WindowStart, o.minRate));
+    r.m_WindowStart = now;
+    r.m_WindowBytes = 0;
+  }
 }
 
 void HttpClient::Update() {
@@ -258,7 +315,15 @@ void HttpClient::Update() {
     if (!r) continue;
     CURLcode code = msg->data.result;
     if (code != CURLE_OK && r->m_TooLarge) {
-      r->Finish(fmt::format("the answer is larger than {} bytes", r->m_Options.maxBytes));
+      r->m_Buffer = {};  // nothing of a refused body is kept
+      long status = 0;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+      r->m_Status = status;
+      // An error status says more than the size of the page that came with it.
+      if (status >= 400 && !r->m_StatusLine.empty())
+        r->Finish(r->m_StatusLine);
+      else
+        r->Finish(fmt::format("the answer is larger than {} bytes", r->m_Options.byteCap()));
       continue;
     }
     if (code != CURLE_OK) {
@@ -274,29 +339,16 @@ void HttpClient::Update() {
       r->Finish({});
   }
 
-  auto now = SteadyClock::now();
+  const double now = Now();
   for (auto& r : m_Active) {
     if (r->m_Done) continue;
-    if (r->m_IsFile) {
-      std::string path = LocalPathOf(r->m_Url);
-      if (r->m_Url.empty()) {
-        r->Finish("empty URL");
-        continue;
-      }
-      r->m_Body = MapFile(path);
-      if (!r->m_Body) {
-        r->Finish(fmt::format("cannot open file '{}': {}", path,
-                              std::filesystem::exists(path) ? "not a readable file" : "no such file"));
-        continue;
-      }
-      r->m_Received = r->m_Body->size();
-      r->m_Length = static_cast<int64_t>(r->m_Body->size());
-      r->Finish({});
-      continue;
+    // Callers are never thrown at: whatever goes wrong here ends that one transfer with its reason.
+    try {
+      UpdateRequest(*r, now);
+    } catch (const std::exception& e) {
+      r->m_Body = nullptr;
+      r->Finish(std::string("download failed: ") + e.what());
     }
-    std::chrono::duration<double> quiet = now - r->m_LastActivity;
-    if (quiet.count() > r->m_Options.stallTimeout)
-      r->Finish(fmt::format("download stalled: nothing received for {:g} s", r->m_Options.stallTimeout));
   }
   std::erase_if(m_Active, [](const HttpRequestPtr& r) { return r->m_Done; });
 }
@@ -333,11 +385,13 @@ std::string UrlEncodePath(std::string_view path) {
 }
 
 void HttpClient::Wait(int timeoutMs) {
-  auto now = SteadyClock::now();
+  const double now = Now();
   for (auto& r : m_Active) {
     if (r->m_IsFile || r->m_Done) return;  // ready at the next update
-    auto due = r->m_LastActivity + std::chrono::duration<double>(r->m_Options.stallTimeout);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1;
+    if (m_RuleClock) continue;             // a clock of the caller's own moves only when the caller moves it
+    double due =
+        std::min(r->m_LastActivity + r->m_Options.stallTimeout, r->m_Started + r->m_Options.deadline());
+    auto ms = static_cast<int64_t>((due - now) * 1000) + 1;
     timeoutMs = static_cast<int>(std::clamp<int64_t>(ms, 0, timeoutMs));
   }
   curl_multi_poll(Multi(m_Multi), nullptr, 0, timeoutMs, nullptr);

@@ -3,8 +3,8 @@
 // (App::Get<HttpClient>()), advanced at the start of every frame on the main thread; nothing here
 // ever blocks the frame. "file://" URLs and absolute paths are read from disk the same way, so every
 // download source looks alike to callers.
-#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,15 +20,28 @@ class AudioClip;
 class AssetBundle;
 class HttpClient;
 
+// Every transfer is bounded in size, in rate and in time; the defaults hold for any caller that
+// sets nothing, so no download is ever unbounded (docs/reliability.md).
 struct HttpOptions {
+  static constexpr uint64_t kDefaultMaxBytes = 256ull << 20;  // 256 MiB
+  static constexpr double kDefaultDeadline = 900.0;           // 15 minutes
+
   // A transfer that receives nothing for this long fails (connecting included).
   double stallTimeout = 30.0;
+  // A transfer that receives fewer than `minRate` bytes a second, averaged over each `rateWindow`
+  // seconds, fails (0: no rate rule). A drip of bytes keeps the stall rule quiet, not this one.
+  double minRate = 1024;
+  double rateWindow = 30.0;
   // Extra request header lines ("Name: value"); a "User-Agent: ..." line replaces the default one.
   std::vector<std::string> headers;
-  // The whole transfer fails after this many seconds (0: no limit but the stall time).
+  // The whole transfer fails after this many seconds (0: the default deadline).
   double totalTimeout = 0;
-  // A body larger than this fails the transfer (0: no limit).
+  // A body larger than this fails the transfer, as soon as the server announces or sends more
+  // (0: the default cap). Callers that know the size (a manifest entry) pass it.
   uint64_t maxBytes = 0;
+
+  uint64_t byteCap() const { return maxBytes ? maxBytes : kDefaultMaxBytes; }
+  double deadline() const { return totalTimeout > 0 ? totalTimeout : kDefaultDeadline; }
 };
 
 // True for an http:// or https:// address (scheme in any case).
@@ -51,6 +64,8 @@ class HttpRequest {
   // Empty on success; the transport's message, or the status line ("HTTP/1.1 404 Not Found") for an
   // error status.
   const std::string& error() const { return m_Error; }
+  // The options the transfer runs under.
+  const HttpOptions& options() const { return m_Options; }
   // 0 when no response came (or a file was read).
   long statusCode() const { return m_Status; }
   uint64_t bytesReceived() const { return m_Received; }
@@ -97,7 +112,11 @@ class HttpRequest {
   int64_t m_Length = -1;
   std::vector<uint8_t> m_Buffer;
   Bytes m_Body;
-  std::chrono::steady_clock::time_point m_LastActivity;
+  // Times on the client's clock (HttpClient::Now): start, last byte, start of the rate window.
+  double m_Started = 0;
+  double m_LastActivity = 0;
+  double m_WindowStart = 0;
+  uint64_t m_WindowBytes = 0;
   char m_CurlError[256] = {};
   bool m_TooLarge = false;
   std::shared_ptr<Texture2D> m_Texture;
@@ -131,12 +150,20 @@ class HttpClient {
   void Wait(int timeoutMs);
   size_t activeCount() const { return m_Active.size(); }
 
+  // Seconds on the clock the stall, rate and deadline rules are measured by: real (steady) time,
+  // since a transfer's speed is a fact of the network, not of the frames. A test hands in a clock of
+  // its own (the app's manual clock) to drive the rules frame by frame.
+  double Now() const;
+  void SetRuleClock(std::function<double()> clock) { m_RuleClock = std::move(clock); }
+
  private:
   friend class HttpRequest;
   App& m_App;
   uint64_t m_Hook = 0;
   void* m_Multi;  // CURLM*
   std::vector<std::shared_ptr<HttpRequest>> m_Active;
+  std::function<double()> m_RuleClock;
+  void UpdateRequest(HttpRequest& r, double now);
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/input/Input.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -174,14 +176,27 @@ void Input::Apply() {
   }
 }
 
+namespace {
+// The key of a mouse button; nothing for a button the input has no key for (any int is checked
+// before it is added, so no index can overflow).
+std::optional<KeyCode> MouseKey(int button) {
+  constexpr int kButtons = static_cast<int>(KeyCode::Mouse2) - static_cast<int>(KeyCode::Mouse0) + 1;
+  if (button < 0 || button >= kButtons) return std::nullopt;
+  return static_cast<KeyCode>(static_cast<int>(KeyCode::Mouse0) + button);
+}
+}  // namespace
+
 bool Input::GetMouseButton(int button) const {
-  return GetKey(static_cast<KeyCode>(static_cast<int>(KeyCode::Mouse0) + button));
+  auto key = MouseKey(button);
+  return key && GetKey(*key);
 }
 bool Input::GetMouseButtonDown(int button) const {
-  return GetKeyDown(static_cast<KeyCode>(static_cast<int>(KeyCode::Mouse0) + button));
+  auto key = MouseKey(button);
+  return key && GetKeyDown(*key);
 }
 bool Input::GetMouseButtonUp(int button) const {
-  return GetKeyUp(static_cast<KeyCode>(static_cast<int>(KeyCode::Mouse0) + button));
+  auto key = MouseKey(button);
+  return key && GetKeyUp(*key);
 }
 
 Touch Input::GetTouch(int index) const {

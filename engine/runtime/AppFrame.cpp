@@ -82,7 +82,14 @@ void App::Step() {
   // 1. Fixed steps due by the accumulator.
   m_Accumulator += dt;
   constexpr double kEpsilon = 1e-9;
+  // At most maxFixedStepsPerFrame steps: a huge time scale must not freeze the frame loop (and with
+  // it input, drawing and a request to quit). Time owed beyond them is dropped, not carried.
+  int steps = 0;
   while (m_Accumulator + kEpsilon >= m_Time.fixedDeltaTime) {
+    if (steps++ >= m_Time.maxFixedStepsPerFrame) {
+      m_Accumulator = 0;
+      break;
+    }
     m_Accumulator -= m_Time.fixedDeltaTime;
     m_Time.fixedTime += m_Time.fixedDeltaTime;
     m_Time.fixedStepCount += 1;

@@ -38,7 +38,9 @@ ComponentType& SelectableFields(ComponentType& t) {
 }  // namespace
 
 void RegisterEngineComponents(ComponentRegistry& r) {
-  r.Register<Canvas>("Canvas").Field("sortingOrder", &Canvas::sortingOrder);
+  r.Register<Canvas>("Canvas")
+      .Field("sortingOrder", &Canvas::sortingOrder)
+      .Field("worldCamera", &Canvas::worldCamera);
   // Setters refuse bad sizes and matches; the document loader adds the document and field to the error.
   r.Register<CanvasScaler>("CanvasScaler")
       .Property<CanvasScaler, int32_t>(

@@ -2,9 +2,12 @@
 // Root of a user-interface tree. A root canvas covers the screen: its rect node is the screen's
 // rectangle (origin at the lower left), in pixels, or in units of `scaleFactor()` pixels when a
 // CanvasScaler sits beside it; its rect children lay out inside it.
+#include "engine/core/Object.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
+
+class Camera;  // engine/render: a floor above; only its users dereference it
 
 class Canvas : public Component {
  public:
@@ -15,6 +18,9 @@ class Canvas : public Component {
 
   // Canvases with a higher order are drawn, and hit, above lower ones.
   int sortingOrder = 0;
+  // The camera a canvas placed in the world is seen through (none: the canvas covers the screen);
+  // scripts project world points to the screen with it.
+  Ref<Camera> worldCamera;
   bool isRootCanvas() const;
   // Sizes a root canvas to the screen and lays its rect descendants out again when that changed.
   void FitToScreen();

@@ -19,6 +19,7 @@ WebViewBackend& WebPanel::backend() {
 
 void WebPanel::Load(const std::string& url) {
   m_Url = url;
+  m_Origins.Allow(url);
   backend().Load(url);
 }
 void WebPanel::Show(const WebTransition& transition) {
@@ -39,7 +40,15 @@ bool WebPanel::visible() {
 
 void WebPanel::Update() {
   if (!m_Backend) return;
-  for (const std::string& url : m_Backend->Poll()) {
+  for (const PagePost& post : m_Backend->Poll()) {
+    const std::string& url = post.url;
+    if (!m_Origins.Accepts(post.sender, post.topFrame)) {
+      std::string who = (post.topFrame ? "page " : "frame ") + post.sender;
+      if (m_RefusedLogged.size() < 64 && m_RefusedLogged.insert(who).second)
+        app().log().Error("WebPanel: page message refused from " + who +
+                          " (only the top frame of a page of an origin the app opened may send)");
+      continue;
+    }
     WebMessage message;
     std::string error;
     if (!ParseWebMessage(url, message, error)) {

@@ -3,10 +3,12 @@
 // use, or set by code), polls it every frame and hands each page message to its listeners.
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/scene/Component.h"
+#include "engine/web/PageOrigin.h"
 #include "engine/web/WebMessage.h"
 #include "engine/web/WebViewBackend.h"
 
@@ -22,7 +24,11 @@ class WebPanel final : public Component {
   void Update() override;
   void OnDestroy() override;
 
+  // Loads `url`; its origin may send messages from then on.
   void Load(const std::string& url);
+  // Lets the origin of `url` send messages (the app's own content).
+  void AllowOrigin(const std::string& url) { m_Origins.Allow(url); }
+  const PageOriginPolicy& origins() const { return m_Origins; }
   void Show(const WebTransition& transition = {});
   void Hide(const WebTransition& transition = {});
   void CleanCache();
@@ -41,6 +47,8 @@ class WebPanel final : public Component {
   std::unique_ptr<WebViewBackend> m_Backend;
   std::vector<Listener> m_Listeners;
   std::string m_Url;
+  PageOriginPolicy m_Origins;
+  std::set<std::string> m_RefusedLogged;  // senders already logged, so a page cannot flood the log
 };
 
 void RegisterWebComponents(ComponentRegistry& registry);

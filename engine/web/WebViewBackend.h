@@ -11,6 +11,14 @@ class App;
 
 enum class WebEdge { None, Top, Left, Bottom, Right };
 
+// A message navigation a page made, with who made it: the URL of the page it came from and whether
+// the page's top frame (not a frame inside it) made it. The origin check (PageOrigin.h) decides.
+struct PagePost {
+  std::string url;
+  std::string sender;
+  bool topFrame = true;
+};
+
 // How the view appears or disappears: faded, slid in from an edge, over `duration` seconds.
 struct WebTransition {
   bool fade = false;
@@ -30,9 +38,9 @@ class WebViewBackend {
   virtual void ClearCache() = 0;
   // Off: the back key goes to the game (its Escape key) instead of taking the page back.
   virtual void SetBackButtonEnabled(bool enabled) = 0;
-  // Runs the platform's pending events; returns the message URLs the page navigated to since the
-  // last call (they were not loaded).
-  virtual std::vector<std::string> Poll() = 0;
+  // Runs the platform's pending events; returns the message navigations the page made since the last
+  // call (they were not loaded), with their senders.
+  virtual std::vector<PagePost> Poll() = 0;
   // Where the page's window is on the desktop (client area, window system units); false while it is
   // not shown, or when the view has no window.
   virtual bool WindowArea(int& x, int& y, int& width, int& height) const {

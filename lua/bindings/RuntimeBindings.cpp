@@ -1,4 +1,5 @@
 // Time, Debug (the engine log) and Application: static tables over the current app.
+#include <cmath>
 #include <string>
 
 #include "engine/core/App.h"
@@ -74,7 +75,8 @@ void BindRuntime(LuaEnv& env) {
       .Property(
           "timeScale", [] { return T().timeScale; },
           [](double s) {
-            if (!(s >= 0)) throw ScriptError("timeScale must be 0 or more");
+            if (!(s >= 0) || !std::isfinite(s))
+              throw ScriptError("timeScale must be a finite number, 0 or more");
             T().timeScale = s;
           });
 

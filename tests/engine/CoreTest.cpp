@@ -69,6 +69,15 @@ TEST_F(CoreTest, FixedStepsFollowTheAccumulator) {
   EXPECT_EQ(app->time().fixedStepCount, 50);
   EXPECT_NEAR(app->time().time, 1.0, 1e-9);
   EXPECT_EQ(app->time().frameCount, 61);
+
+  // A huge time scale asks for billions of steps: a frame runs at most its cap, and the frame loop
+  // stays responsive (a quit request ends it after the frame).
+  app->time().timeScale = 1e12;
+  int64_t before = app->time().fixedStepCount;
+  app->Step();
+  EXPECT_EQ(app->time().fixedStepCount - before, app->time().maxFixedStepsPerFrame);
+  app->Quit();
+  EXPECT_LE(app->RunFrames(100), 1);
 }
 
 TEST_F(CoreTest, DestroyIsDeferredToTheEndOfTheFrameAndClearsWeakRefs) {

@@ -7,9 +7,13 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include "engine/assets/AudioClip.h"
 #include "engine/assets/TextAsset.h"
@@ -35,6 +39,7 @@ class HttpTest : public shoal::test::AppTest {
     ASSERT_TRUE(server.is_running());
   }
   void TearDown() override {
+    stopServing = true;
     Release();
     AppTest::TearDown();  // closes the client's connections, so the server's workers can end
     running.reset();
@@ -77,6 +82,7 @@ class HttpTest : public shoal::test::AppTest {
   std::mutex mutex;
   std::condition_variable cv;
   bool released = false;
+  std::atomic<bool> stopServing{false};  // endless bodies end
 };
 
 std::string RandomBytes(size_t n) {
@@ -331,3 +337,69 @@ TEST(UrlEncodePath, KeepsSeparatorsAndUnreservedBytesAndEscapesTheRest) {
   };
   for (const Case& c : cases) EXPECT_EQ(engine::UrlEncodePath(c.path), c.url) << c.path;
 }
+
+namespace {
+
+// A hostile content server: a drip of bytes, an endless body, a length over the cap. The time rules
+// run on the app's manual clock (one second a frame), so 30 s of rules pass in a few real frames.
+TEST_F(HttpTest, HostileBodiesTripTheRateDeadlineAndSizeRules) {
+  server.Get("/drip", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream", [&](size_t, httplib::DataSink& sink) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the server's own pace
+      return !stopServing && sink.write("x", 1);
+    });
+  });
+  server.Get("/endless", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream", [&](size_t, httplib::DataSink& sink) {
+      static const std::string block(64 * 1024, 'e');
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return !stopServing && sink.write(block.data(), block.size());
+    });
+  });
+  server.Get("/huge", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(uint64_t(1) << 40, "application/octet-stream",
+                             [&](size_t, size_t, httplib::DataSink& sink) {
+                               static const std::string block(4096, 'h');
+                               return !stopServing && sink.write(block.data(), block.size());
+                             });
+  });
+  http().SetRuleClock([this] { return app->clock().Now(); });
+  app->manualClock()->SetStep(1.0);
+  struct Case {
+    std::string path;
+    HttpOptions options;
+    std::string fault;
+  };
+  HttpOptions endless;
+  endless.totalTimeout = 20;
+  endless.minRate = 0;
+  HttpOptions capped;
+  capped.maxBytes = 1 << 20;
+  for (const Case& c :
+       {Case{"/drip", {}, "download too slow: "}, Case{"/endless", endless, "download timed out"},
+        Case{"/huge", capped, "the answer is larger than 1048576 bytes"}}) {
+    SCOPED_TRACE(c.path);
+    auto r = http().Get(Url(c.path), c.options);
+    ASSERT_TRUE(Pump(r, 2000));
+    EXPECT_NE(r->error().find(c.fault), std::string::npos) << r->error();
+    EXPECT_LE(r->bytesReceived(), c.options.byteCap());
+  }
+}
+
+// The HTTP layer never throws at its callers: files that cannot even be looked at are error texts.
+TEST_F(HttpTest, FileUrlsThatCannotBeStatedAreErrorsNotExceptions) {
+  std::filesystem::create_directories(tmp.path() / "folder");
+  for (const std::string& url :
+       {"file:///" + std::string(300, 'n') + "/x.png", "file:///" + std::string(5000, 'n'),
+        "file://" + (tmp.path() / "folder").string(), (tmp.path() / "none").string()}) {
+    HttpRequestPtr r;
+    ASSERT_NO_THROW({
+      r = http().Get(url);
+      Pump(r);
+    });
+    EXPECT_TRUE(r->isDone());
+    EXPECT_NE(r->error().find("cannot open file"), std::string::npos) << r->error();
+  }
+}
+
+}  // namespace

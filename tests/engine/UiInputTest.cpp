@@ -231,6 +231,10 @@ TEST_F(InputTest, TouchesAndMultiTouch) {
   ASSERT_EQ(input.touchCount(), 2);
   EXPECT_EQ(input.GetTouch(1).phase, TouchPhase::Began);
   EXPECT_TRUE(input.GetMouseButtonDown(0));
+  // Buttons the input has no key for are simply up, whatever the index (no overflow).
+  for (int button : {3, -1, 2147483647, -2147483647 - 1})
+    EXPECT_FALSE(input.GetMouseButton(button) || input.GetMouseButtonDown(button) ||
+                 input.GetMouseButtonUp(button));
   input.QueuePointerMove({60, 50}, 1);
   app->Step();
   EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Stationary);

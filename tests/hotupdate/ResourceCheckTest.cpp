@@ -1,16 +1,20 @@
 // The resource check against the real development content server on loopback.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <thread>
 
 #include "core/AppConstants.h"
 #include "engine/core/App.h"
 #include "engine/http/HttpClient.h"
-#include "engine/platform/desktop/DesktopHost.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Preferences.h"
+#include "engine/platform/desktop/DesktopHost.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Graphic.h"
@@ -19,6 +23,7 @@
 #include "hotupdate/ManifestSignature.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/ContentServer.h"
+#include "tests/support/HttpServerThread.h"
 
 namespace shoal {
 namespace {
@@ -34,6 +39,7 @@ class ResourceCheckTest : public test::AppTest {
   void SetUp() override {
     AppTest::SetUp();
     content = std::make_unique<test::ContentSet>(tmp.path() / "content");
+    content->InstallKey(app->options().packagePath);
     server = std::make_unique<test::TestContentServer>(content->dir());
     UseServer((*server)->port());
     engine::DesktopHostConfig config;
@@ -151,7 +157,7 @@ TEST_F(ResourceCheckTest, UpToDateStartRequestsOnlyTheManifestAndFillsTheBar) {
   engine::Preferences::Current().SetString("ResourceVer", "6");
   Start();
   ASSERT_TRUE(RunCheck());
-  EXPECT_EQ((*server)->Requests(), std::vector<std::string>{"version.json"});
+  EXPECT_EQ((*server)->Requests(), (std::vector<std::string>{"version.json", "version.json.sig"}));
   EXPECT_FALSE(check->breakInitGame);
   // 5 percent per verified entry up to 50, the download share at once, then unpacking and the end.
   EXPECT_TRUE(SawValue(0.05f));
@@ -183,7 +189,8 @@ TEST_F(ResourceCheckTest, MissingFileIsDownloadedWithTheStatusTexts) {
   content->WriteManifest();
   Start();
   ASSERT_TRUE(RunCheck());
-  EXPECT_EQ((*server)->Requests(), (std::vector<std::string>{"version.json", "fish/big.ab"}));
+  EXPECT_EQ((*server)->Requests(),
+            (std::vector<std::string>{"version.json", "version.json.sig", "fish/big.ab"}));
   EXPECT_TRUE(SawText("更新数据: 0 / 3MB"));
   EXPECT_TRUE(log->Contains("ln_update needDownloadSize:3145728"));
   EXPECT_TRUE(log->Contains("异步下载文件:" + (*server)->rootUrl() + "/fish/big.ab"));
@@ -236,7 +243,7 @@ TEST_F(ResourceCheckTest, DamagedDataCopyWithGoodPackagedCopyIsServedFromThePack
   check->allResource = true;
   Start();
   ASSERT_TRUE(RunCheck());
-  EXPECT_EQ((*server)->Requests(), std::vector<std::string>{"version.json"});
+  EXPECT_EQ((*server)->Requests(), (std::vector<std::string>{"version.json", "version.json.sig"}));
   EXPECT_EQ(CheckResource::LocalFileData().at("a.ab")->str(), "the real a");
   EXPECT_EQ(test::ReadFile(DataDir() / "a.ab"), "damaged");  // stays until a download replaces it
   // An on-demand entry with a damaged disk copy stays on demand; the package is not consulted.
@@ -277,13 +284,14 @@ TEST_F(ResourceCheckTest, NewerEngineInstallsThePackageFromTheSecondAddress) {
     return std::find(m.begin(), m.end(), "InstallApk") != m.end();
   };
   ASSERT_TRUE(RunWhile([&] { return !installed(); }));
-  EXPECT_EQ((*server)->Requests(), (std::vector<std::string>{"version.json", "missing.apk", "rpg-2.apk"}));
+  EXPECT_EQ((*server)->Requests(),
+            (std::vector<std::string>{"version.json", "version.json.sig", "missing.apk", "rpg-2.apk"}));
   const fs::path apk = DataDir() / "rpg.apk";
   EXPECT_EQ(test::ReadFile(apk), "PK new package");
   const auto& call = host->calls().back();
   ASSERT_EQ(call.args.size(), 1u);
   EXPECT_EQ(std::get<std::string>(call.args[0]), apk.string());
-  // The second attempt follows the first's error at once, from where the bar was.
+  // The second attempt follows the first's error after a pause, from where the bar was.
   auto lines = log->Texts();
   auto at = [&](const std::string& t) { return std::find(lines.begin(), lines.end(), t) - lines.begin(); };
   EXPECT_LT(at("url:" + content->apk1), at("error:HTTP/1.1 404 Not Found"));
@@ -342,6 +350,17 @@ TEST_F(ResourceCheckTest, ManifestsBreakingTheRulesAreRefusedLikeAFailedDownload
       {R"({"server":["a:1","b:2"],"file":["x.ab"],"size":[1,2],"md5":["A"]})", "differ in length"},
       // 400 KB of nested brackets: refused by depth, never parsed recursively.
       {std::string(200000, '[') + std::string(200000, ']'), "nested deeper than 128 levels"},
+      // The shell's own files and temporary names: the preferences must never be replaced.
+      {R"({"server":["a:1","b:2"],"file":["prefs.db"],"size":[1],"md5":["A"]})", "preferences database"},
+      {R"({"server":["a:1","b:2"],"fileserver":["PREFS.DB-journal"],"sizeserver":[1],"md5server":["A"]})",
+       "preferences journal"},
+      {R"({"server":["a:1","b:2"],"file":["crashes/report.txt"],"size":[1],"md5":["A"]})",
+       "crash report folder"},
+      {R"({"server":["a:1","b:2"],"file":["ui/.main.ab.tmp0a1b2c3d"],"size":[1],"md5":["A"]})",
+       "temporary files"},
+      {R"({"server":["a:1","b:2"],"file":["rpg.apk"],"size":[1],"md5":["A"]})",
+       "downloaded application package"},
+      {R"({"server":["a:1","b:2"],"seq":-3,"file":[],"size":[],"md5":[]})", "\"seq\" must be a whole number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.manifest);
@@ -360,24 +379,85 @@ TEST_F(ResourceCheckTest, ManifestsBreakingTheRulesAreRefusedLikeAFailedDownload
   EXPECT_FALSE(fs::exists(tmp.path() / "escape.ab"));
 }
 
-TEST_F(ResourceCheckTest, SignedManifestIsRequiredWhenTheBuildHasAKey) {
-  const std::string seed = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
+// The package carries the content key (as `shoal pack` writes it): an unsigned, badly signed or
+// replayed older manifest is refused and retried; a roll-back signed anew installs.
+TEST_F(ResourceCheckTest, ContentIsAuthenticatedByThePackagesKeyAndReplaysAreRefused) {
   content->Add("a.ab", "aaa");
+  content->sign = false;
   content->WriteManifest();
-  std::string pub, error;
-  auto sig = SignManifest(seed, content->ManifestJson(), &pub, &error);
-  ASSERT_TRUE(sig) << error;
-  UseServer((*server)->port(), pub);
   Start();
-  ASSERT_TRUE(RunWhile([&] {
-    return (*server)->RequestCount("version.json.sig") < 1 || !SawText("检测版本信息失败，3秒后重试。");
-  }));
+  ASSERT_TRUE(RunWhile([&] { return !SawText("检测版本信息失败，3秒后重试。"); }));
   EXPECT_TRUE(log->Contains("ln_update version.json refused: version.json.sig: HTTP/1.1 404 Not Found"));
   content->WriteRaw("version.json.sig", std::string(128, '0'));
-  ASSERT_TRUE(RunWhile([&] { return !log->Contains("does not match"); }));
-  content->WriteRaw("version.json.sig", *sig + "\n");
+  ASSERT_TRUE(RunWhile([&] { return !log->Contains("the signature of version.json does not match"); }));
+  content->sign = true;
+  content->seq = 41;
+  content->WriteManifest();  // seq 42
   ASSERT_TRUE(RunCheck());
   EXPECT_EQ(CheckResource::LocalFileData().at("a.ab")->str(), "aaa");
+  EXPECT_EQ(engine::Preferences::Current().GetString("ContentSeq"), "42");
+
+  // Next start: the server replays an older signed release.
+  struct Case {
+    int64_t seq;
+    bool accepted;
+  };
+  for (Case c : {Case{41, false}, Case{42, true}, Case{50, true}}) {
+    SCOPED_TRACE(c.seq);
+    content->code = "code-" + std::to_string(c.seq);  // a roll-back signed anew carries a newer seq
+    content->seq = c.seq - 1;
+    content->WriteManifest();
+    log->Clear();
+    Start();
+    if (c.accepted) {
+      ASSERT_TRUE(RunCheck());
+      EXPECT_EQ(CheckResource::statics().rcode, content->code);
+    } else {
+      ASSERT_TRUE(RunWhile([&] { return !log->Contains("replayed release refused"); }));
+      EXPECT_TRUE(log->Contains("\"seq\" 41 is older than the installed release's 42"));
+      handle.Stop();
+      app->Step();
+    }
+  }
+  EXPECT_EQ(engine::Preferences::Current().GetString("ContentSeq"), "50");
+}
+
+// Without any key, unsigned content is refused unless the development switch is on; the build's
+// key, when set, is used in place of the package's.
+TEST_F(ResourceCheckTest, UnsignedContentNeedsTheDevelopmentSwitchAndTheBuildKeyWins) {
+  fs::remove(app->options().packagePath / CheckResource::kContentKeyFile);
+  content->Add("a.ab", "aaa");
+  content->sign = false;
+  content->WriteManifest();
+  Start();
+  ASSERT_TRUE(RunWhile([&] { return !log->Contains("unsigned content refused"); }));
+  EXPECT_EQ((*server)->RequestCount("version.json.sig"), 0);
+  handle.Stop();
+  app->Step();
+
+  AppSettings s = AppSettings::Built();
+  s.hotUpdateHost = "http://127.0.0.1:" + std::to_string((*server)->port());
+  s.allowUnsignedContent = "true";
+  AppConstants::ApplySettings(s);
+  Start();
+  ASSERT_TRUE(RunCheck());
+
+  // A key in the build: the same unsigned content is refused even with the switch.
+  s.manifestPublicKey = test::ContentSet::PublicKey();
+  AppConstants::ApplySettings(s);
+  log->Clear();
+  Start();
+  ASSERT_TRUE(RunWhile([&] { return !log->Contains("version.json.sig: HTTP/1.1 404 Not Found"); }));
+  handle.Stop();
+  app->Step();
+  // A damaged package key refuses everything rather than checking nothing.
+  s = AppSettings::Built();
+  s.hotUpdateHost = "http://127.0.0.1:" + std::to_string((*server)->port());
+  AppConstants::ApplySettings(s);
+  WritePackage(CheckResource::kContentKeyFile, "not a key");
+  log->Clear();
+  Start();
+  ASSERT_TRUE(RunWhile([&] { return !log->Contains("content.pub is not 64 hexadecimal digits"); }));
 }
 
 TEST_F(ResourceCheckTest, FirstStartTakesTheVersionOfThePackagedManifest) {
@@ -498,6 +578,145 @@ TEST_F(ResourceCheckTest, NamesNeedingEscapesAreRequestedEscaped) {
   ASSERT_TRUE(RunCheck());
   EXPECT_EQ(test::ReadFile(DataDir() / "ui/my file+1.ab"), "spaced");
   EXPECT_EQ((*server)->RequestCount("ui/my file+1.ab"), 1);
+}
+
+}  // namespace
+}  // namespace shoal
+
+namespace shoal {
+namespace {
+
+// Peak resident memory of this process in KiB; "5" into clear_refs starts the peak afresh.
+long PeakRssKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+void ResetPeakRss() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A hostile content server of the test's own, at the resource root of the release build.
+class HostileContentServerTest : public ResourceCheckTest {
+ protected:
+  void SetUp() override {
+    ResourceCheckTest::SetUp();
+    running = std::make_unique<test::HttpServerThread>(hostile);
+    UseServer(running->port());
+  }
+  void TearDown() override {
+    stop = true;
+    running.reset();
+    ResourceCheckTest::TearDown();
+  }
+  static std::string Root() { return "/pelora/brindle_channel/release/android"; }
+  // Serves the signed manifest and its signature as the content set has them.
+  void ServeManifest() {
+    hostile.Get(Root() + "/version.json", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(test::ReadFile(content->dir() / "version.json"), "application/json");
+    });
+    hostile.Get(Root() + "/version.json.sig", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(test::ReadFile(content->dir() / "version.json.sig"), "text/plain");
+    });
+  }
+  httplib::Server hostile;
+  std::unique_ptr<test::HttpServerThread> running;
+  std::atomic<bool> stop{false};
+};
+
+// version.json lists no size: an endless body is cut at its cap, and the memory it took stays
+// bounded (peak resident memory grows by less than 96 MiB for a 32 MiB cap).
+TEST_F(HostileContentServerTest, EndlessManifestIsCutAtItsCapInBoundedMemory) {
+  hostile.Get(Root() + "/version.json", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [this](size_t, httplib::DataSink& sink) {
+      static const std::string block(256 * 1024, ' ');
+      return !stop && sink.write(block.data(), block.size());
+    });
+  });
+  ResetPeakRss();
+  const long before = PeakRssKiB();
+  ASSERT_GT(before, 0);
+  Start();
+  ASSERT_TRUE(RunWhile(
+      [&] { return !log->Contains("version.json refused: the answer is larger than 33554432 bytes"); }));
+  const long grown = PeakRssKiB() - before;
+  EXPECT_LT(grown, 96 * 1024) << grown << " KiB";
+  EXPECT_FALSE(handle.IsDone());  // retried after the countdown, as any failed manifest
+}
+
+// A "file" entry dripped one byte at a time keeps the stall rule quiet but fails the rate rule; the
+// time rules follow the manual clock (one second a frame), so 30 s pass in a few real frames.
+TEST_F(HostileContentServerTest, DrippedFileFailsTheRateRuleAndIsRetried) {
+  content->List("slow.ab", 1000, std::string(32, 'A'));
+  content->WriteManifest();
+  ServeManifest();
+  std::atomic<int> requests{0};
+  hostile.Get(Root() + "/slow.ab", [&](const httplib::Request&, httplib::Response& res) {
+    ++requests;
+    res.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return !stop && sink.write("d", 1);
+    });
+  });
+  app->Get<engine::HttpClient>().SetRuleClock([this] { return app->clock().Now(); });
+  app->manualClock()->SetStep(1.0);
+  Start();
+  ASSERT_TRUE(RunWhile([&] { return requests < 2; }, 400));
+  EXPECT_TRUE(log->Contains("ln_update download of slow.ab failed: download too slow: "));
+  EXPECT_TRUE(SawText("更新文件:slow.ab 失败（download too slow: ") ||
+              std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+                return t.find("download too slow") != std::string::npos;
+              }));
+}
+
+// A package server that always fails: attempts pause 1, 2, 4, 8 ... seconds, and the same fault is
+// logged once; an address that is not http(s) fails without a request, logged once too.
+TEST_F(HostileContentServerTest, FailingPackageDownloadsBackOffAndLogOncePerFault) {
+  content->engine = "9.0";
+  content->apk1 = running->url() + "/missing.apk";
+  content->apk2 = running->url() + "/missing.apk";
+  content->WriteManifest();
+  ServeManifest();
+  std::atomic<int> attempts{0};
+  hostile.Get("/missing.apk", [&](const httplib::Request&, httplib::Response& res) {
+    ++attempts;
+    res.status = 503;
+  });
+  Start();
+  ASSERT_TRUE(RunWhile([&] { return app->time().time < 20; }));
+  // Attempts at 0, 1, 3, 7 and 15 s.
+  EXPECT_EQ(attempts.load(), 5);
+  EXPECT_EQ(log->Count("error:HTTP/1.1 503 Service Unavailable"), 1u);
+}
+
+TEST_F(HostileContentServerTest, PackageAddressesThatAreNotWebAddressesFailOnceAPause) {
+  content->engine = "9.0";
+  content->apk1 = content->apk2 = "ftp://packages.example/rpg.apk";
+  content->WriteManifest();
+  ServeManifest();
+  Start();
+  ASSERT_TRUE(RunWhile([&] { return app->time().time < 20; }));
+  EXPECT_EQ(log->Count("error:not an http or https address: ftp://packages.example/rpg.apk"), 1u);
+  EXPECT_LE(log->CountContaining("url:ftp://"), 6u);  // one attempt per pause, not one a frame
+}
+
+// 20 000 on-demand names: the checks on disk and the classification are spread over frames.
+TEST_F(ResourceCheckTest, LargeManifestIsCheckedOverManyFrames) {
+  for (int i = 0; i < 20000; ++i)
+    content->List("od/f" + std::to_string(i) + ".ab", 10, std::string(32, 'A'), true);
+  content->WriteManifest();
+  Start();
+  int64_t startFrame = -1;
+  ASSERT_TRUE(RunWhile([&] {
+    if (startFrame < 0 && log->Contains("ln_update remoteVersionJSON:")) startFrame = app->time().frameCount;
+    return !handle.IsDone();
+  }));
+  ASSERT_GE(startFrame, 0);
+  // 20 000 names checked on disk, then 20 000 classified, at most 512 a frame.
+  EXPECT_GE(app->time().frameCount - startFrame, 2 * 20000 / 512);
+  EXPECT_EQ(CheckResource::statics().serverfilesize.size(), 20000u);
 }
 
 }  // namespace

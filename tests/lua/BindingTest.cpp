@@ -265,7 +265,9 @@ TEST_F(BindingTest, TimeDebugAndApplication) {
   EXPECT_EQ(lines[1].text, "12");
   EXPECT_EQ(lines[2].level, engine::LogLevel::Error);
   EXPECT_EQ(app->time().targetFrameRate, 30);
-  EXPECT_NE(Run("Time.timeScale = -1").find("timeScale must be 0 or more"), std::string::npos);
+  EXPECT_NE(Run("Time.timeScale = -1").find("timeScale must be a finite number, 0 or more"),
+            std::string::npos);
+  EXPECT_NE(Run("Time.timeScale = math.huge").find("timeScale must be a finite number"), std::string::npos);
 }
 
 }  // namespace

@@ -457,3 +457,75 @@ TEST_F(SessionConnect, SecondAttemptWhileConnectingOnlyLogsAndCloseEndsTheAttemp
 
 }  // namespace
 }  // namespace shoal
+
+namespace shoal {
+namespace {
+
+using SessionHostile = SessionFixture;
+
+// A server that never sends its key, or sends one of the wrong length: the connection is dropped
+// after the handshake time (the manual clock drives it) and the scripts hear "disconnected".
+TEST_F(SessionHostile, NoUsableKeyWithinTheHandshakeTimeReportsDisconnected) {
+  for (size_t keyLength : {size_t(0), size_t(7)}) {
+    SCOPED_TRACE(keyLength);
+    events.clear();
+    RawListener listener;
+    net->handshakeClock = [this] { return app->clock().Now(); };
+    net->SetServerAddress(listener.address());
+    net->AsyncConnGameServer();
+    auto peer = listener.Accept();
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(peer->ReadFrame());  // the client's public key
+    if (keyLength) {
+      // A key sealed properly, but of 7 bytes: refused, and refused again every time.
+      net::RsaPublicKey pub = net::RsaPublicKey::FromPem(crypto, net->PK());
+      net::ByteVec shortKey(keyLength, 'k');
+      for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(peer->WriteFrame(pub.Encrypt(shortKey.data(), shortKey.size())));
+    }
+    ASSERT_TRUE(Frames([&] { return Has("state:disconnected"); }, 20s));
+    EXPECT_FALSE(Has("relogin"));
+    EXPECT_TRUE(log->Contains("ln_socket handshake timed out: no session key within 10 s"));
+    EXPECT_TRUE(peer->WaitClosed());
+    EXPECT_FALSE(net->Connected());
+  }
+}
+
+// A flood while the main thread takes nothing: the queue stops at its bound (the receive thread
+// stops reading, nothing is lost), and once the scripts take messages again every one arrives in
+// order. Garbage frames leave a bounded number of lines and a count of the rest.
+TEST_F(SessionHostile, FloodsAreBoundedAndGarbageIsLoggedAtARateLimit) {
+  RawListener listener;
+  net->socketRecvQueue.SetLimits({50, 1 << 20});
+  auto peer = RawSession(listener, key);
+  ASSERT_TRUE(peer);
+  deliver = false;
+  constexpr int kMessages = 400;
+  std::thread flood([&] {
+    for (int i = 0; i < kMessages; ++i) peer->WriteFrame(Seal(key, "{\"Opcode\":" + std::to_string(i) + "}"));
+    for (int i = 0; i < 300; ++i) peer->WriteFrame(std::string(16, 'g'));  // not a DES block stream
+  });
+  ASSERT_TRUE(WaitReal([&] { return net->socketRecvQueue.Count() >= 50; }));
+  EXPECT_TRUE(WaitReal([&] { return log->Contains("queue full (50 messages"); }));
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(1ms);  // the receive thread would go on filling, were it not bounded
+    EXPECT_LE(net->socketRecvQueue.Count(), 50u);
+  }
+  deliver = true;
+  ASSERT_TRUE(Frames([&] { return Count("recv:{\"Opcode\":" + std::to_string(kMessages - 1) + "}") == 1; }));
+  flood.join();
+  int expected = 0;
+  for (const Event& e : events) {
+    if (e.what.rfind("recv:", 0) == 0) {
+      EXPECT_EQ(e.what, "recv:{\"Opcode\":" + std::to_string(expected++) + "}");
+    }
+  }
+  EXPECT_EQ(expected, kMessages);
+  EXPECT_EQ(log->CountContaining("queue full"), 1u);
+  net->Close(true);  // the rest of the count is reported when the connection ends
+  ASSERT_TRUE(WaitReal([&] { return log->Contains("dropped frames: 290 more like it not logged"); }));
+  EXPECT_EQ(log->CountContaining("16 == "), 10u);
+}
+
+}  // namespace
+}  // namespace shoal

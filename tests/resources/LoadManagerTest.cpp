@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/AppConstants.h"
+#include "core/ContentStore.h"
+#include "core/Digest.h"
 #include "engine/tasks/TaskScheduler.h"
 #include "resources/FinishCall.h"
 #include "startup/Main.h"
@@ -294,6 +296,44 @@ TEST_F(LoadManagerTest, StepwiseTaskWaitsOnAHandleUntilDoneAlsoOnFailure) {
   ASSERT_TRUE(Frames([&] { return resumed; }));
   EXPECT_TRUE(h->isDone());
   EXPECT_NE(h->error(), "");
+}
+
+}  // namespace
+}  // namespace shoal::test
+
+namespace shoal::test {
+namespace {
+
+// A content server that sends damaged or oversized on-demand files: the digest and the listed size
+// of the manifest hold them back; nothing is stored; the intact file is stored and kept.
+TEST_F(LoadManagerTest, OnDemandDownloadsMustMatchTheManifestsDigestAndSize) {
+  LoopbackHttpServer server;
+  std::string mode = AppConstants::IsDebugBuildMode() ? "/debug/android" : "/release/android";
+  ContentStore::Current().currentPath = server.url();
+  const std::string good = "the real fish bundle";
+  auto& files = ContentStore::Current().onDemandFiles;
+  files["fish/a.ab"] = {good.size(), MD5Hex(reinterpret_cast<const uint8_t*>(good.data()), good.size())};
+  files["fish/b.ab"] = files["fish/a.ab"];
+  files["fish/c.ab"] = files["fish/a.ab"];
+  server.Put(mode + "/fish/a.ab", "the fake fish bundle");            // same size, other bytes
+  server.Put(mode + "/fish/b.ab", good + std::string(1 << 16, 'x'));  // longer than listed
+  server.Put(mode + "/fish/c.ab", good);
+  struct Case {
+    std::string path, fault;
+  };
+  for (const Case& c : {Case{"fish/a.ab", "does not match its digest"},
+                        Case{"fish/b.ab", "larger than 20 bytes"}, Case{"fish/c.ab", ""}}) {
+    SCOPED_TRACE(c.path);
+    auto h = LM::LoadAsync(c.path, ResourceType::Bytes, FinishPtr(), LoadSource::Server, LoadPriority::High);
+    ASSERT_TRUE(h);
+    ASSERT_TRUE(Frames([&] { return h->isDone(); }));
+    EXPECT_NE(h->error().find(c.fault), std::string::npos) << h->error();
+    const bool stored = std::filesystem::exists(LM::dataPath() + "/" + c.path);
+    EXPECT_EQ(stored, c.fault.empty());
+    auto& table = ContentStore::Current().LocalFileData;
+    EXPECT_EQ(table.count(c.path) && table.at(c.path), c.fault.empty());
+    h->Unload();
+  }
 }
 
 }  // namespace

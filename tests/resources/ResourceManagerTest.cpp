@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/AppFacade.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture2D.h"
@@ -29,6 +30,7 @@ TEST_F(ResourceManagerTest, RealPath) {
 TEST_F(ResourceManagerTest, DrivesTheLayersAndIsTheWrappersHost) {
   EXPECT_EQ(ResourceManager::mono(), rm);
   EXPECT_EQ(LuaHelper::GetResManager(), rm);
+  EXPECT_EQ(AppFacade::resourceManager(), rm);
   PutBundle("a.ab", {{"a.txt", "A"}});
   auto h = rm->LoadAssetAsync("a", "", ResourceType::TextAsset, FinishPtr());
   ASSERT_TRUE(h);

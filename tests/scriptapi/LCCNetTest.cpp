@@ -5,6 +5,7 @@
 #include <ctime>
 #include <set>
 
+#include "net/Crypto.h"
 #include "scriptapi/DESEncryption.h"
 #include "scriptapi/LCC.h"
 #include "tests/support/AppFixture.h"
@@ -33,6 +34,16 @@ TEST_F(NetLCC, DesEncryptMatchesOpenSslAndRoundTrips) {
   }
   // A trailing odd digit is ignored.
   EXPECT_EQ(LCC::DESDecrypt("0b2a92e81fb49ce1a43266aacaea7b81f", "12345678"), "hello world");
+  // Not UTF-8 on either side: encrypted as the UTF-8 of the text (a replacement character for each
+  // bad byte), decrypted with replacement characters, never an error.
+  EXPECT_EQ(LCC::DESEncrypt("a\xFF", "12345678"), LCC::DESEncrypt("a\xEF\xBF\xBD", "12345678"));
+  net::DesCbc des(net::CryptoContext::ForCurrentApp());
+  net::ByteVec cipher;
+  const std::string raw = "ok\xC3(\x80";
+  des.Encrypt(reinterpret_cast<const uint8_t*>("12345678"), 8, reinterpret_cast<const uint8_t*>(raw.data()),
+              raw.size(), cipher);
+  EXPECT_EQ(LCC::DESDecrypt(net::ToHexLower(cipher.data(), cipher.size()), "12345678"),
+            "ok\xEF\xBF\xBD(\xEF\xBF\xBD");
 }
 
 TEST_F(NetLCC, BadKeysAndCiphertextsRaise) {

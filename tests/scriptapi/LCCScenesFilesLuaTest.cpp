@@ -63,8 +63,12 @@ TEST_F(LCCScenesFilesLuaTest, TexturesGoToFilesAndBack) {
   EXPECT_TRUE(LCC::LoadTextureFromFile(second));
 
   WriteFile(app->options().dataDir / "notes.txt", "not an image");
-  std::string err = Run("LCC.LoadTextureFromFile(dataDir .. '/notes.txt')");
-  EXPECT_NE(err.find("notes.txt"), std::string::npos) << err;
+  // Bytes that do not decode give the 1 by 1 texture, and a log line naming the file.
+  std::string err =
+      Run("local t = LCC.LoadTextureFromFile(dataDir .. '/notes.txt')\n"
+          "assert(t.width == 1 and t.height == 1)");
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(log->Contains("notes.txt does not decode as an image"));
   err = Run("LCC.LoadTextureFromFile(dataDir .. '/none.png')");
   EXPECT_NE(err.find("cannot read"), std::string::npos) << err;
   err = Run("LCC.CreateDirectory(dataDir .. '/notes.txt')");
@@ -192,6 +196,15 @@ TEST_F(LCCScenesFilesLuaTest, ScreenToWorldPointMeetsTheCanvasPlaneFromTheMainCa
             "");
   EXPECT_EQ(Run("assert(math.abs(p.x - 3) < 1e-3 and math.abs(p.y - 4) < 1e-3, tostring(p))"), "");
   EXPECT_TRUE(log->CountContaining("worldpoint----------"));
+  // A canvas with a world camera: the point is projected with that camera first, so a point on the
+  // canvas plane seen through the main camera comes back as itself.
+  canvas->GetComponent<engine::Canvas>()->worldCamera = camera;
+  env->SetGlobal("cz", z);
+  EXPECT_EQ(Run(R"(
+    q = LCC.GetScreenToWroldPoint(Vector3(4, 6, cz))
+    assert(math.abs(q.x - 4) < 1e-3 and math.abs(q.y - 6) < 1e-3, tostring(q))
+  )"),
+            "");
   app->scene().DestroyImmediate(canvas);
   EXPECT_NE(Run("LCC.GetScreenToWroldPoint(Vector3(0, 0, 0))").find("\"Canvas\""), std::string::npos);
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include "core/AppConstants.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -42,6 +43,7 @@ class WebViewTest : public test::LuaTest {
         fetching ? std::make_unique<engine::NullWebView>(*app) : std::make_unique<engine::NullWebView>();
     engine::NullWebView* page = headless.get();
     panel->SetBackend(std::move(headless));
+    if (!fetching) panel->Load("https://notice.example/page.html");  // the page the app opened
     env->SetGlobal("notice", go);
     EXPECT_EQ(Run(R"(
       messages = {}
@@ -85,6 +87,50 @@ TEST_F(WebViewTest, MessagesReachTheCallbackAsJsonWithPathFirst) {
   EXPECT_STREQ((++it)->name.GetString(), "z");
   EXPECT_TRUE(log->Contains("malformed escape \"%zz\""));
   EXPECT_TRUE(log->Contains("is not UTF-8 text"));
+}
+
+// Only the top frame of a page of an origin the app opened (or of its own content server) may send;
+// a frame inside it, a page of another origin the view was sent on to, and a blank page may not.
+TEST_F(WebViewTest, PageMessagesAreAcceptedOnlyFromTheOriginsTheAppOpened) {
+  engine::NullWebView* page = MakeView(true);
+  app->Step();
+  auto* panel = app->scene().Find("Notice")->GetComponent<engine::WebPanel>();
+  struct Case {
+    std::string sender;
+    bool topFrame;
+    bool accepted;
+  } cases[] = {
+      {"https://notice.example/page.html", true, true},
+      {"HTTPS://Notice.Example:443/other.html?x#y", true, true},
+      {AppConstants::GetHotUpdateUrl() + "/release/android/help.html", true, true},
+      {"https://notice.example/page.html", false, false},  // a frame inside the opened page
+      {"https://ads.example/frame.html", false, false},
+      {"https://notice.example.evil/page.html", true, false},
+      {"https://notice.example:8443/page.html", true, false},
+      {"http://notice.example/page.html", true, false},
+      {"about:blank", true, false},
+      {"", true, false},
+      {"file:///etc/page.html", true, false},
+  };
+  for (const Case& c : cases) {
+    if (c.topFrame) {
+      page->Load(c.sender);  // the view was sent on to this page (a refresh, a link)
+      page->Navigate("shoal://hello?from=" + std::to_string(&c - cases));
+    } else {
+      page->Load("https://notice.example/page.html");
+      page->NavigateFromFrame("shoal://hello?from=" + std::to_string(&c - cases), c.sender);
+    }
+    size_t before = Messages().size();
+    app->Step();
+    EXPECT_EQ(Messages().size(), before + (c.accepted ? 1 : 0)) << c.sender << (c.topFrame ? "" : " (frame)");
+  }
+  EXPECT_TRUE(log->Contains("WebPanel: page message refused from frame https://ads.example/frame.html"));
+  EXPECT_EQ(log->CountContaining("refused from page about:blank"), 1u);
+  // A file page may send once the app opened one.
+  panel->Load("file:///tmp/notice.html");
+  page->Navigate("shoal://local");
+  app->Step();
+  EXPECT_EQ(Messages().back(), R"({"path":"local"})");
 }
 
 TEST_F(WebViewTest, MessageBeforeSetCallbackIsDroppedAndCloseThenSetUrlShowsAgain) {

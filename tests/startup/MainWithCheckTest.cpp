@@ -18,6 +18,7 @@ class MainWithCheckTest : public test::StartupTest {
   void SetUp() override {
     StartupTest::SetUp();
     content = std::make_unique<test::ContentSet>(tmp.path() / "content");
+    content->InstallKey(app->options().packagePath);
     server = std::make_unique<test::TestContentServer>(content->dir());
     AppSettings s = AppSettings::Built();
     s.hotUpdateHost = "http://127.0.0.1:" + std::to_string((*server)->port());

@@ -144,6 +144,7 @@ class PathMianWithCheckTest : public PathMianTest {
   void SetUp() override {
     PathMianTest::SetUp();
     content = std::make_unique<ContentSet>(tmp.path() / "content");
+    content->InstallKey(app->options().packagePath);
     server = std::make_unique<TestContentServer>(content->dir());
     AppSettings s = AppSettings::Built();
     s.hotUpdateHost = "http://127.0.0.1:" + std::to_string((*server)->port());

@@ -83,12 +83,17 @@ TEST_F(ScriptBindingTest, ScriptFunctionsCompareByTheFunctionAndTakeTheValue) {
   EXPECT_EQ(env->GetGlobal<lua::LuaValue>("got").type(), LUA_TNIL);
   env->DoString("function f() error('callback failed') end", "test");
   auto failing = FunctionWrapper::Create(MakeScriptFunction(env->GetGlobal<lua::LuaValue>("f")), 0);
-  try {
-    failing->Call();
-    ADD_FAILURE() << "no error";
-  } catch (const lua::LuaError& e) {
-    EXPECT_NE(std::string(e.what()).find("callback failed"), std::string::npos);
-  }
+  // A completion that raises is logged with its traceback; the caller goes on.
+  EXPECT_NO_THROW(failing->Call());
+  EXPECT_TRUE(log->Contains("load completion failed:"));
+  EXPECT_TRUE(log->Contains("callback failed"));
+  EXPECT_TRUE(log->Contains("stack traceback"));
+  // A completion that is not a function at all.
+  env->DoString("notAFunction = 42", "test");
+  auto number = FunctionWrapper::Create(MakeScriptFunction(env->GetGlobal<lua::LuaValue>("notAFunction")), 0);
+  log->Clear();
+  EXPECT_NO_THROW(number->Call());
+  EXPECT_TRUE(log->Contains("load completion failed:"));
 }
 
 TEST_F(ScriptBindingTest, UiListenerForwardsPointerEvents) {

@@ -6,6 +6,7 @@
 
 #include "engine/bundle/BundleWriter.h"
 #include "hotupdate/CheckResource.h"
+#include "hotupdate/ManifestSignature.h"
 #include "hotupdate/ScriptArchive.h"
 #include "tests/support/TempDir.h"
 
@@ -36,6 +37,10 @@ std::string ContentSet::ManifestJson() const {
   w.StartObject();
   w.Key("code");
   w.String(code);
+  if (seq > 0) {
+    w.Key("seq");
+    w.Int64(seq);
+  }
   if (engine) {
     w.Key("engine");
     w.String(*engine);
@@ -71,11 +76,32 @@ std::string ContentSet::ManifestJson() const {
   return std::string(buffer.GetString(), buffer.GetSize());
 }
 
+std::string ContentSet::PublicKey() {
+  std::string pub, error;
+  SignManifest(kTestSeed, "", &pub, &error);
+  return pub;
+}
+
+void ContentSet::InstallKey(const std::filesystem::path& packageDir) const {
+  std::filesystem::create_directories(packageDir);
+  WriteFile(packageDir / CheckResource::kContentKeyFile, PublicKey() + "\n");
+}
+
 void ContentSet::WriteManifest() {
-  WriteRaw("version.json", ManifestJson());
+  if (sign) ++seq;
+  WriteManifest(ManifestJson());
 }
 void ContentSet::WriteManifest(const std::string& text) {
   WriteRaw("version.json", text);
+  std::error_code ec;
+  if (!sign) {
+    std::filesystem::remove(m_Dir / "version.json.sig", ec);
+    return;
+  }
+  std::string error;
+  auto sig = SignManifest(kTestSeed, text, nullptr, &error);
+  ASSERT_TRUE(sig) << error;
+  WriteRaw("version.json.sig", *sig + "\n");
 }
 
 void ContentSet::WriteRaw(const std::string& name, const std::string& bytes) {

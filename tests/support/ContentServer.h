@@ -28,8 +28,18 @@ class ContentSet {
   std::string apk1, apk2, scode = "s";
   std::vector<std::string> server = {"debug.example:11121", "release.example:11121"};
 
+  // Signing, as a studio releases: every written manifest carries a "seq" one above the last and is
+  // signed (version.json.sig) with the test key, whose public half InstallKey puts into a package as
+  // content.pub. `sign` false writes unsigned manifests (and removes the signature).
+  static constexpr const char* kTestSeed = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
+  static std::string PublicKey();
+  void InstallKey(const std::filesystem::path& packageDir) const;
+  bool sign = true;
+  int64_t seq = 0;
+
   std::string ManifestJson() const;
-  // Writes version.json (or `text` as it is).
+  // Writes version.json (or `text` as it is), with its signature when signing. The generated
+  // manifest takes the next "seq"; a text is signed as it stands.
   void WriteManifest();
   void WriteManifest(const std::string& text);
   // Writes any other file (the package, a signature).

@@ -86,7 +86,8 @@ TEST(DemoCommand, RunsTheWholeStartAgainstItsOwnLoopbackServers) {
   EXPECT_EQ(two.Wait(), 0) << two.output;
   for (const char* step : {"[run] press Canvas/Xieyi/OK", "[serve] 200 version.json", "更新数据: 0 / ",
                            "写入下载文件:ui/main.ab size:", "[serve] 200 lua.ab",
-                           "ln_update =====开始初始化======", "ln_channel Main Start over",
+                           "ln_update =====开始初始化======", "ln_update Initialize OK!!!",
+                           "[serve] 200 version.json.sig", "ln_channel Main Start over",
                            // the scripts' session with the demo's game server
                            "demo socketState connected", "demo socketReceive {\"Opcode\":100",
                            "demo socketReceive {\"Opcode\":101", "demo socketSended 2", "demo summary: "})

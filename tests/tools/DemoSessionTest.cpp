@@ -237,7 +237,8 @@ TEST(DemoSession, TheSecondReleaseBringsTheFasterTangAndNothingElse) {
   ASSERT_TRUE(
       std::regex_search(log, downloads, std::regex(R"(\[demo\] the first release came in (\d+) downloads)")));
   EXPECT_GT(std::stoi(downloads[1]), 10);
-  EXPECT_NE(log.find("[demo] the second release downloaded: version.json, luadata.ab\n"), std::string::npos)
+  EXPECT_NE(log.find("[demo] the second release downloaded: version.json, version.json.sig, luadata.ab\n"),
+            std::string::npos)
       << log;
   // The second start played too, against the same game server, and wears the skin the first bought
   // (kept in the preferences).

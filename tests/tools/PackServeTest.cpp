@@ -105,26 +105,47 @@ TEST_F(PackTest, BuildsBundlesManifestScriptsAndThePackage) {
   EXPECT_EQ(net->text(), "return 'net'");
 }
 
-TEST_F(PackTest, SignsTheManifest) {
+// Signing is the default: a key made beside the source on the first pack (the owner's only), kept
+// for the next, a "seq" that grows from pack to pack, and the content key in the package.
+TEST_F(PackTest, SignsEveryPackByDefaultWithTheSourcesOwnKey) {
   Source(R"({"code":"1","server":["d:1","r:2"],"scripts":{}})");
   File("assets/a/x.txt", "x");
-  test::WriteFile(tmp / "key.hex", "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60\n");
-  auto r = Pack(tmp / "key.hex");
-  EXPECT_EQ(r.publicKeyHex, "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+  auto first = Pack();
+  const fs::path key = src / tools::kSignKeyFile;
+  ASSERT_TRUE(fs::exists(key));
+  EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(test::ReadFile(package / "content.pub"), first.publicKeyHex + "\n");
   std::string error;
-  EXPECT_TRUE(VerifyManifestSignature(r.publicKeyHex, test::ReadFile(out / "version.json"),
+  EXPECT_TRUE(VerifyManifestSignature(first.publicKeyHex, test::ReadFile(out / "version.json"),
                                       test::ReadFile(out / "version.json.sig"), &error))
       << error;
+  auto second = Pack();
+  EXPECT_EQ(second.publicKeyHex, first.publicKeyHex);
+  EXPECT_GT(second.seq, first.seq);
+  EXPECT_EQ(VersionManifest::Parse(test::ReadFile(out / "version.json"), &error)->seq, second.seq);
+
+  // A key of the studio's own; and an unsigned pack for development servers leaves no signature.
+  test::WriteFile(tmp / "key.hex", "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60\n");
+  EXPECT_EQ(Pack(tmp / "key.hex").publicKeyHex,
+            "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+  tools::PackOptions o;
+  o.source = src;
+  o.out = out;
+  o.sign = false;
+  EXPECT_TRUE(tools::PackContent(o).publicKeyHex.empty());
+  EXPECT_FALSE(fs::exists(out / "version.json.sig"));
 }
 
-// A ready content set and its package, copied to name other game servers: everything else the same.
-TEST_F(PackTest, CopiesNamingOtherServersAndRefusesASignedSet) {
+// A ready content set and its package, copied to name other game servers: everything else the same;
+// a signed set is signed anew with its key (a newer seq), and refused without it.
+TEST_F(PackTest, CopiesNamingOtherServersSigningASignedSetAnew) {
   Source(R"({"code":"1","server":["d:1","r:2"],"scripts":{},"package":{"files":{}}})");
   File("assets/a/x.txt", "x");
-  Pack();
+  auto packed = Pack();
   const std::vector<std::string> servers = {"127.0.0.1:40001", "127.0.0.1:40001"};
-  tools::CopyWithServers(out, tmp / "copy", "version.json", servers);
-  tools::CopyWithServers(package, tmp / "copy-package", "datas/version.json", servers);
+  const fs::path key = src / tools::kSignKeyFile;
+  tools::CopyWithServers(out, tmp / "copy", "version.json", servers, key);
+  tools::CopyWithServers(package, tmp / "copy-package", "datas/version.json", servers, key);
   std::string error;
   auto before = VersionManifest::Parse(test::ReadFile(out / "version.json"), &error);
   for (const fs::path& manifest : {tmp / "copy/version.json", tmp / "copy-package/datas/version.json"}) {
@@ -134,16 +155,19 @@ TEST_F(PackTest, CopiesNamingOtherServersAndRefusesASignedSet) {
     ASSERT_EQ(after->file.size(), before->file.size());
     for (size_t i = 0; i < after->file.size(); ++i) EXPECT_EQ(after->file[i].md5, before->file[i].md5);
   }
+  EXPECT_GT(VersionManifest::Parse(test::ReadFile(tmp / "copy/version.json"), &error)->seq, packed.seq);
+  EXPECT_TRUE(VerifyManifestSignature(packed.publicKeyHex, test::ReadFile(tmp / "copy/version.json"),
+                                      test::ReadFile(tmp / "copy/version.json.sig"), &error))
+      << error;
+  EXPECT_EQ(test::ReadFile(tmp / "copy-package/content.pub"), packed.publicKeyHex + "\n");
   EXPECT_EQ(test::ReadFile(tmp / "copy/a.ab"), test::ReadFile(out / "a.ab"));
   EXPECT_EQ(VersionManifest::Parse(test::ReadFile(out / "version.json"), &error)->server,
             (std::vector<std::string>{"d:1", "r:2"}))
       << "the original changed";
 
-  test::WriteFile(tmp / "key.hex", "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60\n");
-  Pack(tmp / "key.hex");
   try {
     tools::CopyWithServers(out, tmp / "signed-copy", "version.json", servers);
-    ADD_FAILURE() << "a signed set was re-pointed";
+    ADD_FAILURE() << "a signed set was re-pointed without its key";
   } catch (const tools::PackError& e) {
     EXPECT_NE(std::string(e.what()).find("signed"), std::string::npos) << e.what();
   }

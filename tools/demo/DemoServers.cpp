@@ -105,9 +105,9 @@ int Pack(const fs::path& source, const fs::path& out, const fs::path& packageDir
 // A copy of a ready content set (or package) in `to` whose manifest names `servers`; 0, or the exit
 // status with the message printed.
 int CopyNamingServers(const fs::path& from, const fs::path& to, const fs::path& manifest,
-                      const std::vector<std::string>& servers) {
+                      const std::vector<std::string>& servers, const std::optional<fs::path>& signKey) {
   try {
-    CopyWithServers(from, to, manifest, servers);
+    CopyWithServers(from, to, manifest, servers, signKey);
     return 0;
   } catch (const PackError& e) {
     std::cerr << "shoal demo: " << e.what() << std::endl;
@@ -136,11 +136,14 @@ int FindOrPackDemoContent(const DemoContentChoice& o, const fs::path& work, cons
   if (!content.empty() && !package.empty()) {
     r.content = work / "content";
     r.package = work / "package";
-    if (int failed = CopyNamingServers(content, r.content, "version.json", servers)) return failed;
-    if (int failed = CopyNamingServers(package, r.package, "datas/version.json", servers)) return failed;
+    // The build's releases are signed with the staged source's key; the copies are signed anew.
+    std::optional<fs::path> key;
+    if (fs::is_regular_file(built / "demo-src" / kSignKeyFile, ec)) key = built / "demo-src" / kSignKeyFile;
+    if (int failed = CopyNamingServers(content, r.content, "version.json", servers, key)) return failed;
+    if (int failed = CopyNamingServers(package, r.package, "datas/version.json", servers, key)) return failed;
     if (!second.empty()) {
       r.second = work / "content-2";
-      if (int failed = CopyNamingServers(second, r.second, "version.json", servers)) return failed;
+      if (int failed = CopyNamingServers(second, r.second, "version.json", servers, key)) return failed;
     }
     return 0;
   }

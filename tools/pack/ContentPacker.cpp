@@ -4,7 +4,15 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 
@@ -14,9 +22,11 @@
 #include "engine/io/Bytes.h"
 #include "engine/io/File.h"
 #include "engine/io/Json.h"
+#include "hotupdate/CheckResource.h"
 #include "hotupdate/ManifestSignature.h"
 #include "hotupdate/ScriptArchive.h"
 #include "hotupdate/VersionManifest.h"
+#include "net/Crypto.h"
 
 namespace shoal::tools {
 
@@ -294,12 +304,16 @@ OutFile PackScriptArchive(const fs::path& source, const std::string& archive,
 }
 
 // version.json over the files, checked by the shell's own reader before anything is written.
-std::string ManifestJson(const Source& src, const std::vector<OutFile>& files) {
+std::string ManifestJson(const Source& src, const std::vector<OutFile>& files, int64_t seq) {
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
   w.StartObject();
   w.Key("code");
   w.String(src.code);
+  if (seq > 0) {
+    w.Key("seq");
+    w.Int64(seq);
+  }
   if (src.hasEngine) {
     w.Key("engine");
     w.String(src.engine);
@@ -341,7 +355,34 @@ std::string ManifestJson(const Source& src, const std::vector<OutFile>& files) {
   return versionJson;
 }
 
-// The content set: the files, version.json and, with a key, its signature.
+// version.json.sig for `versionJson` beside it in `out`, signed with the key in `keyFile`.
+void WriteSignature(const fs::path& keyFile, const fs::path& out, const std::string& versionJson,
+                    std::string* publicKeyHex) {
+  std::string error;
+  auto sig = SignManifest(ReadText(keyFile), versionJson, publicKeyHex, &error);
+  if (!sig) Fail(keyFile.string() + ": " + error);
+  Write(out / "version.json.sig", engine::MakeBytes(*sig + "\n"));
+}
+
+// A sequence number newer than `previous`: the time in milliseconds, so releases packed on other
+// machines keep their order too.
+int64_t NextSeq(int64_t previous) {
+  int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+  return std::max(now, previous + 1);
+}
+
+// The "seq" of the manifest already at `file`, 0 when none.
+int64_t SeqOf(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return 0;
+  engine::Bytes text = engine::ReadFileBytes(file);
+  auto m = text ? VersionManifest::Parse(text->view(), nullptr) : std::nullopt;
+  return m ? m->seq : 0;
+}
+
+// The content set: the files, version.json and, when signing, its signature.
 PackResult WriteContentSet(const PackOptions& o, const std::vector<OutFile>& files,
                            const std::string& versionJson) {
   PackResult result;
@@ -351,12 +392,12 @@ PackResult WriteContentSet(const PackOptions& o, const std::vector<OutFile>& fil
     result.totalBytes += f.bytes->size();
   }
   Write(o.out / "version.json", engine::MakeBytes(versionJson));
-  if (o.signKey) {
-    std::string error;
-    std::string keyText = ReadText(*o.signKey);
-    auto sig = SignManifest(keyText, versionJson, &result.publicKeyHex, &error);
-    if (!sig) Fail(o.signKey->string() + ": " + error);
-    Write(o.out / "version.json.sig", engine::MakeBytes(*sig + "\n"));
+  if (o.sign) {
+    result.keyFile = SigningKeyOf(o.source, o.signKey);
+    WriteSignature(result.keyFile, o.out, versionJson, &result.publicKeyHex);
+  } else {
+    std::error_code ec;
+    fs::remove(o.out / "version.json.sig", ec);  // an older signature would not match
   }
   return result;
 }
@@ -382,11 +423,13 @@ void CopyPackageFile(const fs::path& from, const fs::path& to) {
 // The application package layout: copies of the files (unless left out), datas/version.json and
 // the package files of the source.
 void WritePackage(const PackOptions& o, const Source& src, const std::vector<OutFile>& files,
-                  const std::string& versionJson) {
+                  const std::string& versionJson, const std::string& publicKeyHex) {
   if (o.packageCopies)
     for (const auto& f : files)
       Write(Inside(*o.packageDir / (f.onDemand ? "Serverdatas" : "datas"), f.name, "file"), f.bytes);
   Write(*o.packageDir / "datas" / "version.json", engine::MakeBytes(versionJson));
+  if (!publicKeyHex.empty())
+    Write(*o.packageDir / CheckResource::kContentKeyFile, engine::MakeBytes(publicKeyHex + "\n"));
   for (const auto& [target, rel] : src.packageFiles)
     CopyPackageFile(Inside(o.source, rel, "package file"), Inside(*o.packageDir, target, "package path"));
 }
@@ -424,22 +467,25 @@ PackResult PackContent(const PackOptions& o) {
     progress(archive + " (" + std::to_string(modules) + " scripts)");
   }
 
-  const std::string versionJson = ManifestJson(src, files);
+  const int64_t seq = o.sign ? NextSeq(SeqOf(o.out / "version.json")) : 0;
+  const std::string versionJson = ManifestJson(src, files, seq);
   PackResult result = WriteContentSet(o, files, versionJson);
+  result.seq = seq;
   progress("version.json");
   if (o.packageDir) {
-    WritePackage(o, src, files, versionJson);
+    WritePackage(o, src, files, versionJson, result.publicKeyHex);
     progress("package " + o.packageDir->string());
   }
   return result;
 }
 
 void CopyWithServers(const fs::path& from, const fs::path& to, const fs::path& manifest,
-                     const std::vector<std::string>& servers) {
+                     const std::vector<std::string>& servers, const std::optional<fs::path>& signKey) {
   if (servers.size() < 2) Fail("the server list needs at least two addresses (debug, release)");
   std::error_code ec;
-  if (fs::exists(from / "version.json.sig", ec))
-    Fail(from.string() + ": a signed content set cannot name other servers; pack it anew");
+  const bool signedSet = fs::exists(from / "version.json.sig", ec);
+  if (signedSet && !signKey)
+    Fail(from.string() + ": a signed content set cannot name other servers without its key; pack it anew");
   const fs::path manifestFile = from / manifest;
   rapidjson::Document doc;
   if (!engine::ParseJson(doc, ReadText(manifestFile)) || !doc.IsObject())
@@ -453,6 +499,12 @@ void CopyWithServers(const fs::path& from, const fs::path& to, const fs::path& m
     list.PushBack(rapidjson::Value(s.c_str(), doc.GetAllocator()), doc.GetAllocator());
   doc.RemoveMember("server");
   doc.AddMember("server", list, doc.GetAllocator());
+  if (signedSet) {
+    // A changed release is a new release: a newer sequence number, then a new signature.
+    int64_t old = doc.HasMember("seq") && doc["seq"].IsInt64() ? doc["seq"].GetInt64() : 0;
+    doc.RemoveMember("seq");
+    doc.AddMember("seq", rapidjson::Value(static_cast<int64_t>(NextSeq(old))), doc.GetAllocator());
+  }
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
   doc.Accept(w);
@@ -460,6 +512,28 @@ void CopyWithServers(const fs::path& from, const fs::path& to, const fs::path& m
   std::string error;
   if (!VersionManifest::Parse(text, &error)) Fail(manifestFile.string() + ": " + error);
   Write(to / manifest, engine::MakeBytes(text));
+  if (signedSet) WriteSignature(*signKey, (to / manifest).parent_path(), text, nullptr);
+}
+
+fs::path SigningKeyOf(const fs::path& source, const std::optional<fs::path>& given) {
+  if (given) return *given;
+  const fs::path key = source / kSignKeyFile;
+  std::error_code ec;
+  if (fs::exists(key, ec)) return key;
+  uint8_t seed[32];
+  net::RandomBytes(seed, sizeof seed);
+  const std::string text = ToHex(seed, sizeof seed, HexCase::Lower) + "\n";
+  // Made readable by the owner only from the start: it is the studio's private key.
+  int fd = ::open(key.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) Fail("cannot make the signing key " + key.string() + ": " + std::strerror(errno));
+  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) {
+    fs::remove(key, ec);
+    Fail("cannot write the signing key " + key.string());
+  }
+  return key;
 }
 
 }  // namespace shoal::tools

@@ -36,7 +36,7 @@ NullWebView::~NullWebView() {
 
 void NullWebView::Navigate(const std::string& url) {
   if (IsWebMessageUrl(url)) {
-    m_Pending.push_back(url);
+    m_Pending.push_back({url, m_Url, true});
     return;
   }
   m_Url = url;
@@ -50,7 +50,11 @@ void NullWebView::Navigate(const std::string& url) {
     m_Request = m_App->Get<HttpClient>().Get(url);
 }
 
-std::vector<std::string> NullWebView::Poll() {
+void NullWebView::NavigateFromFrame(const std::string& url, const std::string& frameUrl) {
+  if (IsWebMessageUrl(url)) m_Pending.push_back({url, frameUrl, false});
+}
+
+std::vector<PagePost> NullWebView::Poll() {
   if (m_Request && m_Request->isDone()) {
     std::shared_ptr<HttpRequest> done = std::move(m_Request);
     m_LoadError = done->error();

@@ -38,9 +38,13 @@ class NullWebView final : public WebViewBackend {
   bool visible() const override { return m_Visible; }
   void ClearCache() override { ++m_CacheClears; }
   void SetBackButtonEnabled(bool enabled) override { m_BackButtonEnabled = enabled; }
-  std::vector<std::string> Poll() override;
+  std::vector<PagePost> Poll() override;
 
+  // The page's own navigation (from its top frame).
   void Navigate(const std::string& url);
+  // A navigation made by a frame inside the page, showing `frameUrl` (a shoal:// URL is a message
+  // from that frame; anything else loads in the frame, which the headless view does not keep).
+  void NavigateFromFrame(const std::string& url, const std::string& frameUrl);
 
   const std::string& url() const { return m_Url; }
   // The last page fetched, and why the last fetch failed (empty when it did not).
@@ -57,7 +61,7 @@ class NullWebView final : public WebViewBackend {
   bool m_BackButtonEnabled = true;
   WebTransition m_LastTransition;
   int m_CacheClears = 0;
-  std::vector<std::string> m_Pending;
+  std::vector<PagePost> m_Pending;
   std::shared_ptr<HttpRequest> m_Request;
   std::string m_Page, m_LoadError;
   // A refresh the loaded page asked for: where to, and at which game time.

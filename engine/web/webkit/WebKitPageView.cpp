@@ -36,7 +36,9 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (!uri || !static_cast<engine::WebKitPageView*>(self)->Intercept(uri)) return FALSE;
+  if (!uri || !static_cast<engine::WebKitPageView*>(self)->Intercept(
+                  uri, webkit_navigation_action_get_frame_name(action)))
+    return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -106,9 +108,11 @@ WebKitPageView::~WebKitPageView() {
   }
 }
 
-bool WebKitPageView::Intercept(const std::string& uri) {
+bool WebKitPageView::Intercept(const std::string& uri, const char* frameName) {
   if (!m_Host->IsMessageUrl(uri)) return false;
-  m_Pending.push_back(uri);
+  // The sender is the page the view shows; a navigation aimed at a named frame is that frame's.
+  const char* page = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(m_W->view));
+  m_Pending.push_back({uri, page ? page : "", !frameName || !*frameName});
   return true;
 }
 
@@ -178,7 +182,7 @@ void WebKitPageView::ClearCache() {
       nullptr, nullptr, nullptr);
 }
 
-std::vector<std::string> WebKitPageView::Poll() {
+std::vector<PagePost> WebKitPageView::Poll() {
   Place();  // the game's window may have moved or changed size
   // Bounded, so a page that keeps GTK busy cannot stall the frame.
   for (int i = 0; i < 1000 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);

@@ -29,10 +29,11 @@ class WebKitPageView final : public WebViewBackend {
   bool visible() const override { return m_Visible; }
   void ClearCache() override;
   void SetBackButtonEnabled(bool enabled) override { m_BackButtonEnabled = enabled; }
-  std::vector<std::string> Poll() override;
+  std::vector<PagePost> Poll() override;
 
   // Called from the GTK signal handlers.
-  bool Intercept(const std::string& uri);
+  // A message navigation: `frameName` is the frame it targets (empty: the top frame).
+  bool Intercept(const std::string& uri, const char* frameName);
   bool BackKey();
 
   bool WindowArea(int& x, int& y, int& width, int& height) const override;
@@ -46,7 +47,7 @@ class WebKitPageView final : public WebViewBackend {
   struct Widgets;
   std::unique_ptr<WebKitHost> m_Host;
   std::unique_ptr<Widgets> m_W;
-  std::vector<std::string> m_Pending;
+  std::vector<PagePost> m_Pending;
   bool m_Visible = false;
   bool m_BackButtonEnabled = true;
   GameWindowArea m_Placed;  // the game window's area the page window was last laid over
