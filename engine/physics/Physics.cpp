@@ -175,8 +175,20 @@ class Dispatcher final : public btCollisionDispatcher {
 
 }  // namespace
 
+// Bullet's default pools hold 4096 contact manifolds and 4096 collision algorithms up front (some
+// megabytes per world, so per app); a scene of ours keeps far fewer alive at once, and the dispatcher
+// takes more from the heap when a pool is used up.
+namespace {
+btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  return info;
+}
+}  // namespace
+
 struct PhysicsWorld::Impl {
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{PoolSizes()};
   Dispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btCollisionWorld world{&dispatcher, &broadphase, &config};

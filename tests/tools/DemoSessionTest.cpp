@@ -158,8 +158,10 @@ TEST(DemoSession, PlaysTheScriptedBattleAndTheServerKeepsTheScore) {
     const int x = std::stoi(m[3]), y = std::stoi(m[4]);
     // The shark is grey, the ray purple, the octopus pink and the swordfish blue; the top bar and the
     // frame-rate box cover what lies below them.
+    // The cannon's controls, the joystick, the fire button and the tabs cover the screen's lowest 340
+    // pixels.
     if (m[2] == "shark" || m[2] == "ray" || m[2] == "octopus" || m[2] == "swordfish" || x < 12 || y < 140 ||
-        x >= shot->width() - 12 || y >= shot->height() - 12)
+        x >= shot->width() - 12 || y >= shot->height() - 340)
       continue;
     ++checked;
     bool warm = false;
