@@ -492,10 +492,12 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
   CLI::App* run = cli.add_subcommand(
       "run",
       "Run the shell: the start-up scene of the application package, the consent gate, the resource check\n"
-      "and the scripts, headless. Log lines go to the terminal as the shell writes them (info to stdout,\n"
-      "warnings and errors to stderr); the loading screen's status line and progress bar are printed as\n"
-      "\"[loading] [####....] 40% text\" whenever they change. The run ends after --frames or --seconds,\n"
-      "when the application quits (the Android exit command, the quit button), or never.");
+      "and the scripts. With a display (DISPLAY or WAYLAND_DISPLAY) the game opens in a window (--window);\n"
+      "without one, or with --headless, it runs headless. Log lines go to the terminal as the shell writes\n"
+      "them (info to stdout, warnings and errors to stderr); the loading screen's status line and progress\n"
+      "bar are printed as \"[loading] [####....] 40% text\" whenever they change. The run ends after\n"
+      "--frames or --seconds, when the application quits (the Android exit command, the quit button), when\n"
+      "the window is closed, or never.");
   run->add_option(
          "--data-dir", o->dataDir,
          "Persistent data directory: preferences, downloaded files, crash reports (made when missing)")
@@ -524,10 +526,11 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
                   "Press the Android back key at that game time (seconds); repeatable")
       ->take_all();
   run->add_option("--scripts", o->scripts,
-                  "Development: fill the script table from the .lua files of this folder (key = file name,\n"
-                  "subfolders joined with \".\" as module names are: ui/login.lua -> ui.login.lua) and skip\n"
-                  "the resource check. The resource manager is still started: the bundles listed by the\n"
-                  "\"datas\" manifest bundle are taken from the data directory, else from the package");
+                  "Development: fill the script table from the .lua files of this folder and skip the resource\n"
+                  "check. A file's key is its path with the folders joined by \".\": ui/login.lua is the key\n"
+                  "ui.login.lua, which require \"ui.login\" finds (errors name the file, ui/login.lua). The\n"
+                  "resource manager is still started: the bundles listed by the \"datas\" manifest bundle are\n"
+                  "taken from the data directory, else from the package. Errors show on the screen");
   run->add_option(
       "--game-server", o->gameServer,
       "HOST:PORT: the game server the scripts are given (LCC.GetGameServer) instead of the\n"

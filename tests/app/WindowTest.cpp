@@ -164,6 +164,59 @@ TEST_F(WindowTest, TheDemosInterfaceTakesItsPressesAndAnInstantTapFiresOnce) {
   game.Wait();
 }
 
+// The demo's battle run from its script folder with --watch, on the device a demo left: after each of
+// three reloads the new joystick takes the mouse and turns the cannon, as after the first start.
+TEST_F(WindowTest, AfterEachReloadTheBattlesJoystickWorks) {
+  shoal::test::ProcessResult kept =
+      shoal::test::RunProcess({SHOAL_EXE, "demo", "--headless", "--session", "2", "--first-release-only",
+                               "--keep", "--out", (tmp / "out").string()},
+                              tmp.path());
+  ASSERT_EQ(kept.code, 0) << kept.out << kept.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(kept.out, m, std::regex(R"(\[demo\] kept (\S+) )"))) << kept.out;
+  const fs::path work = m[1].str();
+  // The script folder holds what the content's two script archives hold: the scripts and their data.
+  fs::copy(fs::path(SHOAL_BINARY_DIR) / "demo-src/scripts", tmp / "scripts", fs::copy_options::recursive);
+  fs::copy(fs::path(SHOAL_BINARY_DIR) / "demo-src/luadata", tmp / "scripts",
+           fs::copy_options::recursive | fs::copy_options::skip_existing);
+  ChildProcess game({SHOAL_EXE, "run", "--scripts", (tmp / "scripts").string(), "--watch", "--package",
+                     (work / "package").string(), "--data-dir", (work / "data").string(), "--settings",
+                     (work / "settings.json").string(), "--game-server", "127.0.0.1:1", "--seconds", "120"});
+  ASSERT_TRUE(game.ReadUntil("demo battle ready", std::chrono::seconds(30))) << game.output;
+  const std::string w = Window(game);
+  ASSERT_FALSE(w.empty());
+  auto driveTheStick = [&](int round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const size_t aimed = Count(game.output, "demo joystick aims the cannon");
+    Settle(game, 500);
+    MoveTo(w, kStick);
+    Do({"mousedown", "1"});
+    for (int dx = 10; dx <= 70; dx += 20) {
+      MoveTo(w, {kStick.x + dx, kStick.y});
+      Settle(game, 50);
+    }
+    Settle(game, 300);
+    Do({"mouseup", "1"});
+    Settle(game, 300);
+    EXPECT_EQ(Count(game.output, "demo joystick aims the cannon"), aimed + 1) << game.output;
+  };
+  driveTheStick(0);
+  for (int round = 1; round <= 3; ++round) {
+    const size_t started = Count(game.output, "[watch] the scripts started again");
+    std::string battle = ReadFile(tmp / "scripts/demo/battle.lua");
+    WriteFile(tmp / "scripts/demo/battle.lua", battle + "\n-- reload " + std::to_string(round) + "\n");
+    for (int i = 0; i < 100 && Count(game.output, "[watch] the scripts started again") == started; ++i)
+      Settle(game, 100);
+    ASSERT_EQ(Count(game.output, "[watch] the scripts started again"), started + 1) << game.output;
+    EXPECT_NE(game.output.rfind("demo joystick ready, activated true"), std::string::npos);
+    driveTheStick(round);
+  }
+  EXPECT_EQ(game.output.find("[error screen]"), std::string::npos) << game.output;
+  game.Signal(SIGTERM);
+  game.Wait();
+  fs::remove_all(work);
+}
+
 // A syntax error in a window run under --watch: the error screen shows over the game, in the window's
 // own screenshot.
 TEST_F(WindowTest, ASyntaxErrorShowsTheErrorScreenInTheWindow) {
