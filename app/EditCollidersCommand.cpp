@@ -28,7 +28,8 @@ struct EditCollidersOptions {
 int EditColliders(const EditCollidersOptions& o) {
   std::error_code ec;
   if (o.project.empty()) throw EditorUsageError("--project is required: the designers' project folder");
-  if (!fs::is_directory(o.project, ec)) throw EditorUsageError("--project " + o.project.string() + ": no such folder");
+  if (!fs::is_directory(o.project, ec))
+    throw EditorUsageError("--project " + o.project.string() + ": no such folder");
   if (!fs::is_directory(o.project / "Assets" / "Texture" / "StageMonster", ec))
     std::fprintf(stderr, "shoal edit-colliders: note: %s has no Assets/Texture/StageMonster/ folder yet\n",
                  o.project.string().c_str());
@@ -60,10 +61,12 @@ void AddEditCollidersCommand(CLI::App& cli, int& exitCode) {
       "PROJECT/Assets/Texture/StageMonster/ and press Load to show its first PNG, drag a rectangle over it\n"
       "to read its width and height (宽：W高：H, in world units at 100 pixels a unit), Ctrl+C copies the\n"
       "reading. In a window when a display is there; headless it runs the scripted input.");
-  cmd->add_option("--project", o->project, "The designers' project folder (the one holding Assets/)");
+  cmd->add_option("--project", o->project, "The designers' project folder (the one holding Assets/)")
+      ->required();
   cmd->add_option("--scene", o->scene, "A measuring scene document of your own in place of the shipped one");
   AddEditorSessionOptions(*cmd, o->session);
-  cmd->callback([o, &exitCode] { exitCode = RunEditorCommand("edit-colliders", [&] { return EditColliders(*o); }); });
+  cmd->callback(
+      [o, &exitCode] { exitCode = RunEditorCommand("edit-colliders", [&] { return EditColliders(*o); }); });
 }
 
 }  // namespace shoal::app

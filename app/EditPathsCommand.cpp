@@ -106,10 +106,12 @@ void AddEditPathsCommand(CLI::App& cli, int& exitCode) {
       "edited) and Ctrl+E to export into --data-dir. A SCENE that does not exist is made by the first save.\n"
       "In a window when a display is there; headless (--headless, or no display) it runs the scripted\n"
       "input (--press, --drag, --key, --type) and ends after the last of it (or --seconds).");
-  cmd->add_option("SCENE", o->scene, "The path-editing scene document (JSON, docs/scene-format.md)");
+  cmd->add_option("SCENE", o->scene, "The path-editing scene document (JSON, docs/scene-format.md)")
+      ->required();
   cmd->add_option("--data-dir", o->dataDir,
                   "The application's data folder for Ctrl+E; its PathJson/ and Lua/Data/ folders must exist");
-  cmd->add_option("--fish", o->fish, "A PNG for the preview fish (facing right); an arrow is drawn without it");
+  cmd->add_option("--fish", o->fish,
+                  "A PNG for the preview fish (facing right); an arrow is drawn without it");
   AddEditorSessionOptions(*cmd, o->session);
   cmd->callback([o, &exitCode] { exitCode = RunEditorCommand("edit-paths", [&] { return EditPaths(*o); }); });
 }

@@ -69,7 +69,7 @@ void AddExportLevelCommand(CLI::App& cli, int& exitCode) {
       "Print the JSON of a bullet, bullet-group or map template (docs/level-data.md): the EditorBullet,\n"
       "EditorBulletGroup or EditorMap of the template's root object, one line each, fields in their\n"
       "order. Exit status: 0 printed, 1 a bad template or none of the three components, 2 bad usage.");
-  cmd->add_option("TEMPLATE", *file, "A template document (JSON, docs/scene-format.md)");
+  cmd->add_option("TEMPLATE", *file, "A template document (JSON, docs/scene-format.md)")->required();
   cmd->allow_extras();
   cmd->callback([file, cmd, &exitCode] {
     exitCode = GuardCommand("export-level", [&] {

@@ -140,8 +140,9 @@ bool AddOnePath(PathExportBatch& batch, std::vector<std::string>& summary, PathE
                  file.string().c_str());
     return false;
   }
-  summary.push_back(fmt::format("{} {} ({} waypoints)", r == PathExportJson::Result::Created ? "wrote" : "replaced",
-                                file.string(), record.wayPos.size()));
+  summary.push_back(fmt::format("{} {} ({} waypoints)",
+                                r == PathExportJson::Result::Created ? "wrote" : "replaced", file.string(),
+                                record.wayPos.size()));
   return true;
 }
 
@@ -197,14 +198,16 @@ int Export(const ExportOptions& o) {
   if (exporter && plan.all) {
     attempt("allJson.json", [&] {
       batch.AddAllJson(*exporter);
-      summary.push_back(fmt::format("wrote {} ({} path objects)", (data / "PathJson" / "allJson.json").string(),
+      summary.push_back(fmt::format("wrote {} ({} path objects)",
+                                    (data / "PathJson" / "allJson.json").string(),
                                     exporter->node()->children().size()));
     });
   }
   if (exporter && plan.lua) {
     attempt("Paths.lua", [&] {
       batch.AddLua(*exporter);
-      summary.push_back(fmt::format("wrote {} ({} path objects)", (data / "Lua" / "Data" / "Paths.lua").string(),
+      summary.push_back(fmt::format("wrote {} ({} path objects)",
+                                    (data / "Lua" / "Data" / "Paths.lua").string(),
                                     exporter->node()->children().size()));
     });
   }
@@ -239,7 +242,8 @@ std::vector<std::string> ExportPathsOfDocument(const std::string& text, const st
   summary.push_back(fmt::format("wrote {} ({} path objects)", (data / "Lua" / "Data" / "Paths.lua").string(),
                                 exporter->node()->children().size()));
   for (engine::Node* child : exporter->node()->children())
-    if (auto* info = child->gameObject()->GetComponent<PathEdiorInfo>()) AddOnePath(batch, summary, *info, data, true);
+    if (auto* info = child->gameObject()->GetComponent<PathEdiorInfo>())
+      AddOnePath(batch, summary, *info, data, true);
   batch.Write();
   return summary;
 }
@@ -254,9 +258,11 @@ void AddExportPathsCommand(CLI::App& cli, int& exitCode) {
       "Each file is written whole or not at all. Log lines go to standard error, one line per file\n"
       "written to standard output. Exit status: 0 when everything asked was written, 1 when anything\n"
       "was refused or failed, 2 for bad usage.");
-  cmd->add_option("SCENE", o->scene, "The path-editing scene document (JSON, docs/scene-format.md)");
+  cmd->add_option("SCENE", o->scene, "The path-editing scene document (JSON, docs/scene-format.md)")
+      ->required();
   cmd->add_option("--data-dir", o->dataDir,
-                  "The application's data folder; its PathJson/ and Lua/Data/ folders must exist");
+                  "The application's data folder; its PathJson/ and Lua/Data/ folders must exist")
+      ->required();
   cmd->add_flag("--all", o->all, "Write PathJson/allJson.json, every path below the exporter");
   cmd->add_flag("--lua", o->lua, "Write Lua/Data/Paths.lua, the module the game's scripts load");
   cmd->add_option("--path", o->paths,

@@ -50,8 +50,10 @@ class UsageError : public std::runtime_error {
 // "I/N" -> I and N.
 void ParseShard(const std::string& text, int& index, int& count) {
   const size_t slash = text.find('/');
-  std::optional<double> i = slash == std::string::npos ? std::nullopt : app::ParseFiniteNumber(text.substr(0, slash));
-  std::optional<double> n = slash == std::string::npos ? std::nullopt : app::ParseFiniteNumber(text.substr(slash + 1));
+  std::optional<double> i =
+      slash == std::string::npos ? std::nullopt : app::ParseFiniteNumber(text.substr(0, slash));
+  std::optional<double> n =
+      slash == std::string::npos ? std::nullopt : app::ParseFiniteNumber(text.substr(slash + 1));
   if (!i || !n || *i != std::floor(*i) || *n != std::floor(*n) || *n < 1 || *i < 0 || *i >= *n || *n > 100000)
     throw UsageError("--shard " + text + ": expected I/N with 0 <= I < N, e.g. 3/8");
   index = int(*i);
@@ -72,7 +74,8 @@ std::shared_ptr<const std::unordered_map<std::string, engine::Bytes>> ReadScript
     key += rel.filename().string();
     engine::Bytes bytes = engine::ReadFileBytes(it->path());
     if (!bytes) throw UsageError("--scripts: cannot read " + it->path().string());
-    if (!table->emplace(key, std::move(bytes)).second) throw UsageError("--scripts: two files give the module key " + key);
+    if (!table->emplace(key, std::move(bytes)).second)
+      throw UsageError("--scripts: two files give the module key " + key);
   }
   if (ec) throw UsageError("--scripts " + dir.string() + ": " + ec.message());
   if (!table->count("main.lua")) throw UsageError("--scripts " + dir.string() + ": no main.lua");
@@ -104,7 +107,8 @@ int RunSwarm(const SwarmCommandOptions& c) {
   if (!c.report.empty()) {
     std::error_code ec;
     const fs::path parent = fs::absolute(c.report, ec).parent_path();
-    if (!fs::is_directory(parent, ec)) throw UsageError("--report " + c.report + ": no folder " + parent.string());
+    if (!fs::is_directory(parent, ec))
+      throw UsageError("--report " + c.report + ": no folder " + parent.string());
   }
   AppSettings settings = AppSettings::Built();
   bool haveSettings = false;
@@ -157,13 +161,16 @@ int RunSwarm(const SwarmCommandOptions& c) {
   } catch (const std::invalid_argument& e) {
     throw UsageError(e.what());
   }
-  std::cout << "[swarm] " << o.shells << " shells (players " << SwarmPlayerName(o.namePrefix, o.shard * o.shells)
-            << " to " << SwarmPlayerName(o.namePrefix, o.shard * o.shells + o.shells - 1) << ") at " << o.hz
-            << " frames a second" << (o.seconds >= 0 ? ", " + std::to_string(o.seconds) + " s each" : std::string())
-            << "; data in " << o.root.string() << std::endl;
+  std::cout << "[swarm] " << o.shells << " shells (players "
+            << SwarmPlayerName(o.namePrefix, o.shard * o.shells) << " to "
+            << SwarmPlayerName(o.namePrefix, o.shard * o.shells + o.shells - 1) << ") at " << o.hz
+            << " frames a second"
+            << (o.seconds >= 0 ? ", " + std::to_string(o.seconds) + " s each" : std::string()) << "; data in "
+            << o.root.string() << std::endl;
 
   g_Signal = 0;
-  struct sigaction sa {}, oldInt, oldTerm;
+  struct sigaction sa {
+  }, oldInt, oldTerm;
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, &oldInt);
@@ -213,9 +220,12 @@ void AddSwarmCommand(CLI::App& cli, int& exitCode) {
       "pool of worker threads. A progress line every second, a summary at the end, a JSON report with\n"
       "--report. A shell that fails (script error, lost session, no start) is reported and stopped; the\n"
       "others go on. Exit status 0 when none failed, 1 when one did, 2 for bad options. See docs/swarm.md.");
-  cmd->add_option("N", c->shells, "Number of shells in this process")->required()->check(CLI::Range(1, 100000));
-  cmd->add_option("--scripts", c->scripts,
-                  "The scripts of every shell from this folder (as `shoal run --scripts`: no resource check)");
+  cmd->add_option("N", c->shells, "Number of shells in this process")
+      ->required()
+      ->check(CLI::Range(1, 100000));
+  cmd->add_option(
+      "--scripts", c->scripts,
+      "The scripts of every shell from this folder (as `shoal run --scripts`: no resource check)");
   cmd->add_option("--content", c->content,
                   "The content server every shell hot-updates from: http://HOST:PORT (the settings'\n"
                   "hotUpdateHost); the game server is the one its content names");
@@ -223,14 +233,16 @@ void AddSwarmCommand(CLI::App& cli, int& exitCode) {
                 "Against the demo's own content server and score-keeping game server, started in this\n"
                 "process as `shoal demo` does, with the demo's package; the servers' record of every player\n"
                 "is printed at the end");
-  cmd->add_option("--package", c->package, "The application package (folder or archive); not with --demo");
+  cmd->add_option("--package", c->package,
+                  "The application package (folder or archive); required unless --demo, and not with it");
   cmd->add_option("--settings", c->settings, "Settings file (docs/settings.md) for every shell");
   cmd->add_option("--data-root", c->dataRoot,
                   "Folder of the shells' data folders, one per player (default: a temporary folder)");
   cmd->add_option("--hz", c->hz, "Frames a second of every shell, on the real clock")
       ->capture_default_str()
       ->check(app::PositiveNumber());
-  cmd->add_option("--threads", c->threads, "Worker threads (default: the machine's cores)")->check(CLI::NonNegativeNumber);
+  cmd->add_option("--threads", c->threads, "Worker threads (default: the machine's cores)")
+      ->check(CLI::NonNegativeNumber);
   cmd->add_option("--ramp", c->ramp, "Start the shells evenly over this many seconds")
       ->capture_default_str()
       ->check(app::NonNegativeNumber());
@@ -245,7 +257,8 @@ void AddSwarmCommand(CLI::App& cli, int& exitCode) {
                   "I/N: this process is shard I of N of one load test; its players are I*N_SHELLS ...\n"
                   "(I+1)*N_SHELLS-1, so N processes (a cluster's parallel tasks) never share a player")
       ->capture_default_str();
-  cmd->add_option("--name-prefix", c->namePrefix, "Players are this prefix and five digits")->capture_default_str();
+  cmd->add_option("--name-prefix", c->namePrefix, "Players are this prefix and five digits")
+      ->capture_default_str();
   cmd->add_option("--report", c->report, "Write the JSON report (docs/swarm.md) to this file");
   cmd->add_option("--probe-every", c->probeEvery,
                   "Seconds between the round-trip probes of each session (0: none)")

@@ -20,6 +20,12 @@ int main(int argc, char** argv) {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     // --help and --version end well; every option error is a usage error, status 2 (docs/run.md).
+    // A subcommand's usage error names the subcommand, as its own checks do ("shoal pack: ...").
+    if (e.get_exit_code() != 0 && !cli.get_subcommands().empty()) {
+      std::fprintf(stderr, "shoal %s: %s\nRun with --help for more information.\n",
+                   cli.get_subcommands().front()->get_name().c_str(), e.what());
+      return 2;
+    }
     return cli.exit(e) == 0 ? 0 : 2;
   }
   return exitCode;
