@@ -40,13 +40,13 @@ asan: deps
 	cmake --build build-asan -j $(JOBS)
 	$(SAN_ENV) ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS) -E "^HeadlessRendererTest\\."
 
-# Every test under ThreadSanitizer but the ones of the real web view (the WebKit test and the demo in a
-# window, whose notice page is one), whose WebKitGTK, GLib and fontconfig threads are not instrumented
+# Every test under ThreadSanitizer but the ones in a real window (the WebKit test, the window and
+# editor tests under Xvfb), whose WebKitGTK, GLib, fontconfig and Mesa threads are not instrumented
 # (docs/reliability.md).
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOAL_TSAN=ON -DSHOAL_BUILD_BENCH=OFF -DSHOAL_BUILD_FUZZ=OFF $(CMAKE_FLAGS)
 	cmake --build build-tsan -j $(JOBS)
-	SHOAL_RENDERER=software TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E "^WebKitUnderXvfb$$|^HeadlessRendererTest\\.|^WindowTest\\.TheDemos"
+	SHOAL_RENDERER=software TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E "^WebKitUnderXvfb$$|^HeadlessRendererTest\\.|^WindowTest\\.|^EditorsUnderXvfb$$"
 
 # Every fuzz target under libFuzzer, with the whole shell instrumented (ASan, UBSan, coverage),
 # SECONDS each (default 60), FUZZ_JOBS at once (default 4). See docs/reliability.md ("Fuzzing").

@@ -642,9 +642,9 @@ TEST_F(HostileContentServerTest, EndlessManifestIsCutAtItsCapInBoundedMemory) {
   ASSERT_TRUE(RunWhile(
       [&] { return !log->Contains("version.json refused: the answer is larger than 33554432 bytes"); }));
   const long grown = PeakRssKiB() - before;
-#if defined(__SANITIZE_ADDRESS__)
-  // AddressSanitizer holds freed blocks in its quarantine (256 MiB) and maps shadow memory beside
-  // them, so only a looser bound means anything there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers keep freed blocks a while (AddressSanitizer's quarantine holds 256 MiB) and map
+  // shadow memory beside them, so only a looser bound means anything there.
   constexpr long kCapKiB = 512 * 1024;
 #else
   constexpr long kCapKiB = 96 * 1024;

@@ -182,6 +182,11 @@ ContentServer::ContentServer(std::filesystem::path dir) : m_Impl(std::make_uniqu
   // on a connection the server is closing).
   m_Impl->server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   m_Impl->server.set_keep_alive_max_count(1);
+  // A client in a busy process (a swarm's shells advance their transfers once a frame) may send its
+  // request a while after its connection opened: wait for it longer than the library's 5 s, which
+  // ended such connections unanswered ("Empty reply from server").
+  m_Impl->server.set_keep_alive_timeout(15);
+  m_Impl->server.set_read_timeout(15, 0);
   m_Impl->server.Get(
       ".*", [this](const httplib::Request& req, httplib::Response& res) { m_Impl->Handle(req, res); });
 }
