@@ -84,7 +84,8 @@ TEST(DemoSession, PlaysTheScriptedBattleAndTheServerKeepsTheScore) {
       log, summary,
       std::regex(
           R"(demo summary: players (\d+), shots (\d+), spent (\d+), won (\d+), caught (\d+) \(([^)]*)\), )"
-          R"(refused (\d+), escaped (\d+), boss (\w+), bought (\w+), gold (\d+) \(server (\d+)\), )"
+          R"(refused (\d+), escaped (\d+), boss (\w+), bought (\w+), this session's gold [+-]\d+, )"
+          R"(gold (\d+) \(the server's running total (\d+)\), )"
           R"(levels (\d+), frames (\d+), longest frame [\d.]+ ms.*bullets pooled at most (\d+) of (\d+))")))
       << log;
   ASSERT_TRUE(std::regex_search(
