@@ -39,6 +39,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "hotupdate/CheckResource.h"
+#include "resources/LoadManager.h"
 #include "resources/LocalStart.h"
 #include "scriptapi/LCC.h"
 #include "startup/Main.h"
@@ -329,6 +330,8 @@ class TimedInput {
 class ScriptWatch {
  public:
   explicit ScriptWatch(fs::path folder) : m_Folder(std::move(folder)) { ReadScripts(m_Folder, m_Watched); }
+  // Modules every reload keeps beside the folder's (the script data archive's; the folder's win).
+  void SetData(std::unordered_map<std::string, engine::Bytes> data) { m_Data = std::move(data); }
   void Frame(Main* main) {
     const auto now = std::chrono::steady_clock::now();
     if (!main || now < m_NextLook) return;
@@ -345,6 +348,7 @@ class ScriptWatch {
     m_Watched = table;
     engine::LogInfo("[watch] " + m_Folder.string() + " changed: reloading the scripts (" +
                     std::to_string(table.size()) + " files)");
+    for (const auto& [key, bytes] : m_Data) table.emplace(key, bytes);
     CheckResource::LuaFileData() = std::move(table);
     if (main->ReloadScripts())
       engine::LogInfo("[watch] the scripts started again");
@@ -368,6 +372,7 @@ class ScriptWatch {
   }
   fs::path m_Folder;
   std::unordered_map<std::string, engine::Bytes> m_Watched;
+  std::unordered_map<std::string, engine::Bytes> m_Data;
   std::chrono::steady_clock::time_point m_NextLook = std::chrono::steady_clock::now();
 };
 
@@ -462,11 +467,27 @@ int Run(RunOptions o) {
   {
     engine::ProfileScope profile(profiler, "start-up scene", "load");
     LoadStartupScene(app, o.scene);
-  if (o.editors.pathEditor) ShowPathsWithoutCamera(app);
+    if (o.editors.pathEditor) ShowPathsWithoutCamera(app);
   }
   // Without the check nothing registers the resource manager or fills the bundle table: done here from
   // the local copies, before the scripts can ask for anything.
-  if (!o.scripts.empty()) StartResourcesLocally();
+  if (!o.scripts.empty()) {
+    StartResourcesLocally();
+    // The script data archive the content ships (luadata.ab: tables, exported paths) fills in the
+    // modules the folder lacks; the folder's files win. The code archive is never read here.
+    engine::Bytes scriptData = LoadManager::LoadData("luadata.ab", LoadSource::Auto);
+    if (scriptData) {
+      CheckResource::LocalFileData()["luadata.ab"] = scriptData;
+      const std::unordered_map<std::string, engine::Bytes> folder = CheckResource::LuaFileData();
+      CheckResource::UnpackScripts("luadata.ab");
+      std::unordered_map<std::string, engine::Bytes> data;
+      for (const auto& [key, bytes] : CheckResource::LuaFileData())
+        if (!folder.count(key)) data.emplace(key, bytes);
+      engine::LogInfo("[run] --scripts: " + std::to_string(data.size()) +
+                      " modules of script data from luadata.ab beside the folder's");
+      if (watch) watch->SetData(std::move(data));
+    }
+  }
 
   auto stop = [&] { return o.seconds >= 0 && app.time().time + app.time().deltaTime >= o.seconds - 1e-9; };
   int64_t maxFrames = o.frames >= 0 ? o.frames : INT64_MAX;
@@ -525,12 +546,13 @@ void AddRunCommand(CLI::App& cli, int& exitCode) {
   run->add_option("--back-key", o->backKeys,
                   "Press the Android back key at that game time (seconds); repeatable")
       ->take_all();
-  run->add_option("--scripts", o->scripts,
-                  "Development: fill the script table from the .lua files of this folder and skip the resource\n"
-                  "check. A file's key is its path with the folders joined by \".\": ui/login.lua is the key\n"
-                  "ui.login.lua, which require \"ui.login\" finds (errors name the file, ui/login.lua). The\n"
-                  "resource manager is still started: the bundles listed by the \"datas\" manifest bundle are\n"
-                  "taken from the data directory, else from the package. Errors show on the screen");
+  run->add_option(
+      "--scripts", o->scripts,
+      "Development: fill the script table from the .lua files of this folder and skip the resource\n"
+      "check. A file's key is its path with the folders joined by \".\": ui/login.lua is the key\n"
+      "ui.login.lua, which require \"ui.login\" finds (errors name the file, ui/login.lua). The\n"
+      "resource manager is still started: the bundles listed by the \"datas\" manifest bundle are\n"
+      "taken from the data directory, else from the package. Errors show on the screen");
   run->add_option(
       "--game-server", o->gameServer,
       "HOST:PORT: the game server the scripts are given (LCC.GetGameServer) instead of the\n"

@@ -67,7 +67,11 @@ function start()
     auto = sessionLength ~= nil or isBot,
     seed = isBot and (7 + #(LCC.GetBotName() or "")) or 7,
   })
-  if not built then print("demo battle unavailable: " .. tostring(why)) end
+  if not built then
+    print("demo battle unavailable: " .. tostring(why))
+    print("demo: this run lacks the battle's script data and bundles; `shoal demo --keep` prints a folder DIR "
+      .. "whose package and data have them: shoal run --scripts demo/scripts --package DIR/package --data-dir DIR/data")
+  end
   -- The shop, the settings and the tab bar sit above the battle's hud.
   local shopBuilt, shopWhy = pcall(shop.build, {
     send = send,

@@ -109,4 +109,22 @@ TEST_F(RunScriptsResourcesTest, WithoutAManifestTheRunSaysSoAndGoesOn) {
   EXPECT_NE(r.err.find("LCC.LoadJsonNoIns: text asset config/game not found"), std::string::npos) << r.err;
 }
 
+// The script data archive fills in the modules the folder lacks; the folder's own files win.
+TEST_F(RunScriptsResourcesTest, TheScriptDataArchiveFillsInWhatTheFolderLacks) {
+  WriteFile(tmp / "scripts/main.lua", R"(
+local data = require "game.fishdata"
+local mine = require "game.mine"
+function start() print("dev data " .. data.kind .. ", " .. mine) end
+)");
+  WriteFile(tmp / "scripts/game/mine.lua", R"(return "the folder's")");
+  std::string archive = Bundle({{"game.fishdata.lua.bytes", R"(return { kind = "clown" })"},
+                                {"game.mine.lua.bytes", R"(return "the archive's")"}});
+  // Stored as the content builder writes it: the byte at index i shifted down by i.
+  for (size_t i = 0; i < archive.size(); ++i) archive[i] = char((unsigned char)archive[i] - (i & 0xff));
+  Result r = Run(Package(false, {{"datas/luadata.ab", archive}}));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("dev data clown, the folder's\n"), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.out.find("1 modules of script data from luadata.ab"), std::string::npos) << r.out;
+}
+
 }  // namespace
