@@ -31,8 +31,18 @@ std::string UrlOrigin(std::string_view url) {
     if ((scheme == "http" && port == "80") || (scheme == "https" && port == "443")) port.clear();
   }
   if (host.empty()) return {};
-  for (char c : host)
-    if (static_cast<unsigned char>(c) <= ' ' || c == '%') return {};  // no escapes or blanks in a host
+  if (host.front() == '[') {
+    // An IPv6 literal, brackets and all: hex digits, colons and dots (a v4 tail) inside.
+    if (host.size() < 3 || host.back() != ']') return {};
+    for (size_t i = 1; i + 1 < host.size(); ++i)
+      if (!std::isxdigit(static_cast<unsigned char>(host[i])) && host[i] != ':' && host[i] != '.') return {};
+  } else {
+    // No escapes, blanks or the characters that end or split a host ("a:b" would read as a port).
+    for (char c : host)
+      if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f ||
+          std::string_view("%#/:<>?@[\\]^|").find(c) != std::string_view::npos)
+        return {};
+  }
   std::string origin = scheme + "://" + AsciiLower(host);
   if (!port.empty()) origin += ":" + port;
   return origin;

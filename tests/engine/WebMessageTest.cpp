@@ -1,6 +1,7 @@
 // Page messages: shoal://PATH?key=value URLs as a page sends them.
 #include <gtest/gtest.h>
 
+#include "engine/web/PageOrigin.h"
 #include "engine/web/WebMessage.h"
 
 using namespace engine;
@@ -59,3 +60,35 @@ TEST(WebMessageTest, RefusesBadEscapesBadTextAndOtherSchemes) {
 }
 
 }  // namespace
+
+// The origin a page message is checked against: stable (an origin is its own origin), and empty for
+// every URL whose host could be read two ways.
+TEST(PageOriginTest, OriginsOfUrls) {
+  struct Case {
+    const char* url;
+    const char* origin;
+  };
+  const Case cases[] = {
+      {"https://Notice.Example/a/b.html?x=1", "https://notice.example"},
+      {"http://user:pw@127.0.0.1:8080/page", "http://127.0.0.1:8080"},
+      {"http://example.com:80/", "http://example.com"},
+      {"https://example.com:0443", "https://example.com"},
+      {"http://[::1]:88/x", "http://[::1]:88"},
+      {"file:///tmp/notice.html", "file://"},
+      {"about:blank", ""},
+      {"data:text/html,hi", ""},
+      {"http://user@[::1]:88`ttps://notice.example/=", ""},  // a colon left in the host
+      {"http://[::1", ""},
+      {"http://[zz]/", ""},
+      {"http://a b/", ""},
+      {"http://a%2eb/", ""},
+      {"http://a^b/", ""},
+      {"http://:80/", ""},
+      {"ftp://example.com/", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string origin = UrlOrigin(c.url);
+    EXPECT_EQ(origin, c.origin) << c.url;
+    if (!origin.empty() && origin != "file://") EXPECT_EQ(UrlOrigin(origin), origin) << c.url;
+  }
+}
