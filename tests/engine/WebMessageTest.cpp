@@ -89,6 +89,8 @@ TEST(PageOriginTest, OriginsOfUrls) {
   for (const Case& c : cases) {
     const std::string origin = UrlOrigin(c.url);
     EXPECT_EQ(origin, c.origin) << c.url;
-    if (!origin.empty() && origin != "file://") EXPECT_EQ(UrlOrigin(origin), origin) << c.url;
+    if (!origin.empty() && origin != "file://") {
+      EXPECT_EQ(UrlOrigin(origin), origin) << c.url;
+    }
   }
 }
