@@ -127,7 +127,7 @@ local function summary()
   table.sort(kinds)
   return string.format(
     "demo summary: players %d, shots %d, spent %d, won %d, caught %d (%s), refused %d, escaped %d, boss %s, " ..
-      "bought %s, this session's gold %+d, gold %d (the server's running total %d), levels %d, frames %d, longest frame %.1f ms of processor time, " ..
+      "bought %s, this session's gold %+d, gold %d (server %d), levels %d, frames %d, longest frame %.1f ms of processor time, " ..
       "bullets pooled at most %d of %d, coins flown %d, others' shots seen %d",
     room.seen, s.shots, s.spent, s.won, s.caught, table.concat(kinds, ", "), s.refused, s.escaped, s.boss,
     shop.bought or "none", gold() - (startGold or 0), gold(), serverGold, s.levels, s.frames, s.longest * 1000, s.poolMax, s.poolCap,

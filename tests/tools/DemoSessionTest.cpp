@@ -85,7 +85,7 @@ TEST(DemoSession, PlaysTheScriptedBattleAndTheServerKeepsTheScore) {
       std::regex(
           R"(demo summary: players (\d+), shots (\d+), spent (\d+), won (\d+), caught (\d+) \(([^)]*)\), )"
           R"(refused (\d+), escaped (\d+), boss (\w+), bought (\w+), this session's gold [+-]\d+, )"
-          R"(gold (\d+) \(the server's running total (\d+)\), )"
+          R"(gold (\d+) \(server (\d+)\), )"
           R"(levels (\d+), frames (\d+), longest frame [\d.]+ ms.*bullets pooled at most (\d+) of (\d+))")))
       << log;
   ASSERT_TRUE(std::regex_search(
